@@ -1,0 +1,29 @@
+# Kontavia: `make run` builds and starts the server, `make test` builds with warnings as errors and
+# runs every test. Both first install the Debian packages that are missing.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test deps build build-test bench clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKONTAVIA_TESTS=OFF
+	cmake --build build --target kontavia -j $(JOBS)
+
+run: build
+	./build/kontavia $(ARGS)
+
+build-test: deps
+	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKONTAVIA_WERROR=ON
+	cmake --build build-test -j $(JOBS)
+
+test: build-test
+	cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKONTAVIA_TESTS=OFF -DKONTAVIA_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+
+clean:
+	rm -rf build build-test build-bench

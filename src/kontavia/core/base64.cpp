@@ -1,0 +1,91 @@
+#include "kontavia/core/base64.h"
+
+#include <array>
+
+namespace kontavia {
+namespace {
+
+constexpr char STANDARD_ALPHABET[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char URL_ALPHABET[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+constexpr std::array<int, 256> make_decode_table() {
+    std::array<int, 256> table{};
+    for (int& entry : table) entry = -1;
+    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(STANDARD_ALPHABET[i])] = i;
+    return table;
+}
+constexpr std::array<int, 256> DECODE_TABLE = make_decode_table();
+
+std::string encode_with(std::string_view bytes, const char* alphabet, bool pad) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out.push_back(alphabet[(v >> 18) & 63]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        out.push_back(alphabet[(v >> 6) & 63]);
+        out.push_back(alphabet[v & 63]);
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        out.push_back(alphabet[(v >> 18) & 63]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        if (pad) out += "==";
+    } else if (rest == 2) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out.push_back(alphabet[(v >> 18) & 63]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        out.push_back(alphabet[(v >> 6) & 63]);
+        if (pad) out.push_back('=');
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> decode_base64_strict(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=') padding = 1;
+    if (text.size() >= 2 && text[text.size() - 2] == '=') padding = 2;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int values[4];
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[i + static_cast<std::size_t>(k)];
+            if (c == '=') {
+                if (!last || k < 4 - static_cast<int>(padding)) return std::nullopt;
+                values[k] = 0;
+                continue;
+            }
+            values[k] = DECODE_TABLE[static_cast<unsigned char>(c)];
+            if (values[k] < 0) return std::nullopt;
+        }
+        const unsigned v = (static_cast<unsigned>(values[0]) << 18) |
+                           (static_cast<unsigned>(values[1]) << 12) |
+                           (static_cast<unsigned>(values[2]) << 6) | static_cast<unsigned>(values[3]);
+        out.push_back(static_cast<char>((v >> 16) & 0xFF));
+        if (!last || padding < 2) out.push_back(static_cast<char>((v >> 8) & 0xFF));
+        if (!last || padding < 1) out.push_back(static_cast<char>(v & 0xFF));
+        if (last && padding == 2 && (v & 0xFFFF) != 0) return std::nullopt;
+        if (last && padding == 1 && (v & 0xFF) != 0) return std::nullopt;
+    }
+    return out;
+}
+
+std::string encode_base64(std::string_view bytes) { return encode_with(bytes, STANDARD_ALPHABET, true); }
+
+std::string encode_base64url_unpadded(std::string_view bytes) {
+    return encode_with(bytes, URL_ALPHABET, false);
+}
+
+}  // namespace kontavia

@@ -1,0 +1,30 @@
+// The session side of the dispatcher: finding the logged-in user of a request.
+#pragma once
+
+#include "kontavia/http/api.h"
+
+#include <boost/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kontavia {
+
+class AccountingRepository;
+
+inline constexpr std::string_view SESSION_COOKIE_NAME = "kontavia_session";
+
+// The value of the session cookie in a Cookie header; nullopt when absent or when the header is
+// malformed. Of a repeated name the last occurrence counts.
+std::optional<std::string> session_token_from_cookie(std::string_view cookie_header);
+
+// The safe user record of the request's session, nullopt without a valid session.
+std::optional<boost::json::object> _current_user(AccountingRepository& repository,
+                                                 const ApiRequest& request);
+
+// The safe user record of the request's session; throws AuthenticationError
+// "Bitte zuerst anmelden." without a valid session.
+boost::json::object _require_user(AccountingRepository& repository, const ApiRequest& request);
+
+}  // namespace kontavia
