@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The invoice layout of Kontavia rebuilt with ReportLab, as a speed reference.
 
-Builds the same one-page invoice as BM_OnePageInvoice in bench/pdf_bench.cpp (same page, margins,
+Builds the same one-page invoice as BM_OnePageInvoice in bench/pdf_bench.cpp (the sample invoice
+of tests/fixtures/pdf/sample_business_documents.h) (same page, margins,
 styles, tables, kept-together totals and footer) many times in one process and prints the median
 time of one document. Given the path of the pdf_bench binary, it also runs that benchmark and
 prints the ratio of the two medians.
@@ -39,10 +40,10 @@ INVOICE = {
     "company_address": "Hauptstraße 12\n10115 Berlin",
     "contact": "Anna Müller",
     "vat_id": "DE123456789",
-    "recipient_name": "Müller & Söhne <Nord>",
+    "recipient_name": "Kunde Nord AG",
     "recipient_address": "Am Hafen 3\n20457 Hamburg",
     "subject": "Rechnung 05-03-2025-0001",
-    "description": "Dachsanierung inklusive Material, Anfahrt und Entsorgung der Altbestände",
+    "description": "Dachsanierung inklusive Material",
     "net": "1.234,56 EUR",
     "tax_line": "Umsatzsteuer 19 %",
     "tax": "234,57 EUR",

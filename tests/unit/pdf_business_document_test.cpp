@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/pdf/sample_business_documents.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/pdf/business_document.h"
 #include "kontavia/pdf/document.h"
@@ -21,48 +22,8 @@ using pdf::testing::PdfPage;
 using pdf::testing::PdfWord;
 using pdf::testing::read_pdf;
 using pdf::testing::ReadPdf;
-
-BusinessDocumentData sample_invoice() {
-    BusinessDocumentData data;
-    data.kind = "invoice";
-    data.document_number = "05-03-2025-0001";
-    data.document_date = "2025-03-05";
-    data.company_name = "Müller Bau GmbH";
-    data.company_address = "Hauptstraße 12\n10115 Berlin";
-    data.first_name = "Anna";
-    data.last_name = "Müller";
-    data.vat_id = "DE123456789";
-    data.recipient_name = "Kunde Nord AG";
-    data.recipient_address = "Am Hafen 3\n20457 Hamburg";
-    data.subject = "Rechnung 05-03-2025-0001";
-    data.description = "Dachsanierung inklusive Material";
-    data.net_cents = 123456;
-    data.tax_rate = 19;
-    data.tax_cents = 23457;
-    data.gross_cents = 146913;
-    return data;
-}
-
-BusinessDocumentData sample_offer(int positions) {
-    BusinessDocumentData data = sample_invoice();
-    data.kind = "offer";
-    data.valid_until = "2025-04-04";
-    data.company_name = "  müller bau gmbh ";
-    data.recipient_number = "K-0007";
-    data.subject = "Sanierung Dachgeschoss";
-    data.offer_text = "Sehr geehrte Damen und Herren,\ngerne bieten wir Ihnen an:";
-    for (int i = 1; i <= positions; ++i) {
-        BusinessDocumentItem item;
-        item.position_number = i;
-        item.description = "Leistung" + std::to_string(i);
-        item.quantity = i % 2 == 0 ? "1.5" : "2";
-        item.unit = i % 2 == 0 ? "m²" : "Stck";
-        item.unit_price_cents = 1000;
-        item.line_total_cents = i % 2 == 0 ? 1500 : 2000;
-        data.items.push_back(item);
-    }
-    return data;
-}
+using pdf::testing::sample_invoice;
+using pdf::testing::sample_offer;
 
 ReadPdf generate(const BusinessDocumentData& data) {
     return read_pdf(generate_business_document(data));
@@ -339,8 +300,8 @@ TEST(PdfBusinessDocument, PrintsARowTallerThanAPageAcrossPages) {
         for (int i = 1; i <= c.words; ++i) {
             EXPECT_EQ(seen["Wort" + std::to_string(i)], 1) << i;
         }
-        EXPECT_TRUE(appear_in_order(all, {"Wort1", "Wort" + std::to_string(c.words) + "\n",
-                                          "Gesamtbetrag"}));
+        EXPECT_TRUE(appear_in_order(
+            all, {"Wort1", "Wort" + std::to_string(c.words) + "\n", "Gesamtbetrag"}));
     }
 }
 
