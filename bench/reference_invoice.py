@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The invoice layout of Kontavia rebuilt with ReportLab, as a speed reference.
 
-Builds the same one-page invoice as BM_OnePageInvoice in bench/pdf_bench.cpp (the sample invoice
-of tests/fixtures/pdf/sample_business_documents.h) (same page, margins,
-styles, tables, kept-together totals and footer) many times in one process and prints the median
-time of one document. Given the path of the pdf_bench binary, it also runs that benchmark and
-prints the ratio of the two medians.
+Builds the same one-page invoice as BM_OnePageInvoice in bench/pdf_bench.cpp (the sample invoice of
+tests/fixtures/pdf/sample_business_documents.h, with the same page, margins, styles, tables,
+kept-together totals and footer) many times in one process and prints the median CPU time of one
+document. CPU time, because other load on the machine disturbs it less; the C++ benchmark reports
+CPU time too. Given the path of the pdf_bench binary, it also runs that benchmark and prints the
+ratio of the two medians.
 
     bench/reference_invoice.py [--runs 200] [--ours build-bench/pdf_bench] [--write invoice.pdf]
 """
@@ -145,9 +146,9 @@ def median_microseconds(runs):
     build_invoice(INVOICE)  # warm-up: font metrics and module caches
     times = []
     for _ in range(runs):
-        start = time.perf_counter()
+        start = time.process_time()
         build_invoice(INVOICE)
-        times.append((time.perf_counter() - start) * 1e6)
+        times.append((time.process_time() - start) * 1e6)
     return statistics.median(times)
 
 
@@ -159,7 +160,7 @@ def ours_median_microseconds(binary):
     for entry in json.loads(result.stdout)["benchmarks"]:
         if entry.get("aggregate_name") == "median":
             scale = {"us": 1, "ms": 1000, "ns": 0.001}[entry["time_unit"]]
-            return entry["real_time"] * scale
+            return entry["cpu_time"] * scale
     raise RuntimeError("no median in the benchmark output")
 
 
@@ -173,10 +174,10 @@ def main():
         with open(arguments.write, "wb") as file:
             file.write(build_invoice(INVOICE))
     reference = median_microseconds(arguments.runs)
-    print(f"ReportLab one-page invoice: median {reference:.0f} us over {arguments.runs} runs")
+    print(f"ReportLab one-page invoice: median {reference:.0f} us CPU over {arguments.runs} runs")
     if arguments.ours:
         ours = ours_median_microseconds(arguments.ours)
-        print(f"Kontavia one-page invoice:  median {ours:.0f} us")
+        print(f"Kontavia one-page invoice:  median {ours:.0f} us CPU")
         print(f"ratio: Kontavia is {reference / ours:.1f} times faster")
 
 

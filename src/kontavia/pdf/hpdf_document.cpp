@@ -55,7 +55,10 @@ void HpdfDocument::record_error(HPDF_STATUS error, HPDF_STATUS detail, void* use
 HpdfDocument::HpdfDocument() : error_state_(std::make_unique<ErrorState>()) {
     document_.reset(HPDF_New(&HpdfDocument::record_error, error_state_.get()));
     if (!document_) throw PdfError("PDF-Dokument konnte nicht angelegt werden.");
-    HPDF_SetCompressionMode(handle(), HPDF_COMP_ALL);
+    // Pixel data is compressed; page contents are not: they are a few kilobytes per page, and
+    // libharu sets up a fresh deflate state for every stream, which costs more than all the
+    // drawing of an invoice page.
+    HPDF_SetCompressionMode(handle(), HPDF_COMP_IMAGE);
     throw_if_failed("Dokument anlegen");
 }
 
