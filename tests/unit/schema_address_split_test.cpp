@@ -44,7 +44,8 @@ TEST(SchemaAddressSplit, CutsEachFieldToItsLength) {
     // Lengths count characters, not bytes.
     std::string umlauts;
     for (int i = 0; i < 120; ++i) umlauts += "ü";
-    EXPECT_EQ(split_legacy_address("Weg 1, 1234 " + umlauts).city.size(), 100 * std::string("ü").size());
+    EXPECT_EQ(split_legacy_address("Weg 1, 1234 " + umlauts).city.size(),
+              100 * std::string("ü").size());
 }
 
 }  // namespace

@@ -125,24 +125,33 @@ TEST(SchemaUpgrade, LegacyJournalsAreRebuiltKeepingEntriesKindsAndLineIds) {
         std::int64_t next_line_id;
     };
     const std::vector<Case> cases = {
-        {"without entry kind", JOURNAL_WITHOUT_KIND, ".pre-payment-v1.bak",
-         ".pre-partial-payment-v2.bak", {"je-1|inv-1|invoice|R-1", "je-2|inv-2|invoice|R-2"},
-         "id,invoice_id,entry_date,reference,description,created_at", 12},
-        {"one payment per invoice", JOURNAL_WITH_ONE_PAYMENT_PER_INVOICE,
-         ".pre-partial-payment-v2.bak", ".pre-payment-v1.bak",
+        {"without entry kind",
+         JOURNAL_WITHOUT_KIND,
+         ".pre-payment-v1.bak",
+         ".pre-partial-payment-v2.bak",
+         {"je-1|inv-1|invoice|R-1", "je-2|inv-2|invoice|R-2"},
+         "id,invoice_id,entry_date,reference,description,created_at",
+         12},
+        {"one payment per invoice",
+         JOURNAL_WITH_ONE_PAYMENT_PER_INVOICE,
+         ".pre-partial-payment-v2.bak",
+         ".pre-payment-v1.bak",
          {"je-1|inv-1|invoice|R-1", "je-2|inv-1|payment|Zahlung R-1"},
-         "id,invoice_id,entry_kind,entry_date,reference,description,created_at", 11},
+         "id,invoice_id,entry_kind,entry_date,reference,description,created_at",
+         11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SchemaTestFolder folder;
         folder.build(legacy_file({LEGACY_LEDGER, c.journal}), 2);
-        const auto lines_before = query_rows(folder.database(), "SELECT * FROM journal_lines ORDER BY id");
+        const auto lines_before =
+            query_rows(folder.database(), "SELECT * FROM journal_lines ORDER BY id");
         folder.start();
 
         const auto db = folder.database();
-        EXPECT_EQ(query_rows(db, "SELECT id, invoice_id, entry_kind, reference FROM journal_entries "
-                                 "ORDER BY id"),
+        EXPECT_EQ(query_rows(db,
+                             "SELECT id, invoice_id, entry_kind, reference FROM journal_entries "
+                             "ORDER BY id"),
                   c.entries);
         EXPECT_EQ(query_rows(db, "SELECT * FROM journal_lines ORDER BY id"), lines_before);
         EXPECT_THAT(column_names(db, "journal_entries"),
@@ -201,9 +210,10 @@ TEST(SchemaUpgrade, RebuiltJournalTakesAnyNumberOfPaymentsButOneInvoiceEntry) {
 // (after the row is repaired) completes it without taking a second copy.
 TEST(SchemaUpgrade, FailingRebuildChangesNothingAndCanBeRepeated) {
     SchemaTestFolder folder;
-    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND,
-                              "INSERT INTO journal_lines VALUES (12, 'je-2', '1400', 0, 0, 'leer');"}),
-                 2);
+    folder.build(
+        legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND,
+                     "INSERT INTO journal_lines VALUES (12, 'je-2', '1400', 0, 0, 'leer');"}),
+        2);
     const auto journal_before = query_rows(folder.database(), "SELECT * FROM journal_entries");
     const auto lines_before = query_rows(folder.database(), "SELECT * FROM journal_lines");
     EXPECT_THROW(folder.start(), SQLite::Exception);
@@ -211,10 +221,11 @@ TEST(SchemaUpgrade, FailingRebuildChangesNothingAndCanBeRepeated) {
     EXPECT_EQ(query_rows(folder.database(), "SELECT * FROM journal_entries"), journal_before);
     EXPECT_EQ(query_rows(folder.database(), "SELECT * FROM journal_lines"), lines_before);
     EXPECT_THAT(column_names(folder.database(), "journal_lines"),
-                ElementsAre("id", "journal_entry_id", "account_code", "debit_cents",
-                            "credit_cents", "description"));
-    EXPECT_THAT(query_rows(folder.database(), "SELECT name FROM sqlite_master WHERE name LIKE "
-                                              "'%legacy%'"),
+                ElementsAre("id", "journal_entry_id", "account_code", "debit_cents", "credit_cents",
+                            "description"));
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT name FROM sqlite_master WHERE name LIKE "
+                           "'%legacy%'"),
                 IsEmpty());
     EXPECT_EQ(user_version(folder.database()), 2);
     const auto copy = folder.backup(".pre-payment-v1.bak");
@@ -253,14 +264,22 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
     folder.start();
 
     const std::vector<std::pair<std::string, int>> copies = {
-        {".pre-payment-v1.bak", 1},          {".pre-partner-project-v3.bak", 3},
-        {".pre-invoice-pdf-v4.bak", 4},      {".pre-user-profile-v5.bak", 5},
-        {".pre-generated-pdfs-offers-v6.bak", 6}, {".pre-structured-address-v7.bak", 7},
-        {".pre-company-branding-v10.bak", 10}, {".pre-loan-documents-v11.bak", 11},
-        {".pre-employees-v12.bak", 12},      {".pre-acquisitions-v13.bak", 13},
-        {".pre-depreciation-v15.bak", 15},   {".pre-gwg-v17.bak", 17},
-        {".pre-gwg-pools-v18.bak", 18},      {".pre-annual-closing-v19.bak", 19},
-        {".pre-employee-times-v20.bak", 20}, {".pre-user-roles-v22.bak", 22},
+        {".pre-payment-v1.bak", 1},
+        {".pre-partner-project-v3.bak", 3},
+        {".pre-invoice-pdf-v4.bak", 4},
+        {".pre-user-profile-v5.bak", 5},
+        {".pre-generated-pdfs-offers-v6.bak", 6},
+        {".pre-structured-address-v7.bak", 7},
+        {".pre-company-branding-v10.bak", 10},
+        {".pre-loan-documents-v11.bak", 11},
+        {".pre-employees-v12.bak", 12},
+        {".pre-acquisitions-v13.bak", 13},
+        {".pre-depreciation-v15.bak", 15},
+        {".pre-gwg-v17.bak", 17},
+        {".pre-gwg-pools-v18.bak", 18},
+        {".pre-annual-closing-v19.bak", 19},
+        {".pre-employee-times-v20.bak", 20},
+        {".pre-user-roles-v22.bak", 22},
     };
     std::set<std::string> expected;
     for (const auto& [suffix, version] : copies) {
@@ -272,9 +291,10 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
 
     // Spot checks that a copy holds the schema before its own change.
     EXPECT_FALSE(column_names(folder.backup(".pre-partner-project-v3.bak"), "invoices").empty());
-    EXPECT_THAT(query_rows(folder.backup(".pre-partner-project-v3.bak"),
-                           "SELECT name FROM pragma_table_info('invoices') WHERE name = 'partner_id'"),
-                IsEmpty());
+    EXPECT_THAT(
+        query_rows(folder.backup(".pre-partner-project-v3.bak"),
+                   "SELECT name FROM pragma_table_info('invoices') WHERE name = 'partner_id'"),
+        IsEmpty());
     EXPECT_THAT(query_rows(folder.backup(".pre-gwg-v17.bak"),
                            "SELECT name FROM pragma_table_info('acquisitions') "
                            "WHERE name IN ('depreciation_enabled', 'gwg_immediate')"),
@@ -307,14 +327,16 @@ TEST(SchemaUpgrade, InvoicesWithoutPartnerAdoptOnePartnerPerTypeAndName) {
     folder.start();
     const auto db = folder.database();
 
-    EXPECT_THAT(query_rows(db, "SELECT partner_number, partner_type, name, email, phone, address, "
-                               "created_at FROM partners ORDER BY partner_number"),
+    EXPECT_THAT(query_rows(db,
+                           "SELECT partner_number, partner_type, name, email, phone, address, "
+                           "created_at FROM partners ORDER BY partner_number"),
                 ElementsAre("K-0002|customer|Alt AG||||2023-01-01T00:00:00+00:00",
                             "K-0003|customer|Muster GmbH||||2024-02-01T08:00:00+00:00",
                             "L-0001|supplier|Muster GmbH||||2024-04-01T08:00:00+00:00"));
-    EXPECT_THAT(query_rows(db, "SELECT invoices.id, partners.partner_number FROM invoices "
-                               "JOIN partners ON partners.id = invoices.partner_id "
-                               "ORDER BY invoices.id"),
+    EXPECT_THAT(query_rows(db,
+                           "SELECT invoices.id, partners.partner_number FROM invoices "
+                           "JOIN partners ON partners.id = invoices.partner_id "
+                           "ORDER BY invoices.id"),
                 ElementsAre("inv-1|K-0003", "inv-2|K-0003", "inv-3|K-0003", "inv-4|L-0001"));
     EXPECT_THAT(query_rows(db, "SELECT partner_name FROM invoices ORDER BY id"),
                 ElementsAre("Muster GmbH", "Muster GmbH", "muster gmbh", "Muster GmbH"));
@@ -372,7 +394,8 @@ TEST(SchemaUpgrade, OwnerRuleAppliesOnlyWhenNoOwnerExists) {
     };
     const std::vector<Case> cases = {
         {"no owner", "UPDATE users SET role = 'user'", {"u-a|owner", "u-b|user", "u-c|user"}},
-        {"later user is owner", "UPDATE users SET role = CASE id WHEN 'u-c' THEN 'owner' ELSE 'user' END",
+        {"later user is owner",
+         "UPDATE users SET role = CASE id WHEN 'u-c' THEN 'owner' ELSE 'user' END",
          {"u-a|user", "u-b|user", "u-c|owner"}},
     };
     for (const auto& c : cases) {
@@ -429,22 +452,23 @@ TEST(SchemaUpgrade, OffersWithoutPositionsGetOneAndOldOfferTablesTheirNewColumns
                  8);
     folder.start();
     const auto db = folder.database();
-    EXPECT_THAT(query_rows(db, "SELECT offer_id, position_number, description, details, "
-                               "quantity_millis, unit, unit_price_cents, line_total_cents "
-                               "FROM offer_items ORDER BY offer_id"),
+    EXPECT_THAT(query_rows(db,
+                           "SELECT offer_id, position_number, description, details, "
+                           "quantity_millis, unit, unit_price_cents, line_total_cents "
+                           "FROM offer_items ORDER BY offer_id"),
                 ElementsAre("o-1|1|Dach decken||1000|Stck|250000|250000",
                             "o-2|1|Zaun||2000|lfm.|500|1000"));
     EXPECT_EQ(column_names(db, "offer_items").back(), "details");
     EXPECT_EQ(column_names(db, "offers").back(), "offer_text");
     EXPECT_THAT(query_rows(db, "SELECT COUNT(*) FROM offer_items WHERE offer_id = 'o-1'"),
                 ElementsAre("1"));
-    for (const auto* suffix :
-         {".pre-offer-items-v8.bak", ".pre-offer-details-v9.bak", ".pre-company-branding-v10.bak"}) {
+    for (const auto* suffix : {".pre-offer-items-v8.bak", ".pre-offer-details-v9.bak",
+                               ".pre-company-branding-v10.bak"}) {
         EXPECT_TRUE(std::filesystem::exists(folder.backup(suffix))) << suffix;
     }
-    EXPECT_THAT(query_rows(folder.backup(".pre-offer-items-v8.bak"),
-                           "SELECT COUNT(*) FROM offer_items"),
-                ElementsAre("1"));
+    EXPECT_THAT(
+        query_rows(folder.backup(".pre-offer-items-v8.bak"), "SELECT COUNT(*) FROM offer_items"),
+        ElementsAre("1"));
 }
 
 }  // namespace
