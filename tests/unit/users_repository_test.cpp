@@ -74,20 +74,6 @@ protected:
         clock_ = std::make_shared<FixedClock>(parse_utc_timestamp(START_TIME));
         repository_ =
             std::make_unique<AccountingRepository>(directory_ / "data" / "accounting.db", clock_);
-        SQLite::Database db = repository_->_connect();
-        db.exec(R"(CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY,
-            username TEXT NOT NULL UNIQUE COLLATE NOCASE, password_hash TEXT NOT NULL,
-            password_salt TEXT NOT NULL, first_name TEXT NOT NULL, last_name TEXT NOT NULL,
-            address TEXT NOT NULL, street TEXT NOT NULL DEFAULT '',
-            house_number TEXT NOT NULL DEFAULT '', postal_code TEXT NOT NULL DEFAULT '',
-            city TEXT NOT NULL DEFAULT '', company_name TEXT NOT NULL,
-            vat_id TEXT NOT NULL DEFAULT '', logo_filename TEXT NOT NULL DEFAULT '',
-            logo_mime_type TEXT NOT NULL DEFAULT '', logo_content BLOB NULL,
-            small_business INTEGER NOT NULL DEFAULT 0 CHECK (small_business IN (0, 1)),
-            role TEXT NOT NULL DEFAULT 'user', created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
-            CREATE TABLE IF NOT EXISTS auth_sessions (token_hash TEXT PRIMARY KEY,
-            user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-            created_at TEXT NOT NULL, expires_at TEXT NOT NULL))");
     }
     void TearDown() override {
         repository_.reset();
