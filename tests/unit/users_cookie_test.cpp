@@ -47,7 +47,8 @@ TEST(UsersSessionCookie, SetCookieValues) {
 }
 
 TEST(UsersAddress, ComposesTheOneLineAddress) {
-    EXPECT_EQ(compose_address("Hauptstraße", "5", "12345", "Berlin"), "Hauptstraße 5, 12345 Berlin");
+    EXPECT_EQ(compose_address("Hauptstraße", "5", "12345", "Berlin"),
+              "Hauptstraße 5, 12345 Berlin");
     EXPECT_EQ(compose_address("Straße des 17. Juni", "12a/b", "10623", "Berlin"),
               "Straße des 17. Juni 12a/b, 10623 Berlin");
 }

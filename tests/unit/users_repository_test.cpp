@@ -37,20 +37,23 @@ json::object owner_request(const std::string& username = "inhaber") {
             {"small_business", true}};
 }
 
-std::string read_text_id(const json::object& user) { return std::string(user.at("id").as_string()); }
+std::string read_text_id(const json::object& user) {
+    return std::string(user.at("id").as_string());
+}
 
 // A PNG or JPEG whose header announces `width` x `height`, padded with zero bytes to `size`.
 std::string png_image(unsigned width, unsigned height, std::size_t size = 64) {
     std::string bytes("\x89PNG\r\n\x1a\n", 8);
     const auto be32 = [&](unsigned value) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>(value >> shift));
     };
     be32(13);
     bytes += "IHDR";
     be32(width);
     be32(height);
     bytes += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bit RGB, no interlace
-    be32(0);                                           // CRC (not checked by header readers)
+    be32(0);                                          // CRC (not checked by header readers)
     bytes.resize(std::max(size, bytes.size()), '\0');
     return bytes;
 }
@@ -66,7 +69,7 @@ std::string jpeg_image(unsigned width, unsigned height) {
 }
 
 class UsersRepositoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device seed;
         directory_ = std::filesystem::temp_directory_path() /
@@ -114,11 +117,25 @@ TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
 
     std::vector<std::string> members;
     for (const auto& member : owner) members.emplace_back(member.key());
-    const std::vector<std::string> expected = {
-        "id",           "username",       "first_name",    "last_name",     "display_name",
-        "address",      "street",         "house_number",  "postal_code",   "city",
-        "company_name", "vat_id",         "logo_available", "logo_mime_type", "logo_filename",
-        "small_business", "role",         "created_at",    "updated_at"};
+    const std::vector<std::string> expected = {"id",
+                                               "username",
+                                               "first_name",
+                                               "last_name",
+                                               "display_name",
+                                               "address",
+                                               "street",
+                                               "house_number",
+                                               "postal_code",
+                                               "city",
+                                               "company_name",
+                                               "vat_id",
+                                               "logo_available",
+                                               "logo_mime_type",
+                                               "logo_filename",
+                                               "small_business",
+                                               "role",
+                                               "created_at",
+                                               "updated_at"};
     EXPECT_EQ(members, expected);
     EXPECT_EQ(owner.at("role"), "owner");
     EXPECT_EQ(owner.at("display_name"), "Erika Muster");
@@ -254,11 +271,10 @@ TEST_F(UsersRepositoryTest, LoginIgnoresNameCaseButNotPasswordBlanks) {
     repository().register_user(request);
 
     EXPECT_EQ(repository().authenticate_user(" MAX ", "  geheim123").at("username"), "max");
-    for (auto [name, password] : {std::pair{"max", "geheim123"}, std::pair{"moritz", "  geheim123"},
-                                  std::pair{"", ""}}) {
-        expect_error<AuthenticationError>(
-            [&] { repository().authenticate_user(name, password); },
-            "Benutzername oder Passwort ist falsch.");
+    for (auto [name, password] :
+         {std::pair{"max", "geheim123"}, std::pair{"moritz", "  geheim123"}, std::pair{"", ""}}) {
+        expect_error<AuthenticationError>([&] { repository().authenticate_user(name, password); },
+                                          "Benutzername oder Passwort ist falsch.");
     }
 
     json::object twin = owner_request("MAX");
@@ -285,9 +301,9 @@ TEST_F(UsersRepositoryTest, SessionsEndTwentyFourHoursAfterCreation) {
     const std::string token = repository().create_session(user_id);
 
     EXPECT_EQ(token.size(), 43u);
-    EXPECT_EQ(token.find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-              std::string::npos);
+    EXPECT_EQ(
+        token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos);
     EXPECT_EQ(text("SELECT token_hash FROM auth_sessions"), sha256_hex(token));
     EXPECT_EQ(text("SELECT created_at FROM auth_sessions"), "2025-01-15T10:00:00.250000+00:00");
     EXPECT_EQ(text("SELECT expires_at FROM auth_sessions"), "2025-01-16T10:00:00.250000+00:00");
@@ -360,10 +376,14 @@ TEST_F(UsersRepositoryTest, ProfileUpdateMergesOverTheStoredValues) {
 
     repository().register_user(owner_request("zweite"));
     expect_error<AccountingError>(
-        [&] { repository().update_user(id, {{"username", "ZWEITE"}}, ""); },
+        [&] {
+            repository().update_user(id, {{"username", "ZWEITE"}}, "");
+        },
         "Dieser Benutzername ist bereits vergeben.");
     expect_error<AuthenticationError>(
-        [&] { repository().update_user("fehlt", {{"city", "Köln"}}, ""); },
+        [&] {
+            repository().update_user("fehlt", {{"city", "Köln"}}, "");
+        },
         "Das Benutzerprofil wurde nicht gefunden.");
 }
 

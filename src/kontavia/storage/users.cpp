@@ -54,8 +54,8 @@ constexpr std::array<std::string_view, 10> PROFILE_MEMBERS = {
 
 // The company members of a registration request that a later user may not bring along.
 constexpr std::array<std::string_view, 8> COMPANY_REQUEST_MEMBERS = {
-    "street", "house_number", "postal_code", "city", "company_name", "vat_id", "small_business",
-    "address"};
+    "street",       "house_number", "postal_code",    "city",
+    "company_name", "vat_id",       "small_business", "address"};
 
 constexpr std::string_view PNG_SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
 constexpr std::string_view JPEG_SIGNATURE{"\xff\xd8", 2};
@@ -182,8 +182,8 @@ PasswordHash new_password_hash(std::string_view password) {
 bool password_matches(std::string_view password, const std::string& hash_hex,
                       const std::string& salt_hex) {
     const auto salt = from_hex(salt_hex);
-    const std::string digest =
-        AccountingRepository::_password_digest(password, salt.value_or(std::string(SALT_BYTES, '\0')));
+    const std::string digest = AccountingRepository::_password_digest(
+        password, salt.value_or(std::string(SALT_BYTES, '\0')));
     return salt.has_value() && constant_time_equal(digest, hash_hex);
 }
 
@@ -245,9 +245,9 @@ json::object insert_new_user(SQLite::Database& db, const json::object& values,
     int index = 0;
     for (const std::string* text : std::initializer_list<const std::string*>{
              &id, &profile.username, &password_hash.hash_hex, &password_hash.salt_hex,
-          &profile.first_name, &profile.last_name, &profile.address, &profile.street,
-          &profile.house_number, &profile.postal_code, &profile.city, &profile.company_name,
-          &profile.vat_id}) {
+             &profile.first_name, &profile.last_name, &profile.address, &profile.street,
+             &profile.house_number, &profile.postal_code, &profile.city, &profile.company_name,
+             &profile.vat_id}) {
         insert.bind(++index, *text);
     }
     insert.bind(++index, profile.small_business ? 1 : 0);
@@ -408,8 +408,7 @@ json::object AccountingRepository::update_user(const std::string& user_id,
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     const std::optional<json::object> current = stored_profile_row(db, user_id);
     if (!current) throw AuthenticationError(PROFILE_NOT_FOUND);
-    if (new_hash &&
-        read_text(*current, "password_hash") != read_text(*stored, "password_hash")) {
+    if (new_hash && read_text(*current, "password_hash") != read_text(*stored, "password_hash")) {
         throw AccountingError(CURRENT_PASSWORD_WRONG);
     }
     const Profile profile = checked_profile_update(*current, request);
@@ -423,8 +422,8 @@ json::object AccountingRepository::update_user(const std::string& user_id,
     int index = 0;
     for (const std::string* text : std::initializer_list<const std::string*>{
              &profile.username, &profile.first_name, &profile.last_name, &profile.address,
-          &profile.street, &profile.house_number, &profile.postal_code, &profile.city,
-          &profile.company_name, &profile.vat_id}) {
+             &profile.street, &profile.house_number, &profile.postal_code, &profile.city,
+             &profile.company_name, &profile.vat_id}) {
         update.bind(++index, *text);
     }
     update.bind(++index, profile.small_business ? 1 : 0);
@@ -460,7 +459,8 @@ json::object AccountingRepository::update_user_logo(const std::string& user_id,
                                                     std::string_view filename,
                                                     std::string_view mime_type,
                                                     const std::string& content) {
-    if (content.empty() || content.size() > MAX_LOGO_BYTES) throw AccountingError(LOGO_SIZE_INVALID);
+    if (content.empty() || content.size() > MAX_LOGO_BYTES)
+        throw AccountingError(LOGO_SIZE_INVALID);
     const std::string media_type = to_lower_unicode(trim_unicode(mime_type));
     const std::string_view bytes = content;
     const bool png = media_type == PNG_TYPE && bytes.starts_with(PNG_SIGNATURE);
@@ -522,8 +522,8 @@ json::object AccountingRepository::remove_user_logo(const std::string& user_id) 
 }
 
 json::array AccountingRepository::list_users() {
-    static const std::string LIST_SQL = select_users_sql(
-        "", "ORDER BY last_name COLLATE BINARY, first_name COLLATE BINARY, id");
+    static const std::string LIST_SQL =
+        select_users_sql("", "ORDER BY last_name COLLATE BINARY, first_name COLLATE BINARY, id");
     SQLite::Database db = _connect();
     SQLite::Statement query(db, LIST_SQL);
     json::array users;
