@@ -187,8 +187,32 @@ bool password_matches(std::string_view password, const std::string& hash_hex,
     return salt.has_value() && constant_time_equal(digest, hash_hex);
 }
 
-bool is_unique_violation(const SQLite::Exception& error) {
-    return error.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE;
+// Runs the insert or update of a profile; the unique user name becomes the user's error.
+void exec_profile_write(SQLite::Statement& statement) {
+    try {
+        statement.exec();
+    } catch (const SQLite::Exception& error) {
+        if (error.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE) {
+            throw AccountingError(USERNAME_TAKEN);
+        }
+        throw;
+    }
+}
+
+// Binds the profile columns in the order of PROFILE_COLUMNS from parameter `index` on and
+// returns the index of the last one bound.
+constexpr const char* PROFILE_COLUMNS =
+    "username, first_name, last_name, address, street, house_number, postal_code, city, "
+    "company_name, vat_id, small_business";
+int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
+    for (const std::string* text : std::initializer_list<const std::string*>{
+             &profile.username, &profile.first_name, &profile.last_name, &profile.address,
+             &profile.street, &profile.house_number, &profile.postal_code, &profile.city,
+             &profile.company_name, &profile.vat_id}) {
+        statement.bind(++index, *text);
+    }
+    statement.bind(++index, profile.small_business ? 1 : 0);
+    return index;
 }
 
 std::optional<json::object> query_one(SQLite::Database& db, const std::string& sql,
@@ -236,30 +260,21 @@ json::object insert_new_user(SQLite::Database& db, const json::object& values,
     const std::string timestamp = utc_timestamp(now);
     const PasswordHash password_hash = new_password_hash(password);
 
-    static constexpr const char* INSERT_SQL =
-        "INSERT INTO users (id, username, password_hash, password_salt, first_name, last_name, "
-        "address, street, house_number, postal_code, city, company_name, vat_id, small_business, "
-        "role, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static const std::string INSERT_SQL =
+        std::string(
+            "INSERT INTO users (id, role, created_at, updated_at, password_hash, "
+            "password_salt, ") +
+        PROFILE_COLUMNS + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement insert(db, INSERT_SQL);
-    int index = 0;
-    for (const std::string* text : std::initializer_list<const std::string*>{
-             &id, &profile.username, &password_hash.hash_hex, &password_hash.salt_hex,
-             &profile.first_name, &profile.last_name, &profile.address, &profile.street,
-             &profile.house_number, &profile.postal_code, &profile.city, &profile.company_name,
-             &profile.vat_id}) {
-        insert.bind(++index, *text);
-    }
-    insert.bind(++index, profile.small_business ? 1 : 0);
-    insert.bind(++index, role_text(role));
-    insert.bind(++index, timestamp);
-    insert.bind(++index, timestamp);
-    try {
-        insert.exec();
-    } catch (const SQLite::Exception& error) {
-        if (is_unique_violation(error)) throw AccountingError(USERNAME_TAKEN);
-        throw;
-    }
+    insert.bind(1, id);
+    insert.bind(2, role_text(role));
+    insert.bind(3, timestamp);
+    insert.bind(4, timestamp);
+    insert.bind(5, password_hash.hash_hex);
+    insert.bind(6, password_hash.salt_hex);
+    bind_profile(insert, 6, profile);
+    exec_profile_write(insert);
     json::object user = stored_safe_user(db, id);
     transaction.commit();
     return user;
@@ -413,20 +428,12 @@ json::object AccountingRepository::update_user(const std::string& user_id,
     }
     const Profile profile = checked_profile_update(*current, request);
 
-    static constexpr const char* UPDATE_SQL =
-        "UPDATE users SET username = ?, first_name = ?, last_name = ?, address = ?, street = ?, "
-        "house_number = ?, postal_code = ?, city = ?, company_name = ?, vat_id = ?, "
-        "small_business = ?, updated_at = ?, password_hash = COALESCE(?, password_hash), "
-        "password_salt = COALESCE(?, password_salt) WHERE id = ?";
+    static const std::string UPDATE_SQL =
+        std::string("UPDATE users SET (") + PROFILE_COLUMNS +
+        ", updated_at, password_hash, password_salt) = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "COALESCE(?, password_hash), COALESCE(?, password_salt)) WHERE id = ?";
     SQLite::Statement update(db, UPDATE_SQL);
-    int index = 0;
-    for (const std::string* text : std::initializer_list<const std::string*>{
-             &profile.username, &profile.first_name, &profile.last_name, &profile.address,
-             &profile.street, &profile.house_number, &profile.postal_code, &profile.city,
-             &profile.company_name, &profile.vat_id}) {
-        update.bind(++index, *text);
-    }
-    update.bind(++index, profile.small_business ? 1 : 0);
+    int index = bind_profile(update, 0, profile);
     update.bind(++index, utc_timestamp(clock().now()));
     if (new_hash) {
         update.bind(++index, new_hash->hash_hex);
@@ -436,12 +443,7 @@ json::object AccountingRepository::update_user(const std::string& user_id,
         update.bind(++index);
     }
     update.bind(++index, user_id);
-    try {
-        update.exec();
-    } catch (const SQLite::Exception& error) {
-        if (is_unique_violation(error)) throw AccountingError(USERNAME_TAKEN);
-        throw;
-    }
+    exec_profile_write(update);
     if (new_hash) {
         // Whoever knew the old password loses access; the session that changed it stays.
         SQLite::Statement end_sessions(
