@@ -215,10 +215,11 @@ int bind_profile(SQLite::Statement& statement, int index, const Profile& profile
     return index;
 }
 
+// The first row of `sql` with its one parameter bound to `value`.
 std::optional<json::object> query_one(SQLite::Database& db, const std::string& sql,
-                                      std::string_view id) {
+                                      std::string_view value) {
     SQLite::Statement statement(db, sql);
-    statement.bind(1, std::string(id));
+    statement.bind(1, std::string(value));
     return first_row(statement);
 }
 
