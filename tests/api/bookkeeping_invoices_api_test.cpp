@@ -1,12 +1,14 @@
-#include "api/bookkeeping_test_support.h"
-
-#include "kontavia/core/json.h"
-
 #include <gtest/gtest.h>
+#include <poppler-document.h>
+#include <poppler-page.h>
 
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "api/bookkeeping_test_support.h"
+#include "kontavia/core/json.h"
 
 namespace kontavia::testing {
 namespace {
@@ -14,6 +16,21 @@ namespace {
 namespace json = boost::json;
 
 using InvoicePosting = BookkeepingApiTest;
+
+// The text of all pages of a PDF.
+std::string pdf_text(const std::string& bytes) {
+    std::vector<char> data(bytes.begin(), bytes.end());
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
+    if (!document) return "";
+    std::string text;
+    for (int index = 0; index < document->pages(); ++index) {
+        std::unique_ptr<poppler::page> page(document->create_page(index));
+        const auto utf8 = page->text().to_utf8();
+        text.append(utf8.begin(), utf8.end());
+    }
+    return text;
+}
 
 // Stores an invoice with the number exactly as given, the way the import posts.
 void store_with_number(TestServer& server, json::object payload, const std::string& number) {
@@ -41,7 +58,8 @@ TEST_F(InvoicePosting, OutgoingNumbersFollowTheLargestStoredSequenceOfTheDate) {
         TestServer fresh;
         const std::string owner = fresh.setup_owner();
         for (const auto& number : c.outgoing_numbers) {
-            store_with_number(fresh, outgoing_invoice("2025-03-05", "10", "K" + std::to_string(++partner)),
+            store_with_number(fresh,
+                              outgoing_invoice("2025-03-05", "10", "K" + std::to_string(++partner)),
                               number);
         }
         for (const auto& number : c.incoming_numbers) {
@@ -110,14 +128,18 @@ TEST_F(InvoicePosting, PostingWritesInvoiceEntryLinesAndPdf) {
     EXPECT_EQ(journal[0].at("reference"), "05-03-2025-0001");
     EXPECT_EQ(journal[0].at("entry_kind"), "invoice");
 
-    const auto pdf = server.get("/api/invoices/" + std::string(posted.at("id").as_string()) +
-                                    "/pdf",
-                                cookie);
+    const auto pdf =
+        server.get("/api/invoices/" + std::string(posted.at("id").as_string()) + "/pdf", cookie);
     EXPECT_EQ(pdf.status, 200);
     EXPECT_EQ(pdf.header("Content-Type"), "application/pdf");
     EXPECT_EQ(pdf.header("Content-Disposition"),
               "inline; filename=\"Rechnung-05-03-2025-0001.pdf\"");
-    EXPECT_EQ(pdf.body.rfind("%PDF-", 0), 0u);
+    // The PDF carries the creator's letterhead, the booked partner and the default position.
+    const std::string text = pdf_text(pdf.body);
+    for (const char* expected : {"05-03-2025-0001", "Muster Bau GmbH", "Muster GmbH",
+                                 "Leistung gemäß Vereinbarung", "119,00 EUR"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+    }
 
     const auto incoming = post_invoice(incoming_invoice("E-1"));
     EXPECT_EQ(incoming.at("description"), "");
@@ -180,8 +202,8 @@ TEST_F(InvoicePosting, PreviewShowsTheProposalAndWritesNothing) {
     EXPECT_EQ(count_rows("partners"), 0);
     EXPECT_EQ(count_rows("invoices"), 0);
 
-    EXPECT_EQ(post_error("/api/invoices/preview", with(outgoing_invoice("2025-03-05"),
-                                                       "invoice_date", "05.03.2025")),
+    EXPECT_EQ(post_error("/api/invoices/preview",
+                         with(outgoing_invoice("2025-03-05"), "invoice_date", "05.03.2025")),
               "Das Rechnungsdatum ist ungültig.");
     EXPECT_EQ(post_error("/api/invoices/preview",
                          with(incoming_invoice("E-1"), "invoice_date", "05.03.2025")),
@@ -195,8 +217,8 @@ TEST_F(InvoicePosting, FinalizedYearIsLockedAndTheNextYearIsOpen) {
     const std::string locked =
         "Das Geschäftsjahr 2024 wurde bereits abgeschlossen. Für diesen Zeitraum sind keine "
         "neuen Buchungen mehr zulässig.";
-    for (const auto& payload : {outgoing_invoice("2024-12-31"),
-                                incoming_invoice("E-1", "Neu AG", "100", "2024-06-01")}) {
+    for (const auto& payload :
+         {outgoing_invoice("2024-12-31"), incoming_invoice("E-1", "Neu AG", "100", "2024-06-01")}) {
         EXPECT_EQ(post_error("/api/invoices/preview", payload), locked);
         EXPECT_EQ(post_error("/api/invoices", payload), locked);
     }
@@ -262,7 +284,8 @@ TEST_F(InvoicePosting, ConcurrentPostingsOfOneDateGetConsecutiveNumbers) {
     std::vector<std::thread> clients;
     for (int client = 0; client < CLIENTS; ++client) {
         clients.emplace_back([&, client] {
-            const auto answer = server.post("/api/invoices", outgoing_invoice("2025-03-05"), cookie);
+            const auto answer =
+                server.post("/api/invoices", outgoing_invoice("2025-03-05"), cookie);
             statuses[client] = answer.status;
             if (answer.status == 201) {
                 numbers[client] = std::string(answer.json().at("invoice_number").as_string());

@@ -1,9 +1,8 @@
-#include "api/bookkeeping_test_support.h"
+#include <gtest/gtest.h>
 
+#include "api/bookkeeping_test_support.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
-
-#include <gtest/gtest.h>
 
 namespace kontavia::testing {
 namespace {
@@ -42,10 +41,9 @@ TEST_F(LedgerViews, TrialBalanceOfAPaidInvoiceFollowsTheClosingStructure) {
                        std::string(row.at("balance_side").as_string()) + " " +
                        std::to_string(row.at("closing_sort_key").as_int64()));
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"1400 11900/11900 0 Soll 2201400",
-                                              "1200 11900/0 11900 Soll 2401200",
-                                              "1776 0/1900 1900 Haben 3201776",
-                                              "8400 0/10000 10000 Haben 4008400"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "1400 11900/11900 0 Soll 2201400", "1200 11900/0 11900 Soll 2401200",
+                        "1776 0/1900 1900 Haben 3201776", "8400 0/10000 10000 Haben 4008400"}));
     EXPECT_EQ(balance.at("accounts").at(0).at("closing_group"),
               "B. Umlaufvermögen · II. Forderungen und sonstige Vermögensgegenstände");
     EXPECT_EQ(balance.at("invoice_count"), 1);
@@ -82,15 +80,37 @@ TEST_F(LedgerViews, JournalListsPaymentsBeforeInvoicesOfTheSameDate) {
     const auto& payment = journal[0].as_object();
     std::vector<std::string> keys;
     for (const auto& member : payment) keys.emplace_back(member.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "id", "invoice_id", "entry_kind", "entry_date", "reference",
-                        "description", "created_by_user_id", "created_at", "invoice_type",
-                        "partner_name", "partner_id", "project_id", "gross_cents",
-                        "generated_pdf_filename", "generated_pdf_available", "partner_number",
-                        "partner_type", "project_number", "project_name", "document_id",
-                        "document_filename", "created_by_name", "paid_cents", "remaining_cents",
-                        "payment_count", "invoice_status", "paid_at", "invoice_paid", "lines",
-                        "debit_total_cents", "credit_total_cents"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"id",
+                                              "invoice_id",
+                                              "entry_kind",
+                                              "entry_date",
+                                              "reference",
+                                              "description",
+                                              "created_by_user_id",
+                                              "created_at",
+                                              "invoice_type",
+                                              "partner_name",
+                                              "partner_id",
+                                              "project_id",
+                                              "gross_cents",
+                                              "generated_pdf_filename",
+                                              "generated_pdf_available",
+                                              "partner_number",
+                                              "partner_type",
+                                              "project_number",
+                                              "project_name",
+                                              "document_id",
+                                              "document_filename",
+                                              "created_by_name",
+                                              "paid_cents",
+                                              "remaining_cents",
+                                              "payment_count",
+                                              "invoice_status",
+                                              "paid_at",
+                                              "invoice_paid",
+                                              "lines",
+                                              "debit_total_cents",
+                                              "credit_total_cents"}));
     EXPECT_EQ(payment.at("created_by_name"), expect_get("/api/profile").at("display_name"));
     EXPECT_NE(payment.at("created_by_name"), "");
     EXPECT_EQ(payment.at("generated_pdf_available"), true);

@@ -1,8 +1,7 @@
-#include "api/bookkeeping_test_support.h"
-
-#include "kontavia/core/json.h"
-
 #include <gtest/gtest.h>
+
+#include "api/bookkeeping_test_support.h"
+#include "kontavia/core/json.h"
 
 namespace kontavia::testing {
 namespace {
@@ -21,7 +20,8 @@ TEST_F(Partners, NumbersAndUniquenessRules) {
         const char* number_or_error;
         int status;
     };
-    const std::string duplicate = "Partnernummer oder Name ist für diese Partnerart bereits vorhanden.";
+    const std::string duplicate =
+        "Partnernummer oder Name ist für diese Partnerart bereits vorhanden.";
     const Case cases[] = {
         {partner("customer", "Muster GmbH"), "K-0001", 201},
         {partner("supplier", "Muster GmbH"), "L-0001", 201},
@@ -73,9 +73,9 @@ TEST_F(Partners, ProjectsAreUniquePerPartner) {
               "Der Geschäftspartner wurde nicht gefunden.");
     EXPECT_EQ(post_error("/api/partners/" + first + "/projects", {{"project_number", "2"}}),
               "Projektname ist erforderlich.");
-    EXPECT_EQ(post_error("/api/partners/a/b/projects", {{"project_number", "1"}, {"name", "X"}},
-                         404),
-              "API-Endpunkt nicht gefunden.");
+    EXPECT_EQ(
+        post_error("/api/partners/a/b/projects", {{"project_number", "1"}, {"name", "X"}}, 404),
+        "API-Endpunkt nicht gefunden.");
 }
 
 TEST_F(Partners, ListIsOrderedByTypeAndCodesWithInvoiceTotals) {
@@ -88,10 +88,12 @@ TEST_F(Partners, ListIsOrderedByTypeAndCodesWithInvoiceTotals) {
                                           {{"project_number", "b"}, {"name", "Zwei"}})
                                   .at("id")
                                   .as_string());
-    expect_post("/api/partners/" + customer + "/projects", {{"project_number", "A"}, {"name", "Eins"}});
+    expect_post("/api/partners/" + customer + "/projects",
+                {{"project_number", "A"}, {"name", "Eins"}});
 
-    const auto in_project = with(with(outgoing_invoice("2025-03-05"), "partner_id", customer.c_str()),
-                                 "project_id", project.c_str());
+    const auto in_project =
+        with(with(outgoing_invoice("2025-03-05"), "partner_id", customer.c_str()), "project_id",
+             project.c_str());
     const auto paid = post_invoice(in_project);
     post_invoice(with(outgoing_invoice("2025-03-06"), "partner_id", customer.c_str()));
     pay(std::string(paid.at("id").as_string()),

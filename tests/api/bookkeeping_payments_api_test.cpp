@@ -1,7 +1,3 @@
-#include "api/bookkeeping_test_support.h"
-
-#include "kontavia/core/json.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,16 +5,19 @@
 #include <thread>
 #include <vector>
 
+#include "api/bookkeeping_test_support.h"
+#include "kontavia/core/json.h"
+
 namespace kontavia::testing {
 namespace {
 
 namespace json = boost::json;
 
 class Payments : public BookkeepingApiTest {
-protected:
+  protected:
     // An outgoing invoice "05-03-2025-0001" of 119.00 to "Muster GmbH".
-    std::string invoice_id = std::string(
-        post_invoice(outgoing_invoice("2025-03-05")).at("id").as_string());
+    std::string invoice_id =
+        std::string(post_invoice(outgoing_invoice("2025-03-05")).at("id").as_string());
     std::string pay_path = "/api/invoices/" + invoice_id + "/pay";
 
     json::object bank_payment(json::value amount) {
@@ -38,19 +37,20 @@ protected:
 
 TEST_F(Payments, PartialThenRestThenRefused) {
     const auto first = pay(invoice_id, bank_payment("50,00"));
-    EXPECT_EQ(write_json(first),
-              R"({"id": ")" + std::string(first.at("id").as_string()) +
-                  R"(", "invoice_id": ")" + invoice_id +
-                  R"(", "entry_kind": "payment", "entry_date": "2025-03-20", )"
-                  R"("reference": "Z1-05-03-2025-0001", "description": )"
-                  R"("Teilzahlung Ausgangsrechnung – Muster GmbH", "payment_account_code": "1200", )"
-                  R"("payment_cents": 5000, "paid_total_cents": 5000, "remaining_cents": 6900, )"
-                  R"("status": "partial", "created_at": "2025-01-15T10:00:00+00:00", "lines": [)"
-                  R"({"account_code": "1200", "debit_cents": 5000, "credit_cents": 0, )"
-                  R"("description": "Teilzahlung über Bank", "account_name": "Bank"}, )"
-                  R"({"account_code": "1400", "debit_cents": 0, "credit_cents": 5000, )"
-                  R"("description": "Teilzahlung: Ausgleich Forderung", "account_name": )"
-                  R"("Forderungen aus Lieferungen und Leistungen"}]})");
+    EXPECT_EQ(
+        write_json(first),
+        R"({"id": ")" + std::string(first.at("id").as_string()) + R"(", "invoice_id": ")" +
+            invoice_id +
+            R"(", "entry_kind": "payment", "entry_date": "2025-03-20", )"
+            R"("reference": "Z1-05-03-2025-0001", "description": )"
+            R"("Teilzahlung Ausgangsrechnung – Muster GmbH", "payment_account_code": "1200", )"
+            R"("payment_cents": 5000, "paid_total_cents": 5000, "remaining_cents": 6900, )"
+            R"("status": "partial", "created_at": "2025-01-15T10:00:00+00:00", "lines": [)"
+            R"({"account_code": "1200", "debit_cents": 5000, "credit_cents": 0, )"
+            R"("description": "Teilzahlung über Bank", "account_name": "Bank"}, )"
+            R"({"account_code": "1400", "debit_cents": 0, "credit_cents": 5000, )"
+            R"("description": "Teilzahlung: Ausgleich Forderung", "account_name": )"
+            R"("Forderungen aus Lieferungen und Leistungen"}]})");
 
     const auto partial = invoice_record();
     EXPECT_EQ(partial.at("status"), "partial");
@@ -153,8 +153,7 @@ TEST_F(Payments, ConcurrentPaymentsNeverExceedTheGrossAmount) {
             payment_references.insert(std::string(entry.at("reference").as_string()));
         }
     }
-    EXPECT_EQ(payment_references, (std::set<std::string>{"Z1-05-03-2025-0001",
-                                                         "Z2-05-03-2025-0001",
+    EXPECT_EQ(payment_references, (std::set<std::string>{"Z1-05-03-2025-0001", "Z2-05-03-2025-0001",
                                                          "Z3-05-03-2025-0001"}));
 }
 

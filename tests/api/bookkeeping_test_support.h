@@ -3,18 +3,18 @@
 // uploaded documents).
 #pragma once
 
-#include "support/test_server.h"
-
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
 #include <string>
+
+#include "support/test_server.h"
 
 namespace kontavia::testing {
 
 class BookkeepingApiTest : public ::testing::Test {
-protected:
+  protected:
     TestServer server;
     std::string cookie = server.setup_owner();
 
@@ -57,9 +57,12 @@ protected:
 // An outgoing invoice of `net` at 19 % on 8400.
 inline boost::json::object outgoing_invoice(const std::string& date, const std::string& net = "100",
                                             const std::string& partner = "Muster GmbH") {
-    return {{"invoice_type", "outgoing"}, {"invoice_number", "vom Client"},
-            {"invoice_date", date},       {"partner_name", partner},
-            {"counter_account_code", "8400"}, {"net_amount", net},
+    return {{"invoice_type", "outgoing"},
+            {"invoice_number", "vom Client"},
+            {"invoice_date", date},
+            {"partner_name", partner},
+            {"counter_account_code", "8400"},
+            {"net_amount", net},
             {"tax_rate", 19}};
 }
 
@@ -68,9 +71,12 @@ inline boost::json::object incoming_invoice(const std::string& number,
                                             const std::string& partner = "Lieferant AG",
                                             const std::string& net = "100",
                                             const std::string& date = "2025-03-05") {
-    return {{"invoice_type", "incoming"}, {"invoice_number", number},
-            {"invoice_date", date},       {"partner_name", partner},
-            {"counter_account_code", "4930"}, {"net_amount", net},
+    return {{"invoice_type", "incoming"},
+            {"invoice_number", number},
+            {"invoice_date", date},
+            {"partner_name", partner},
+            {"counter_account_code", "4930"},
+            {"net_amount", net},
             {"tax_rate", 19}};
 }
 

@@ -1,25 +1,20 @@
-#include "kontavia/storage/letterhead.h"
-#include "kontavia/storage/numbering.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "kontavia/storage/letterhead.h"
+#include "kontavia/storage/numbering.h"
 
 namespace kontavia {
 namespace {
 
 TEST(BookingNumbering, ReadsTheLeadingIntegerLikeSqlite) {
     const std::pair<const char*, std::int64_t> cases[] = {
-        {"0007", 7},
-        {"0007-B", 7},
-        {"A7", 0},
-        {"", 0},
-        {"  12x", 12},
-        {"\t+5", 5},
-        {"-3", -3},
-        {"+-3", 0},
-        {"1e5", 1},
-        {"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
+        {"0007", 7},   {"0007-B", 7},
+        {"A7", 0},     {"", 0},
+        {"  12x", 12}, {"\t+5", 5},
+        {"-3", -3},    {"+-3", 0},
+        {"1e5", 1},    {"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(leading_integer(text), value) << text;
 }
