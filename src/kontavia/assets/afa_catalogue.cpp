@@ -1,8 +1,8 @@
 #include "kontavia/assets/afa_catalogue.h"
 
-#include "kontavia/assets/afa_tables.h"
-
 #include <string_view>
+
+#include "kontavia/assets/afa_tables.h"
 
 namespace kontavia {
 
@@ -25,10 +25,14 @@ std::vector<std::string> split_aliases(std::string_view joined) {
 }
 
 AfaCatalogueEntry general_entry(const AfaGeneralRow& row) {
-    return AfaCatalogueEntry{std::string(row.asset_key), std::string(row.name),
-                             row.useful_life_years,      std::string(row.reference),
-                             split_aliases(row.aliases), BUILT_IN_MOVABLE,
-                             AFA_SOURCE_NAME,            AFA_SOURCE_URL};
+    return AfaCatalogueEntry{std::string(row.asset_key),
+                             std::string(row.name),
+                             row.useful_life_years,
+                             std::string(row.reference),
+                             split_aliases(row.aliases),
+                             BUILT_IN_MOVABLE,
+                             AFA_SOURCE_NAME,
+                             AFA_SOURCE_URL};
 }
 
 // "baugewerbe-" followed by the reference with every "." replaced by "-".
@@ -49,14 +53,10 @@ AfaCatalogueEntry construction_entry(const AfaConstructionRow& row) {
         name.append(VARIANT_SEPARATOR).append(row.variant);
         aliases = {std::string(row.variant), std::string(row.item)};
     }
-    return AfaCatalogueEntry{construction_key(row.reference),
-                             std::move(name),
-                             row.useful_life_years,
-                             std::string(row.reference),
-                             std::move(aliases),
-                             BUILT_IN_MOVABLE,
-                             AFA_BAUGEWERBE_SOURCE_NAME,
-                             AFA_BAUGEWERBE_SOURCE_URL};
+    return AfaCatalogueEntry{
+        construction_key(row.reference), std::move(name),          row.useful_life_years,
+        std::string(row.reference),      std::move(aliases),       BUILT_IN_MOVABLE,
+        AFA_BAUGEWERBE_SOURCE_NAME,      AFA_BAUGEWERBE_SOURCE_URL};
 }
 
 std::vector<AfaCatalogueEntry> build_entries() {
