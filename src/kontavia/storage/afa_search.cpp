@@ -1,5 +1,6 @@
 // Catalogue search: reads the whole catalogue, ranks it in memory and adds the rate members.
 #include "kontavia/assets/afa_search.h"
+
 #include "kontavia/assets/depreciation.h"
 #include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
