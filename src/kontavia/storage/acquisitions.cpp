@@ -14,7 +14,6 @@ namespace kontavia {
 namespace {
 
 constexpr const char* SELECT_USER = "SELECT 1 FROM users WHERE id = ?1";
-constexpr const char* SELECT_CLOSED_YEAR = "SELECT 1 FROM annual_closings WHERE fiscal_year = ?1";
 constexpr const char* SELECT_POOL_OF_YEAR = "SELECT 1 FROM gwg_pools WHERE fiscal_year = ?1";
 constexpr const char* SELECT_AFA_ENTRY =
     "SELECT name, useful_life_years, reference, movable, source_url FROM afa_assets "
@@ -152,18 +151,6 @@ void assert_acting_user_exists(SQLite::Database& db, const std::optional<std::st
     }
 }
 
-void assert_asset_period_open(SQLite::Database& db, std::string_view booking_date) {
-    const std::optional<CalendarDate> date = parse_iso_date(booking_date);
-    if (!date) throw AccountingError("Das Buchungsdatum ist ungültig.");
-    SQLite::Statement statement(db, SELECT_CLOSED_YEAR);
-    statement.bind(1, date->year);
-    if (statement.executeStep()) {
-        throw AccountingError("Das Geschäftsjahr " + std::to_string(date->year) +
-                              " wurde bereits abgeschlossen. Für diesen Zeitraum sind keine neuen "
-                              "Buchungen mehr zulässig.");
-    }
-}
-
 boost::json::object AccountingRepository::create_acquisition(
     const boost::json::object& payload, const std::optional<std::string>& user_id) const {
     const AcquisitionInput input = read_acquisition_registration(payload);
@@ -173,7 +160,7 @@ boost::json::object AccountingRepository::create_acquisition(
     SQLite::Database db = _connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     assert_acting_user_exists(db, user_id);
-    assert_asset_period_open(db, input.acquisition_date);
+    _assert_period_open(db, input.acquisition_date);
     const DepreciationPlan plan = plan_for(db, input);
 
     SQLite::Statement insert(db, INSERT_ACQUISITION);

@@ -14,9 +14,6 @@ namespace kontavia {
 // Fails with AuthenticationError when `user_id` is given and no such user exists.
 void assert_acting_user_exists(SQLite::Database& db, const std::optional<std::string>& user_id);
 
-// The period lock: fails when the fiscal year of `booking_date` ("YYYY-MM-DD") is finalized.
-void assert_asset_period_open(SQLite::Database& db, std::string_view booking_date);
-
 // Binds the value to parameter `index`, or null when it is absent.
 void bind_optional(SQLite::Statement& statement, int index, const std::optional<std::string>& text);
 void bind_optional(SQLite::Statement& statement, int index, const std::optional<int>& number);

@@ -116,7 +116,7 @@ boost::json::object AccountingRepository::create_gwg_pool(
     SQLite::Database db = _connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     assert_acting_user_exists(db, user_id);
-    assert_asset_period_open(db, format_iso_date({submission.fiscal_year, LAST_MONTH, LAST_DAY}));
+    _assert_period_open(db, format_iso_date({submission.fiscal_year, LAST_MONTH, LAST_DAY}));
 
     SQLite::Statement write_off(db, SELECT_IMMEDIATE_WRITE_OFF_OF_YEAR);
     write_off.bind(1, year_text);
