@@ -363,6 +363,12 @@ TEST_F(AssetsRegister, PreviewComputesWithoutStoring) {
 
 TEST_F(AssetsRegister, SecondCreateExtendsThePoolOfTheYear) {
     const json::object first = pool({{"2025-09-01", "500"}, {"2025-02-01", "500,03"}});
+    std::vector<std::string> keys;
+    for (const auto& member : first) keys.emplace_back(member.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "id", "fiscal_year", "useful_life_years", "depreciation_rate_basis_points",
+                        "source_url", "created_by_user_id", "created_at", "created_by_name",
+                        "items", "item_count", "total_pool_cents", "depreciation_preview"}));
     EXPECT_EQ(first.at("fiscal_year"), 2025);
     EXPECT_EQ(first.at("item_count"), 2);
     EXPECT_EQ(first.at("total_pool_cents"), 100003);

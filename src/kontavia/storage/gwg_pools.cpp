@@ -71,8 +71,9 @@ boost::json::array select_pools(SQLite::Database& db, const std::optional<std::s
         for (const boost::json::value& item : items)
             total += item.at("total_costs_cents").as_int64();
         const int fiscal_year = static_cast<int>(pool.at("fiscal_year").as_int64());
-        pool["item_count"] = items.size();
+        const std::size_t item_count = items.size();
         pool["items"] = std::move(items);
+        pool["item_count"] = item_count;
         pool["total_pool_cents"] = total;
         pool["depreciation_preview"] = gwg_pool_forecast_json(total, fiscal_year);
     }
