@@ -13,17 +13,6 @@ constexpr bool BUILT_IN_MOVABLE = true;
 // Joins an item and its variant in the entry name: "Turmkrane – mit Lastmoment bis 160 kNm".
 constexpr std::string_view VARIANT_SEPARATOR = " \u2013 ";
 
-std::vector<std::string> split_aliases(std::string_view joined) {
-    std::vector<std::string> aliases;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = joined.find(AFA_ALIAS_SEPARATOR, start);
-        aliases.emplace_back(joined.substr(start, end - start));
-        if (end == std::string_view::npos) return aliases;
-        start = end + 1;
-    }
-}
-
 AfaCatalogueEntry general_entry(const AfaGeneralRow& row) {
     return AfaCatalogueEntry{std::string(row.asset_key),
                              std::string(row.name),
@@ -73,6 +62,17 @@ std::vector<AfaCatalogueEntry> build_entries() {
 const std::vector<AfaCatalogueEntry>& afa_catalogue_entries() {
     static const std::vector<AfaCatalogueEntry> entries = build_entries();
     return entries;
+}
+
+std::vector<std::string> split_aliases(std::string_view joined) {
+    std::vector<std::string> aliases;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = joined.find(AFA_ALIAS_SEPARATOR, start);
+        aliases.emplace_back(joined.substr(start, end - start));
+        if (end == std::string_view::npos) return aliases;
+        start = end + 1;
+    }
 }
 
 std::string joined_aliases(const AfaCatalogueEntry& entry) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kontavia {
@@ -39,6 +40,9 @@ struct AfaCatalogueEntry {
 
 // All built-in entries: general table first, then the construction table, each in built-in order.
 const std::vector<AfaCatalogueEntry>& afa_catalogue_entries();
+
+// The aliases of a stored aliases text, split at every "|" ("" gives one empty alias).
+std::vector<std::string> split_aliases(std::string_view joined);
 
 // The aliases of `entry` in their stored form, joined by "|".
 std::string joined_aliases(const AfaCatalogueEntry& entry);

@@ -38,15 +38,10 @@ std::vector<std::string> words_of(const std::string& normal_text) {
 // candidate.
 std::vector<std::string> candidates_of(const boost::json::object& row) {
     std::vector<std::string> candidates{normalize_afa_text(read_text(row, "name"))};
-    const std::string aliases = read_text(row, "aliases");
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = aliases.find(AFA_ALIAS_SEPARATOR, start);
-        candidates.push_back(normalize_afa_text(
-            std::string_view(aliases).substr(start, end == std::string::npos ? end : end - start)));
-        if (end == std::string::npos) return candidates;
-        start = end + 1;
+    for (const std::string& alias : split_aliases(read_text(row, "aliases"))) {
+        candidates.push_back(normalize_afa_text(alias));
     }
+    return candidates;
 }
 
 int base_score(const std::string& needle, const std::vector<std::string>& candidates, int overlap) {
