@@ -1,5 +1,7 @@
 // The employee directory: listing, creating and updating employees and fetching their contract.
 
+#include "kontavia/storage/employees.h"
+
 #include "kontavia/core/dates.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/money.h"
@@ -7,14 +9,12 @@
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
 #include "kontavia/storage/acting_user.h"
-#include "kontavia/storage/employees.h"
 #include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_set>
 
 namespace kontavia {
@@ -105,7 +105,8 @@ EmployeeFields read_employee_fields(const boost::json::object& payload,
     fields.worker_number = optional_text(payload, "worker_number", "Arbeitnehmernummer", 50);
     fields.social_security_number =
         optional_text(payload, "social_security_number", "Sozialversicherungsnummer", 50);
-    fields.hourly_wage_cents = _optional_money_to_cents(payload, "hourly_wage", "Stundenlohnangaben");
+    fields.hourly_wage_cents =
+        _optional_money_to_cents(payload, "hourly_wage", "Stundenlohnangaben");
     fields.health_insurance = optional_text(payload, "health_insurance", "Krankenkasse", 200);
     fields.marital_status = optional_text(payload, "marital_status", "Familienstand", 100);
     fields.employment_type = trim_unicode(read_text(payload, "employment_type"));
@@ -245,8 +246,8 @@ boost::json::object AccountingRepository::update_employee(
     const std::string& employee_id, const boost::json::object& payload,
     const std::optional<std::string>& updated_by_user_id) {
     const EmployeeFields fields = read_employee_fields(
-        payload, required_text(payload, "employee_number", "Personalnummer",
-                               MAX_EMPLOYEE_NUMBER_LENGTH));
+        payload,
+        required_text(payload, "employee_number", "Personalnummer", MAX_EMPLOYEE_NUMBER_LENGTH));
     const auto* active_value = payload.if_contains("active");
     const bool active = active_value == nullptr || boolean_flag(*active_value);
     const bool remove_contract = boolean_flag(payload, "remove_contract");
@@ -300,7 +301,8 @@ StoredPdf AccountingRepository::get_employee_contract(const std::string& employe
                             "SELECT contract_filename, contract_content FROM employees "
                             "WHERE id = ? AND contract_content IS NOT NULL");
     query.bind(1, employee_id);
-    if (!query.executeStep()) throw InvoiceNotFoundError("Der Arbeitsvertrag wurde nicht gefunden.");
+    if (!query.executeStep())
+        throw InvoiceNotFoundError("Der Arbeitsvertrag wurde nicht gefunden.");
     const SQLite::Column content = query.getColumn(1);
     return {query.getColumn(0).getString(),
             std::string(static_cast<const char*>(content.getBlob()),

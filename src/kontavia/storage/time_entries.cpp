@@ -1,5 +1,7 @@
 // Time entries: worked time of an employee on a customer's project, created and listed.
 
+#include "kontavia/storage/time_entries.h"
+
 #include "kontavia/core/dates.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
@@ -8,7 +10,6 @@
 #include "kontavia/storage/acting_user.h"
 #include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
-#include "kontavia/storage/time_entries.h"
 
 namespace kontavia {
 namespace {

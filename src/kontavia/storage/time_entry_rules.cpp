@@ -27,7 +27,8 @@ std::optional<std::int64_t> parse_whole_number(std::string_view text) {
         if (!is_ascii_digit(c)) return std::nullopt;
     }
     std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
     constexpr auto LIMIT = static_cast<std::uint64_t>(INT64_MAX);
     if (error == std::errc::result_out_of_range || magnitude > LIMIT) {
         return negative ? INT64_MIN : INT64_MAX;
