@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -34,50 +35,27 @@ class PersonnelRepositoryTest : public ::testing::Test {
     FixedClock& clock() { return *clock_; }
 
     std::string insert_user(const std::string& first_name, const std::string& last_name) {
-        const std::string id = new_uuid4();
-        SQLite::Database db = repo._connect();
-        SQLite::Statement insert(db,
-                                 "INSERT INTO users (id, username, password_hash, password_salt, "
-                                 "first_name, last_name, address, company_name, created_at, "
-                                 "updated_at) VALUES (?1, ?1, '', '', ?2, ?3, '', '', ?4, ?4)");
-        insert.bind(1, id);
-        insert.bind(2, first_name);
-        insert.bind(3, last_name);
-        insert.bind(4, PERSONNEL_TEST_TIME);
-        insert.exec();
-        return id;
+        return insert_row(
+            "INSERT INTO users (id, username, password_hash, password_salt, first_name, last_name, "
+            "address, company_name, created_at, updated_at) "
+            "VALUES (?1, ?1, '', '', ?2, ?3, '', '', ?4, ?4)",
+            {first_name, last_name, PERSONNEL_TEST_TIME});
     }
 
     std::string insert_partner(const std::string& partner_type, const std::string& number,
                                const std::string& name) {
-        const std::string id = new_uuid4();
-        SQLite::Database db = repo._connect();
-        SQLite::Statement insert(db,
-                                 "INSERT INTO partners (id, partner_number, partner_type, name, "
-                                 "created_at) VALUES (?, ?, ?, ?, ?)");
-        insert.bind(1, id);
-        insert.bind(2, number);
-        insert.bind(3, partner_type);
-        insert.bind(4, name);
-        insert.bind(5, PERSONNEL_TEST_TIME);
-        insert.exec();
-        return id;
+        return insert_row(
+            "INSERT INTO partners (id, partner_type, partner_number, name, created_at) "
+            "VALUES (?, ?, ?, ?, ?)",
+            {partner_type, number, name, PERSONNEL_TEST_TIME});
     }
 
     std::string insert_project(const std::string& partner_id, const std::string& number,
                                const std::string& name) {
-        const std::string id = new_uuid4();
-        SQLite::Database db = repo._connect();
-        SQLite::Statement insert(db,
-                                 "INSERT INTO projects (id, partner_id, project_number, name, "
-                                 "created_at) VALUES (?, ?, ?, ?, ?)");
-        insert.bind(1, id);
-        insert.bind(2, partner_id);
-        insert.bind(3, number);
-        insert.bind(4, name);
-        insert.bind(5, PERSONNEL_TEST_TIME);
-        insert.exec();
-        return id;
+        return insert_row(
+            "INSERT INTO projects (id, partner_id, project_number, name, created_at) "
+            "VALUES (?, ?, ?, ?, ?)",
+            {partner_id, number, name, PERSONNEL_TEST_TIME});
     }
 
     // A complete, valid employee request; tests change single members.
@@ -95,6 +73,18 @@ class PersonnelRepositoryTest : public ::testing::Test {
     }
 
   private:
+    // Runs `sql` with a new id as parameter 1 and `values` as the following ones; returns the id.
+    std::string insert_row(const char* sql, std::initializer_list<std::string> values) {
+        const std::string id = new_uuid4();
+        SQLite::Database db = repo._connect();
+        SQLite::Statement insert(db, sql);
+        insert.bind(1, id);
+        int index = 2;
+        for (const std::string& value : values) insert.bind(index++, value);
+        insert.exec();
+        return id;
+    }
+
     std::filesystem::path directory_;
     std::shared_ptr<FixedClock> clock_;
 

@@ -56,22 +56,19 @@ VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 1, ?14, ?15, ?16
         ?19, ?20, ?21)
 )sql";
 
-constexpr const char* UPDATE_EMPLOYEE_KEEPING_CONTRACT = R"sql(
+// Parameters 15 to 19 are the contract columns; they are written only when ?21 is 1, so that
+// keeping the stored contract never reads or rewrites its bytes.
+constexpr const char* UPDATE_EMPLOYEE = R"sql(
 UPDATE employees SET
     employee_number = ?1, first_name = ?2, last_name = ?3, email = ?4, phone = ?5, position = ?6,
     worker_number = ?7, social_security_number = ?8, hourly_wage_cents = ?9,
     health_insurance = ?10, marital_status = ?11, employment_type = ?12, start_date = ?13,
-    active = ?14
-WHERE id = ?15
-)sql";
-
-constexpr const char* UPDATE_EMPLOYEE_WITH_CONTRACT = R"sql(
-UPDATE employees SET
-    employee_number = ?1, first_name = ?2, last_name = ?3, email = ?4, phone = ?5, position = ?6,
-    worker_number = ?7, social_security_number = ?8, hourly_wage_cents = ?9,
-    health_insurance = ?10, marital_status = ?11, employment_type = ?12, start_date = ?13,
-    active = ?14, contract_filename = ?15, contract_mime_type = ?16, contract_content = ?17,
-    contract_size_bytes = ?18, contract_sha256 = ?19
+    active = ?14,
+    contract_filename = CASE WHEN ?21 THEN ?15 ELSE contract_filename END,
+    contract_mime_type = CASE WHEN ?21 THEN ?16 ELSE contract_mime_type END,
+    contract_content = CASE WHEN ?21 THEN ?17 ELSE contract_content END,
+    contract_size_bytes = CASE WHEN ?21 THEN ?18 ELSE contract_size_bytes END,
+    contract_sha256 = CASE WHEN ?21 THEN ?19 ELSE contract_sha256 END
 WHERE id = ?20
 )sql";
 
@@ -270,20 +267,17 @@ boost::json::object AccountingRepository::update_employee(
         throw AccountingError("Diese Sozialversicherungsnummer ist bereits hinterlegt.");
     }
 
+    // Removal wins over a contract sent along with it; the empty contract clears the columns.
     const bool replace_contract = remove_contract || new_contract_sent;
-    SQLite::Statement update(
-        db, replace_contract ? UPDATE_EMPLOYEE_WITH_CONTRACT : UPDATE_EMPLOYEE_KEEPING_CONTRACT);
+    const EmployeeContract contract = remove_contract || !new_contract_sent
+                                          ? EmployeeContract{}
+                                          : _employee_contract_from_payload(payload);
+    SQLite::Statement update(db, UPDATE_EMPLOYEE);
     bind_fields(update, fields);
     update.bind(14, active ? 1 : 0);
-    if (replace_contract) {
-        // Removal wins over a contract sent along with it; the empty contract clears the columns.
-        const EmployeeContract contract =
-            remove_contract ? EmployeeContract{} : _employee_contract_from_payload(payload);
-        bind_contract(update, 15, contract);
-        update.bind(20, employee_id);
-    } else {
-        update.bind(15, employee_id);
-    }
+    bind_contract(update, 15, contract);
+    update.bind(20, employee_id);
+    update.bind(21, replace_contract ? 1 : 0);
     try {
         update.exec();
     } catch (const SQLite::Exception& error) {
@@ -301,8 +295,9 @@ StoredPdf AccountingRepository::get_employee_contract(const std::string& employe
                             "SELECT contract_filename, contract_content FROM employees "
                             "WHERE id = ? AND contract_content IS NOT NULL");
     query.bind(1, employee_id);
-    if (!query.executeStep())
+    if (!query.executeStep()) {
         throw InvoiceNotFoundError("Der Arbeitsvertrag wurde nicht gefunden.");
+    }
     const SQLite::Column content = query.getColumn(1);
     return {query.getColumn(0).getString(),
             std::string(static_cast<const char*>(content.getBlob()),
