@@ -19,6 +19,20 @@ namespace kontavia::testing {
 
 inline constexpr const char* PERSONNEL_TEST_TIME = "2025-01-15T10:00:00+00:00";
 
+// Runs `sql` on the database of `repository` with a new id as parameter 1 and `values` as the
+// following ones; returns the id.
+inline std::string insert_row(const AccountingRepository& repository, const char* sql,
+                              std::initializer_list<std::string> values) {
+    const std::string id = new_uuid4();
+    SQLite::Database db = repository._connect();
+    SQLite::Statement insert(db, sql);
+    insert.bind(1, id);
+    int index = 2;
+    for (const std::string& value : values) insert.bind(index++, value);
+    insert.exec();
+    return id;
+}
+
 class PersonnelRepositoryTest : public ::testing::Test {
   protected:
     PersonnelRepositoryTest()
@@ -36,6 +50,7 @@ class PersonnelRepositoryTest : public ::testing::Test {
 
     std::string insert_user(const std::string& first_name, const std::string& last_name) {
         return insert_row(
+            repo,
             "INSERT INTO users (id, username, password_hash, password_salt, first_name, last_name, "
             "address, company_name, created_at, updated_at) "
             "VALUES (?1, ?1, '', '', ?2, ?3, '', '', ?4, ?4)",
@@ -45,6 +60,7 @@ class PersonnelRepositoryTest : public ::testing::Test {
     std::string insert_partner(const std::string& partner_type, const std::string& number,
                                const std::string& name) {
         return insert_row(
+            repo,
             "INSERT INTO partners (id, partner_type, partner_number, name, created_at) "
             "VALUES (?, ?, ?, ?, ?)",
             {partner_type, number, name, PERSONNEL_TEST_TIME});
@@ -52,10 +68,10 @@ class PersonnelRepositoryTest : public ::testing::Test {
 
     std::string insert_project(const std::string& partner_id, const std::string& number,
                                const std::string& name) {
-        return insert_row(
-            "INSERT INTO projects (id, partner_id, project_number, name, created_at) "
-            "VALUES (?, ?, ?, ?, ?)",
-            {partner_id, number, name, PERSONNEL_TEST_TIME});
+        return insert_row(repo,
+                          "INSERT INTO projects (id, partner_id, project_number, name, created_at) "
+                          "VALUES (?, ?, ?, ?, ?)",
+                          {partner_id, number, name, PERSONNEL_TEST_TIME});
     }
 
     // A complete, valid employee request; tests change single members.
@@ -73,18 +89,6 @@ class PersonnelRepositoryTest : public ::testing::Test {
     }
 
   private:
-    // Runs `sql` with a new id as parameter 1 and `values` as the following ones; returns the id.
-    std::string insert_row(const char* sql, std::initializer_list<std::string> values) {
-        const std::string id = new_uuid4();
-        SQLite::Database db = repo._connect();
-        SQLite::Statement insert(db, sql);
-        insert.bind(1, id);
-        int index = 2;
-        for (const std::string& value : values) insert.bind(index++, value);
-        insert.exec();
-        return id;
-    }
-
     std::filesystem::path directory_;
     std::shared_ptr<FixedClock> clock_;
 
