@@ -24,12 +24,15 @@ constexpr std::size_t MAX_EMPLOYEE_NUMBER_LENGTH = 50;
 constexpr std::string_view EMPLOYEE_NUMBER_PREFIX = "MA-";
 constexpr int EMPLOYEE_NUMBER_DIGITS = 4;
 
+// typeof() tells whether a contract is stored from the row header alone, without loading the
+// contract bytes.
 constexpr const char* SELECT_EMPLOYEES = R"sql(
 SELECT e.id, e.employee_number, e.first_name, e.last_name, e.email, e.phone, e.position,
        e.worker_number, e.social_security_number, e.hourly_wage_cents, e.health_insurance,
        e.marital_status, e.employment_type, e.start_date, e.active, e.contract_filename,
        e.contract_mime_type, e.contract_size_bytes, e.contract_sha256,
-       e.contract_content IS NOT NULL AS contract_available, e.created_by_user_id, e.created_at,
+       typeof(e.contract_content) <> 'null' AS contract_available, e.created_by_user_id,
+       e.created_at,
        TRIM(COALESCE(u.first_name, '') || ' ' || COALESCE(u.last_name, '')) AS created_by_name
 FROM employees AS e
 LEFT JOIN users AS u ON u.id = e.created_by_user_id
