@@ -1,10 +1,10 @@
-#include "kontavia/core/json.h"
-#include "kontavia/documents/invoice_analysis.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "kontavia/core/json.h"
+#include "kontavia/documents/invoice_analysis.h"
 
 namespace kontavia {
 namespace {
@@ -54,7 +54,8 @@ TEST(DocumentsInvoiceAnalysis, SuggestionsFromInvoiceTexts) {
         {"zero amounts are skipped", "Gesamtbetrag 0,00\nGesamtbetrag 50,00\nGesamtbetrag 0,00",
          R"({"gross_amount": "50.00"})"},
         {"blanks inside an amount", "Bruttobetrag:   1 234,50", R"({"gross_amount": "1234.50"})"},
-        {"tabs and blank runs compacted", "Rechnungsnummer\t\t  R-100", R"({"invoice_number": "R-100"})"},
+        {"tabs and blank runs compacted", "Rechnungsnummer\t\t  R-100",
+         R"({"invoice_number": "R-100"})"},
         {"amount too large to hold", "Gesamtbetrag 999999999999999999999,00", "{}"},
         {"empty text", "", "{}"},
     };

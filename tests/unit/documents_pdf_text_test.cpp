@@ -1,11 +1,11 @@
-#include "kontavia/core/unicode.h"
-#include "kontavia/documents/pdf_text.h"
-#include "unit/documents_test_pdfs.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "kontavia/core/unicode.h"
+#include "kontavia/documents/pdf_text.h"
+#include "unit/documents_test_pdfs.h"
 
 namespace kontavia {
 namespace {
@@ -31,8 +31,7 @@ TEST(DocumentsPdfText, StatusOfEachKindOfFile) {
         {"text page", readable, ExtractionStatus::extracted, "Rechnung RE-1"},
         {"owner password only", text_pdf({{"Rechnung RE-2"}}, "", "chef"),
          ExtractionStatus::extracted, "Rechnung RE-2"},
-        {"user password", text_pdf({{"geheim"}}, "kennwort"),
-         ExtractionStatus::encrypted, ""},
+        {"user password", text_pdf({{"geheim"}}, "kennwort"), ExtractionStatus::encrypted, ""},
         {"scan without text", image_only_pdf(), ExtractionStatus::needs_ocr, ""},
         {"blank page", text_pdf({{}}), ExtractionStatus::needs_ocr, ""},
         {"not a pdf", "Dies ist kein PDF.", ExtractionStatus::invalid_or_unreadable, ""},

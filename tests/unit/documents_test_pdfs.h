@@ -5,14 +5,14 @@
 //   std::string locked = kontavia::testing::text_pdf({{"geheim"}}, "kennwort");
 #pragma once
 
-#include "kontavia/core/unicode.h"
-
 #include <hpdf.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "kontavia/core/unicode.h"
 
 namespace kontavia::testing {
 
@@ -79,7 +79,8 @@ inline std::string text_pdf(const std::vector<std::vector<std::string>>& pages,
         HPDF_Page_EndText(page);
     }
     if (!user_password.empty() || !owner_password.empty()) {
-        const std::string owner = owner_password.empty() ? user_password + "-owner" : owner_password;
+        const std::string owner =
+            owner_password.empty() ? user_password + "-owner" : owner_password;
         HPDF_SetPassword(doc.get(), owner.c_str(), user_password.c_str());
         HPDF_SetEncryptionMode(doc.get(), HPDF_ENCRYPT_R3, 16);
     }
@@ -92,8 +93,8 @@ inline std::string image_only_pdf() {
     constexpr unsigned SIDE = 64;
     std::vector<HPDF_BYTE> pixels(SIDE * SIDE);
     for (unsigned i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<HPDF_BYTE>((i * 7) % 256);
-    HPDF_Image image = HPDF_LoadRawImageFromMem(doc.get(), pixels.data(), SIDE, SIDE,
-                                                HPDF_CS_DEVICE_GRAY, 8);
+    HPDF_Image image =
+        HPDF_LoadRawImageFromMem(doc.get(), pixels.data(), SIDE, SIDE, HPDF_CS_DEVICE_GRAY, 8);
     HPDF_Page page = HPDF_AddPage(doc.get());
     HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
     HPDF_Page_DrawImage(page, image, 50, 400, 400, 400);

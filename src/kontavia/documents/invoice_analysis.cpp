@@ -1,15 +1,15 @@
 #include "kontavia/documents/invoice_analysis.h"
 
-#include "kontavia/core/dates.h"
-#include "kontavia/core/decimal.h"
-#include "kontavia/core/money.h"
-#include "kontavia/core/unicode.h"
-
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <memory>
 #include <stdexcept>
+
+#include "kontavia/core/dates.h"
+#include "kontavia/core/decimal.h"
+#include "kontavia/core/money.h"
+#include "kontavia/core/unicode.h"
 
 namespace kontavia {
 namespace {
@@ -54,8 +54,8 @@ std::string from_icu(const icu::UnicodeString& text) {
 std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern) {
     UParseError parse_error{};
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-        to_icu(pattern), UREGEX_CASE_INSENSITIVE, parse_error, status));
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(to_icu(pattern), UREGEX_CASE_INSENSITIVE, parse_error, status));
     if (U_FAILURE(status) || !compiled) {
         throw std::logic_error("invoice analysis pattern does not compile: " +
                                std::string(pattern));
@@ -165,8 +165,8 @@ std::optional<std::string> convert_date(std::string_view text) {
     const auto month = small_number(parts[1]);
     const auto day = small_number(year_first ? parts[2] : parts[0]);
     if (!year || !month || !day) return std::nullopt;
-    const int full_year = year_text.size() == TWO_DIGIT_YEAR_LENGTH ? *year + TWO_DIGIT_YEAR_BASE
-                                                                    : *year;
+    const int full_year =
+        year_text.size() == TWO_DIGIT_YEAR_LENGTH ? *year + TWO_DIGIT_YEAR_BASE : *year;
     if (full_year < MIN_YEAR || full_year > MAX_YEAR || *month < 1 || *month > 12 || *day < 1 ||
         *day > days_in_month(full_year, *month)) {
         return std::nullopt;
@@ -210,9 +210,7 @@ std::optional<std::int64_t> last_amount(const icu::RegexPattern& pattern,
     return last;
 }
 
-bool is_suggested_rate(std::int64_t rate) {
-    return rate == REDUCED_RATE || rate == STANDARD_RATE;
-}
+bool is_suggested_rate(std::int64_t rate) { return rate == REDUCED_RATE || rate == STANDARD_RATE; }
 
 // The partner with the longest trimmed name (at least MIN_PARTNER_NAME_LENGTH characters) that
 // occurs in the text under full case folding; the first such partner among equally long names.
@@ -258,8 +256,8 @@ InvoiceSuggestions analyze_invoice_text(std::string_view text,
 
     if (!found.net_cents && found.gross_cents && found.tax_rate &&
         is_suggested_rate(*found.tax_rate)) {
-        found.net_cents = rounded_product_quotient(*found.gross_cents, PERCENT,
-                                                   PERCENT + *found.tax_rate);
+        found.net_cents =
+            rounded_product_quotient(*found.gross_cents, PERCENT, PERCENT + *found.tax_rate);
     }
     if (!found.tax_rate && found.net_cents && tax_cents) {
         const auto rate = rounded_product_quotient(*tax_cents, PERCENT, *found.net_cents);

@@ -1,7 +1,5 @@
 #include "kontavia/documents/pdf_text.h"
 
-#include "kontavia/core/unicode.h"
-
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
@@ -12,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "kontavia/core/unicode.h"
+
 namespace kontavia {
 namespace {
 
@@ -21,7 +21,8 @@ void ignore_poppler_message(const std::string& /*message*/, void* /*closure*/) {
 
 void silence_poppler() {
     static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function(ignore_poppler_message, nullptr); });
+    std::call_once(once,
+                   [] { poppler::set_debug_error_function(ignore_poppler_message, nullptr); });
 }
 
 // The text of one page without its surrounding white space: poppler ends every page with a line
@@ -57,11 +58,16 @@ PdfText read_document(std::string_view pdf_bytes) {
 
 std::string_view extraction_status_text(ExtractionStatus status) {
     switch (status) {
-        case ExtractionStatus::extracted: return "extracted";
-        case ExtractionStatus::needs_ocr: return "needs_ocr";
-        case ExtractionStatus::encrypted: return "encrypted";
-        case ExtractionStatus::invalid_or_unreadable: return "invalid_or_unreadable";
-        case ExtractionStatus::dependency_missing: return "dependency_missing";
+        case ExtractionStatus::extracted:
+            return "extracted";
+        case ExtractionStatus::needs_ocr:
+            return "needs_ocr";
+        case ExtractionStatus::encrypted:
+            return "encrypted";
+        case ExtractionStatus::invalid_or_unreadable:
+            return "invalid_or_unreadable";
+        case ExtractionStatus::dependency_missing:
+            return "dependency_missing";
     }
     return "invalid_or_unreadable";
 }
