@@ -1,0 +1,21 @@
+// The pixel size of a PNG or JPEG image, read from its header without decoding the pixel data
+// (stb_image's stbi_info_from_memory, compiled privately into this unit). Pure and thread-safe.
+//
+//   auto size = read_image_size(png_bytes);   // {width, height}, nullopt when not recognised
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace kontavia {
+
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Width and height from the header of a PNG or JPEG file; nullopt when the bytes are neither or
+// the header cannot be read.
+std::optional<ImageSize> read_image_size(std::string_view bytes);
+
+}  // namespace kontavia
