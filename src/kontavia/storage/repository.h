@@ -117,8 +117,48 @@ public:
     // ---------------------------------------------------------------- offers
 
     // ---------------------------------------------------------------- invoice documents
+    // Uploaded invoice PDFs, stored unchanged with their extracted text; unattached until an
+    // invoice is posted with their id. Implemented in invoice_documents.cpp.
+
+    // A stored invoice document with its bytes.
+    struct InvoiceDocumentRecord {
+        std::string id;
+        std::optional<std::string> invoice_id;
+        std::string filename;
+        std::string mime_type;
+        std::string content;
+        std::string sha256;
+        std::string extraction_status;
+        std::string created_at;
+        std::size_t size_bytes() const { return content.size(); }
+        StoredPdf as_pdf() const { return {filename, content}; }
+    };
+
+    // Checks the upload {filename, content_base64}, extracts the text outside any transaction,
+    // stores the document and answers with id, filename, mime_type, size_bytes, sha256,
+    // extraction_status, extracted_character_count, suggestions and created_at.
+    boost::json::object create_invoice_document(const boost::json::object& payload);
+    // InvoiceNotFoundError "Der PDF-Beleg wurde nicht gefunden." for an unknown id.
+    InvoiceDocumentRecord get_invoice_document(const std::string& document_id);
+    // Deletes an unattached document; refuses an attached one (AccountingError) and an unknown id
+    // (InvoiceNotFoundError).
+    void delete_invoice_document(const std::string& document_id);
 
     // ---------------------------------------------------------------- loan documents
+    // The register of loan contracts (PDF files with a few descriptive fields). Entries carry id,
+    // title, lender, contract_number, contract_date, original_amount_cents, filename, mime_type,
+    // size_bytes, sha256, created_by_user_id, created_by_name, created_at; never the bytes.
+    // Implemented in loan_documents.cpp.
+
+    // Checks and stores an uploaded contract; the same file (SHA-256) is refused a second time.
+    // A given creating user must exist (AuthenticationError otherwise).
+    boost::json::object create_loan_document(const boost::json::object& payload,
+                                             const std::optional<std::string>& creating_user_id);
+    // Newest contract date first, entries without date last, then newest upload first.
+    boost::json::array list_loan_documents();
+    // InvoiceNotFoundError "Der Darlehensvertrag wurde nicht gefunden." for an unknown id.
+    StoredPdf get_loan_document(const std::string& document_id);
+    void delete_loan_document(const std::string& document_id);
 
     // ---------------------------------------------------------------- employees
     // (employees.cpp; the contract upload rules are in storage/employees.h)
