@@ -66,16 +66,17 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
     for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".bak")) << entry.path();
     }
+    EXPECT_THAT(
+        query_rows(database,
+                   "SELECT name FROM sqlite_master WHERE type = 'table' "
+                   "AND name <> 'sqlite_sequence' ORDER BY name"),
+        ElementsAre("accounts", "acquisitions", "afa_assets", "annual_closings", "auth_sessions",
+                    "employees", "gwg_pool_items", "gwg_pools", "invoice_documents", "invoices",
+                    "journal_entries", "journal_lines", "loan_documents", "offer_items", "offers",
+                    "partners", "projects", "time_entries", "users"));
     EXPECT_THAT(query_rows(database,
-                           "SELECT name FROM sqlite_master WHERE type = 'table' "
-                           "AND name <> 'sqlite_sequence' ORDER BY name"),
-                ElementsAre("accounts", "acquisitions", "afa_assets", "annual_closings",
-                            "auth_sessions", "employees", "gwg_pool_items", "gwg_pools",
-                            "invoice_documents", "invoices", "journal_entries", "journal_lines",
-                            "loan_documents", "offer_items", "offers", "partners", "projects",
-                            "time_entries", "users"));
-    EXPECT_THAT(query_rows(database, "SELECT code, name, category, selectable, usage, "
-                                     "allowed_tax_rate FROM accounts ORDER BY code"),
+                           "SELECT code, name, category, selectable, usage, "
+                           "allowed_tax_rate FROM accounts ORDER BY code"),
                 ElementsAre("0400|Maschinen und technische Anlagen|ASSET|1|INCOMING|NULL",
                             "0500|Betriebs- und Geschäftsausstattung|ASSET|1|INCOMING|NULL",
                             "1000|Kasse|ASSET|0|SYSTEM|NULL", "1200|Bank|ASSET|0|SYSTEM|NULL",
@@ -105,11 +106,28 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
     };
     const std::vector<Case> cases = {
         {"employees",
-         {"id", "employee_number", "first_name", "last_name", "email", "phone", "position",
-          "health_insurance", "marital_status", "employment_type", "start_date", "active",
-          "contract_filename", "contract_mime_type", "contract_content", "contract_size_bytes",
-          "contract_sha256", "created_by_user_id", "created_at", "worker_number",
-          "social_security_number", "hourly_wage_cents"}},
+         {"id",
+          "employee_number",
+          "first_name",
+          "last_name",
+          "email",
+          "phone",
+          "position",
+          "health_insurance",
+          "marital_status",
+          "employment_type",
+          "start_date",
+          "active",
+          "contract_filename",
+          "contract_mime_type",
+          "contract_content",
+          "contract_size_bytes",
+          "contract_sha256",
+          "created_by_user_id",
+          "created_at",
+          "worker_number",
+          "social_security_number",
+          "hourly_wage_cents"}},
         {"acquisitions",
          {"id", "description", "acquisition_date", "acquisition_costs_cents",
           "ancillary_costs_cents", "depreciation_notes", "created_by_user_id", "created_at",
@@ -121,10 +139,10 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
          {"id", "invoice_id", "entry_kind", "entry_date", "reference", "description",
           "created_by_user_id", "created_at"}},
         {"users",
-         {"id", "username", "password_hash", "password_salt", "first_name", "last_name",
-          "address", "street", "house_number", "postal_code", "city", "company_name", "vat_id",
-          "logo_filename", "logo_mime_type", "logo_content", "small_business", "role",
-          "created_at", "updated_at"}},
+         {"id",           "username",       "password_hash", "password_salt", "first_name",
+          "last_name",    "address",        "street",        "house_number",  "postal_code",
+          "city",         "company_name",   "vat_id",        "logo_filename", "logo_mime_type",
+          "logo_content", "small_business", "role",          "created_at",    "updated_at"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(column_names(folder.database(), c.table), c.columns) << c.table;
@@ -140,7 +158,8 @@ TEST(SchemaStartup, NewFileEnforcesTheLedgerConstraints) {
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"second invoice entry",
          "INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, "
-         "description, created_at) VALUES ('j-2', 'i-1', 'invoice', '2025-01-03', 'R', 'R', 'now')"},
+         "description, created_at) VALUES ('j-2', 'i-1', 'invoice', '2025-01-03', 'R', 'R', "
+         "'now')"},
         {"two-sided line",
          "INSERT INTO journal_lines (journal_entry_id, account_code, debit_cents, credit_cents, "
          "description) VALUES ('j-1', '1200', 100, 100, 'x')"},
@@ -163,7 +182,8 @@ TEST(SchemaStartup, NewFileEnforcesTheLedgerConstraints) {
     }
     db.exec(
         "INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, "
-        "description, created_at) VALUES ('j-3', 'i-1', 'payment', '2025-01-09', 'Z1', 'Z', 'now'), "
+        "description, created_at) VALUES ('j-3', 'i-1', 'payment', '2025-01-09', 'Z1', 'Z', "
+        "'now'), "
         "('j-4', 'i-1', 'payment', '2025-01-10', 'Z2', 'Z', 'now')");
 }
 
@@ -206,8 +226,9 @@ TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {
     )sql",
                  0);
     folder.start();
-    EXPECT_THAT(query_rows(folder.database(), "SELECT * FROM accounts WHERE code IN "
-                                              "('8400', '9000', '8300') ORDER BY code"),
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT * FROM accounts WHERE code IN "
+                           "('8400', '9000', '8300') ORDER BY code"),
                 ElementsAre("8300|Erlöse 7 %|REVENUE|1|OUTGOING|7",
                             "8400|Umsatzerlöse Inland|REVENUE|0|BOTH|NULL",
                             "9000|Saldenvorträge|EQUITY|0|SYSTEM|NULL"));
@@ -233,8 +254,9 @@ TEST(SchemaStartup, CatalogueWithoutConstructionEntriesIsCopiedOnceBeforeTheRefr
     const auto copy = folder.backup(".pre-afa-baugewerbe-v16.bak");
     ASSERT_TRUE(std::filesystem::exists(copy));
     EXPECT_EQ(user_version(copy), 15);
-    EXPECT_THAT(query_rows(copy, "SELECT asset_key FROM afa_assets WHERE asset_key = 'alt-eintrag'"),
-                ElementsAre("alt-eintrag"));
+    EXPECT_THAT(
+        query_rows(copy, "SELECT asset_key FROM afa_assets WHERE asset_key = 'alt-eintrag'"),
+        ElementsAre("alt-eintrag"));
     // Rows that are no longer in the built-in data stay.
     EXPECT_THAT(query_rows(folder.database(),
                            "SELECT name FROM afa_assets WHERE asset_key = 'alt-eintrag'"),
