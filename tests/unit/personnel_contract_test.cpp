@@ -3,6 +3,7 @@
 #include "kontavia/core/base64.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
+#include "kontavia/documents/pdf_upload.h"
 #include "kontavia/storage/employees.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,8 @@
 //   if (contract.present()) { ... contract.content holds the PDF's bytes ... }
 #pragma once
 
-#include <boost/json.hpp>
-
 #include <array>
+#include <boost/json.hpp>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,14 +18,6 @@ namespace kontavia {
 // The kinds of employment an employee may have, as stored in employees.employment_type.
 inline constexpr std::array<std::string_view, 5> EMPLOYMENT_TYPES = {
     "mini_job", "full_time", "part_time", "apprentice", "contractor"};
-
-// The largest contract (and uploaded PDF) in bytes: 10 MiB.
-inline constexpr std::size_t MAX_PDF_BYTES = 10 * 1048576;
-
-// The longest contract file name in characters.
-inline constexpr std::size_t MAX_CONTRACT_FILENAME_LENGTH = 240;
-
-inline constexpr std::string_view PDF_MIME_TYPE = "application/pdf";
 
 // The contract columns of an employee row. The empty contract (no file name, no media type, no
 // bytes, no hash) stands for "no contract stored".
@@ -41,9 +32,9 @@ struct EmployeeContract {
 
 // The contract of `contract_filename` and `contract_content_base64` in `payload`: the file name
 // reduced to its last path component, the strictly Base64-decoded bytes (a PDF of 1 to
-// MAX_PDF_BYTES bytes, "%PDF-" after leading ASCII white space, stored as received) and their
-// SHA-256. Both members empty give the empty contract; anything else that is no valid PDF
-// contract throws AccountingError with the message the user sees.
+// MAX_PDF_BYTES bytes, "%PDF-" after leading ASCII white space, stored as received; checks of
+// documents/pdf_upload.h) and their SHA-256. Both members empty give the empty contract; anything
+// else that is no valid PDF contract throws AccountingError with the message the user sees.
 EmployeeContract _employee_contract_from_payload(const boost::json::object& payload);
 
 // True when `payload` carries a contract upload (a non-empty trimmed file name or content).
