@@ -101,6 +101,14 @@ INSERT INTO users VALUES
      '2024-04-01T00:00:00+00:00', '2024-04-01T00:00:00+00:00');
 )sql";
 
+// The partner directory as it was created; tests add their rows.
+constexpr const char* LEGACY_PARTNERS = R"sql(
+CREATE TABLE partners (id TEXT PRIMARY KEY, partner_number TEXT NOT NULL UNIQUE,
+    partner_type TEXT NOT NULL, name TEXT NOT NULL, email TEXT NOT NULL DEFAULT '',
+    phone TEXT NOT NULL DEFAULT '', address TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL, UNIQUE (partner_type, name));
+)sql";
+
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -315,11 +323,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
 TEST(SchemaUpgrade, InvoicesWithoutPartnerAdoptOnePartnerPerTypeAndName) {
     SchemaTestFolder folder;
     // An older partner directory already holds a customer with the number the count points at.
-    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, R"sql(
-        CREATE TABLE partners (id TEXT PRIMARY KEY, partner_number TEXT NOT NULL UNIQUE,
-            partner_type TEXT NOT NULL, name TEXT NOT NULL, email TEXT NOT NULL DEFAULT '',
-            phone TEXT NOT NULL DEFAULT '', address TEXT NOT NULL DEFAULT '',
-            created_at TEXT NOT NULL, UNIQUE (partner_type, name));
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_PARTNERS, R"sql(
         INSERT INTO partners VALUES ('p-alt', 'K-0002', 'customer', 'Alt AG', '', '', '',
             '2023-01-01T00:00:00+00:00');
     )sql"}),
@@ -423,11 +427,7 @@ TEST(SchemaUpgrade, OwnerRuleAppliesOnlyWhenNoOwnerExists) {
 
 TEST(SchemaUpgrade, OffersWithoutPositionsGetOneAndOldOfferTablesTheirNewColumns) {
     SchemaTestFolder folder;
-    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, R"sql(
-        CREATE TABLE partners (id TEXT PRIMARY KEY, partner_number TEXT NOT NULL UNIQUE,
-            partner_type TEXT NOT NULL, name TEXT NOT NULL, email TEXT NOT NULL DEFAULT '',
-            phone TEXT NOT NULL DEFAULT '', address TEXT NOT NULL DEFAULT '',
-            created_at TEXT NOT NULL, UNIQUE (partner_type, name));
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_PARTNERS, R"sql(
         INSERT INTO partners VALUES ('p-1', 'K-0001', 'customer', 'Muster GmbH', '', '', '', 'x');
         CREATE TABLE offers (id TEXT PRIMARY KEY, offer_number TEXT NOT NULL UNIQUE,
             offer_date TEXT NOT NULL, valid_until TEXT NOT NULL,
