@@ -23,11 +23,22 @@ boost::json::value member_or_null(const boost::json::object& payload, std::strin
     return value ? *value : boost::json::value();
 }
 
+// True when the member is absent or its text is empty after trimming. A text that begins with
+// anything but white space is decided on its first code point, so that a large upload is not
+// copied and decoded just to learn that it was sent.
+bool member_is_blank(const boost::json::object& payload, std::string_view key) {
+    const auto* value = payload.if_contains(key);
+    if (value == nullptr) return true;
+    if (!value->is_string()) return trim_unicode(value_to_text(*value)).empty();
+    const std::string_view text = value->get_string();
+    if (!trim_unicode(first_code_points(text, 1)).empty()) return false;
+    return trim_unicode(text).empty();
+}
+
 }  // namespace
 
 bool contract_was_sent(const boost::json::object& payload) {
-    return !trim_unicode(read_text(payload, FILENAME_KEY)).empty() ||
-           !trim_unicode(read_text(payload, CONTENT_KEY)).empty();
+    return !member_is_blank(payload, FILENAME_KEY) || !member_is_blank(payload, CONTENT_KEY);
 }
 
 EmployeeContract _employee_contract_from_payload(const boost::json::object& payload) {
