@@ -104,7 +104,7 @@ TEST(PersonnelContract, SizeLimitIsTenMebibytes) {
 
 TEST(PersonnelContract, NoUploadIsTheEmptyContract) {
     for (const boost::json::object& payload :
-         {boost::json::object{}, upload("  ", " "),
+         {boost::json::object{}, upload("  ", " \u00a0\u3000\n"),
           boost::json::object{{"contract_filename", nullptr},
                               {"contract_content_base64", nullptr}}}) {
         const EmployeeContract contract = _employee_contract_from_payload(payload);
@@ -116,6 +116,8 @@ TEST(PersonnelContract, NoUploadIsTheEmptyContract) {
     }
     EXPECT_TRUE(contract_was_sent(upload("vertrag.pdf", "")));
     EXPECT_TRUE(contract_was_sent(upload("", "JVBERi0x")));
+    EXPECT_TRUE(contract_was_sent(upload("", "\u00a0\n JVBERi0x ")));
+    EXPECT_EQ(error_of(upload("", "\u00a0 JVBERi0x")), NO_VALID_NAME);
 }
 
 }  // namespace
