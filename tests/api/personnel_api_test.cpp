@@ -2,7 +2,6 @@
 
 #include "kontavia/core/base64.h"
 #include "support/test_server.h"
-#include "unit/personnel_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +18,6 @@ boost::json::object employee_request() {
             {"start_date", "2024-04-01"}, {"hourly_wage", "12,50"}};
 }
 
-// The session cookie of the first user, set up with the password confirmation registration asks
-// for.
-std::string owner_cookie(TestServer& server) {
-    return server.setup_owner("inhaber", {{"password_confirmation", "geheim123"}});
-}
-
 std::string error_text(const HttpResult& result) {
     return std::string(result.json().at("error").as_string());
 }
@@ -32,7 +25,7 @@ std::string error_text(const HttpResult& result) {
 TEST(PersonnelApi, EmployeesAreCreatedListedUpdatedAndTheirContractServed) {
     TestServer server;
     EXPECT_EQ(server.get("/api/employees").status, 401);
-    const std::string cookie = owner_cookie(server);
+    const std::string cookie = server.setup_owner();
 
     boost::json::object request = employee_request();
     request["contract_filename"] = "C:\\Verträge\\Vertrag.PDF";
@@ -86,7 +79,7 @@ TEST(PersonnelApi, EmployeesAreCreatedListedUpdatedAndTheirContractServed) {
 
 TEST(PersonnelApi, TheLargestContractFitsTheUploadBody) {
     TestServer server;
-    const std::string cookie = owner_cookie(server);
+    const std::string cookie = server.setup_owner();
     std::string pdf = "%PDF-1.7\n";
     pdf.resize(10485760, 'x');
 
@@ -110,23 +103,22 @@ TEST(PersonnelApi, TheLargestContractFitsTheUploadBody) {
 TEST(PersonnelApi, TimeEntriesAreRecordedForTheSessionUser) {
     TestServer server;
     EXPECT_EQ(server.post("/api/time-entries", boost::json::object{}).status, 401);
-    const std::string cookie = owner_cookie(server);
+    const std::string cookie = server.setup_owner();
     const HttpResult employee = server.post("/api/employees", employee_request(), cookie);
     ASSERT_EQ(employee.status, 201);
-    const std::string customer =
-        insert_row(server.repository(),
-                   "INSERT INTO partners (id, partner_type, partner_number, name, created_at) "
-                   "VALUES (?, 'customer', 'K-0001', 'Muster GmbH', ?)",
-                   {DEFAULT_TEST_TIME});
-    const std::string project =
-        insert_row(server.repository(),
-                   "INSERT INTO projects (id, partner_id, project_number, name, created_at) "
-                   "VALUES (?, ?, 'PR-1', 'Umbau', ?)",
-                   {customer, DEFAULT_TEST_TIME});
+    const HttpResult customer = server.post(
+        "/api/partners", boost::json::object{{"partner_type", "customer"}, {"name", "Muster GmbH"}},
+        cookie);
+    ASSERT_EQ(customer.status, 201) << customer.body;
+    const std::string customer_id(customer.json().at("id").as_string());
+    const HttpResult project =
+        server.post("/api/partners/" + customer_id + "/projects",
+                    boost::json::object{{"project_number", "PR-1"}, {"name", "Umbau"}}, cookie);
+    ASSERT_EQ(project.status, 201) << project.body;
 
     boost::json::object entry = {
         {"work_date", "2025-01-13"}, {"employee_id", employee.json().at("id")},
-        {"partner_id", customer},    {"project_id", project},
+        {"partner_id", customer_id}, {"project_id", project.json().at("id")},
         {"start_time", "08:00"},     {"end_time", "16:30"},
         {"break_minutes", "30"},     {"description", "Montage"}};
     const HttpResult created = server.post("/api/time-entries", entry, cookie);

@@ -1,5 +1,6 @@
 // A repository on a fresh temporary database with a fixed clock, and the few rows the personnel
-// tests need around employees (users, partners, projects), inserted directly.
+// tests need around employees: users (inserted directly, without the cost of password hashing),
+// customers, suppliers and their projects.
 #pragma once
 
 #include "kontavia/core/clock.h"
@@ -11,27 +12,12 @@
 
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 
 namespace kontavia::testing {
 
 inline constexpr const char* PERSONNEL_TEST_TIME = "2025-01-15T10:00:00+00:00";
-
-// Runs `sql` on the database of `repository` with a new id as parameter 1 and `values` as the
-// following ones; returns the id.
-inline std::string insert_row(const AccountingRepository& repository, const char* sql,
-                              std::initializer_list<std::string> values) {
-    const std::string id = new_uuid4();
-    SQLite::Database db = repository._connect();
-    SQLite::Statement insert(db, sql);
-    insert.bind(1, id);
-    int index = 2;
-    for (const std::string& value : values) insert.bind(index++, value);
-    insert.exec();
-    return id;
-}
 
 class PersonnelRepositoryTest : public ::testing::Test {
   protected:
@@ -49,29 +35,33 @@ class PersonnelRepositoryTest : public ::testing::Test {
     FixedClock& clock() { return *clock_; }
 
     std::string insert_user(const std::string& first_name, const std::string& last_name) {
-        return insert_row(
-            repo,
+        const std::string id = new_uuid4();
+        SQLite::Database db = repo._connect();
+        SQLite::Statement insert(
+            db,
             "INSERT INTO users (id, username, password_hash, password_salt, first_name, last_name, "
             "address, company_name, created_at, updated_at) "
-            "VALUES (?1, ?1, '', '', ?2, ?3, '', '', ?4, ?4)",
-            {first_name, last_name, PERSONNEL_TEST_TIME});
+            "VALUES (?1, ?1, '', '', ?2, ?3, '', '', ?4, ?4)");
+        insert.bind(1, id);
+        insert.bind(2, first_name);
+        insert.bind(3, last_name);
+        insert.bind(4, PERSONNEL_TEST_TIME);
+        insert.exec();
+        return id;
     }
 
     std::string insert_partner(const std::string& partner_type, const std::string& number,
                                const std::string& name) {
-        return insert_row(
-            repo,
-            "INSERT INTO partners (id, partner_type, partner_number, name, created_at) "
-            "VALUES (?, ?, ?, ?, ?)",
-            {partner_type, number, name, PERSONNEL_TEST_TIME});
+        const boost::json::object partner = repo.create_partner(
+            {{"partner_type", partner_type}, {"partner_number", number}, {"name", name}});
+        return std::string(partner.at("id").as_string());
     }
 
     std::string insert_project(const std::string& partner_id, const std::string& number,
                                const std::string& name) {
-        return insert_row(repo,
-                          "INSERT INTO projects (id, partner_id, project_number, name, created_at) "
-                          "VALUES (?, ?, ?, ?, ?)",
-                          {partner_id, number, name, PERSONNEL_TEST_TIME});
+        const boost::json::object project =
+            repo.create_project(partner_id, {{"project_number", number}, {"name", name}});
+        return std::string(project.at("id").as_string());
     }
 
     // A complete, valid employee request; tests change single members.
