@@ -1,0 +1,25 @@
+#include "kontavia/storage/acting_user.h"
+
+#include "kontavia/core/errors.h"
+
+namespace kontavia {
+
+void require_acting_user(SQLite::Database& db, const std::optional<std::string>& user_id) {
+    if (!user_id || user_id->empty()) return;
+    SQLite::Statement query(db, "SELECT 1 FROM users WHERE id = ?");
+    query.bind(1, *user_id);
+    if (!query.executeStep()) {
+        throw AuthenticationError("Das ausführende Benutzerprofil wurde nicht gefunden.");
+    }
+}
+
+void bind_optional_user(SQLite::Statement& statement, int index,
+                        const std::optional<std::string>& user_id) {
+    if (user_id && !user_id->empty()) {
+        statement.bind(index, *user_id);
+    } else {
+        statement.bind(index);
+    }
+}
+
+}  // namespace kontavia
