@@ -355,8 +355,9 @@ inline constexpr std::array INVOICE_PARTNER_COLUMNS = {
 };
 
 inline constexpr std::array INVOICE_CREATOR_COLUMNS = {
-    ColumnAddition{"created_by_user_id",
-                   "ALTER TABLE invoices ADD COLUMN created_by_user_id TEXT NULL REFERENCES users(id)"},
+    ColumnAddition{
+        "created_by_user_id",
+        "ALTER TABLE invoices ADD COLUMN created_by_user_id TEXT NULL REFERENCES users(id)"},
 };
 
 inline constexpr std::array JOURNAL_CREATOR_COLUMNS = {
@@ -366,7 +367,8 @@ inline constexpr std::array JOURNAL_CREATOR_COLUMNS = {
 };
 
 inline constexpr std::array INVOICE_DOCUMENT_COLUMNS = {
-    ColumnAddition{"description", "ALTER TABLE invoices ADD COLUMN description TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"description",
+                   "ALTER TABLE invoices ADD COLUMN description TEXT NOT NULL DEFAULT ''"},
     ColumnAddition{"generated_pdf_filename",
                    "ALTER TABLE invoices ADD COLUMN generated_pdf_filename TEXT NULL"},
     ColumnAddition{"generated_pdf_content",
@@ -375,13 +377,16 @@ inline constexpr std::array INVOICE_DOCUMENT_COLUMNS = {
 
 inline constexpr std::array USER_ADDRESS_COLUMNS = {
     ColumnAddition{"street", "ALTER TABLE users ADD COLUMN street TEXT NOT NULL DEFAULT ''"},
-    ColumnAddition{"house_number", "ALTER TABLE users ADD COLUMN house_number TEXT NOT NULL DEFAULT ''"},
-    ColumnAddition{"postal_code", "ALTER TABLE users ADD COLUMN postal_code TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"house_number",
+                   "ALTER TABLE users ADD COLUMN house_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"postal_code",
+                   "ALTER TABLE users ADD COLUMN postal_code TEXT NOT NULL DEFAULT ''"},
     ColumnAddition{"city", "ALTER TABLE users ADD COLUMN city TEXT NOT NULL DEFAULT ''"},
 };
 
 inline constexpr std::array OFFER_ITEM_DETAIL_COLUMNS = {
-    ColumnAddition{"details", "ALTER TABLE offer_items ADD COLUMN details TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"details",
+                   "ALTER TABLE offer_items ADD COLUMN details TEXT NOT NULL DEFAULT ''"},
 };
 
 inline constexpr std::array USER_LOGO_COLUMNS = {
@@ -393,7 +398,8 @@ inline constexpr std::array USER_LOGO_COLUMNS = {
 };
 
 inline constexpr std::array OFFER_TEXT_COLUMNS = {
-    ColumnAddition{"offer_text", "ALTER TABLE offers ADD COLUMN offer_text TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"offer_text",
+                   "ALTER TABLE offers ADD COLUMN offer_text TEXT NOT NULL DEFAULT ''"},
 };
 
 inline constexpr std::array EMPLOYEE_DETAIL_COLUMNS = {
@@ -405,7 +411,8 @@ inline constexpr std::array EMPLOYEE_DETAIL_COLUMNS = {
                    "ALTER TABLE employees ADD COLUMN contract_filename TEXT NOT NULL DEFAULT ''"},
     ColumnAddition{"contract_mime_type",
                    "ALTER TABLE employees ADD COLUMN contract_mime_type TEXT NOT NULL DEFAULT ''"},
-    ColumnAddition{"contract_content", "ALTER TABLE employees ADD COLUMN contract_content BLOB NULL"},
+    ColumnAddition{"contract_content",
+                   "ALTER TABLE employees ADD COLUMN contract_content BLOB NULL"},
     ColumnAddition{"contract_size_bytes",
                    "ALTER TABLE employees ADD COLUMN contract_size_bytes INTEGER NULL "
                    "CHECK (contract_size_bytes > 0)"},
@@ -416,8 +423,9 @@ inline constexpr std::array EMPLOYEE_DETAIL_COLUMNS = {
 inline constexpr std::array EMPLOYEE_PAYROLL_NUMBER_COLUMNS = {
     ColumnAddition{"worker_number",
                    "ALTER TABLE employees ADD COLUMN worker_number TEXT NOT NULL DEFAULT ''"},
-    ColumnAddition{"social_security_number",
-                   "ALTER TABLE employees ADD COLUMN social_security_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{
+        "social_security_number",
+        "ALTER TABLE employees ADD COLUMN social_security_number TEXT NOT NULL DEFAULT ''"},
 };
 
 inline constexpr std::array EMPLOYEE_HOURLY_WAGE_COLUMNS = {
@@ -444,9 +452,10 @@ inline constexpr std::array ACQUISITION_DEPRECIATION_COLUMNS = {
                    "ALTER TABLE acquisitions ADD COLUMN afa_reference TEXT NOT NULL DEFAULT ''"},
     ColumnAddition{"afa_source_url",
                    "ALTER TABLE acquisitions ADD COLUMN afa_source_url TEXT NOT NULL DEFAULT ''"},
-    ColumnAddition{"depreciation_rate_basis_points",
-                   "ALTER TABLE acquisitions ADD COLUMN depreciation_rate_basis_points INTEGER NULL "
-                   "CHECK (depreciation_rate_basis_points > 0)"},
+    ColumnAddition{
+        "depreciation_rate_basis_points",
+        "ALTER TABLE acquisitions ADD COLUMN depreciation_rate_basis_points INTEGER NULL "
+        "CHECK (depreciation_rate_basis_points > 0)"},
 };
 
 inline constexpr std::array ACQUISITION_GWG_COLUMNS = {
@@ -474,8 +483,8 @@ inline constexpr std::array PARTNER_PROJECT_INDEXES = {
 };
 
 inline constexpr std::array INVOICE_DOCUMENT_INDEXES = {
-    std::string_view{
-        "CREATE INDEX IF NOT EXISTS idx_invoice_documents_invoice ON invoice_documents(invoice_id)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoice_documents_invoice ON "
+                     "invoice_documents(invoice_id)"},
 };
 
 inline constexpr std::array USER_PROFILE_INDEXES = {
@@ -492,15 +501,15 @@ inline constexpr std::array OFFER_INDEXES = {
 };
 
 inline constexpr std::array OFFER_ITEM_INDEXES = {
-    std::string_view{
-        "CREATE INDEX IF NOT EXISTS idx_offer_items_offer ON offer_items(offer_id, position_number)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_offer_items_offer ON offer_items(offer_id, "
+                     "position_number)"},
 };
 
 inline constexpr std::array LOAN_DOCUMENT_INDEXES = {
     std::string_view{
         "CREATE INDEX IF NOT EXISTS idx_loan_documents_created_at ON loan_documents(created_at)"},
-    std::string_view{
-        "CREATE INDEX IF NOT EXISTS idx_loan_documents_creator ON loan_documents(created_by_user_id)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_loan_documents_creator ON "
+                     "loan_documents(created_by_user_id)"},
 };
 
 inline constexpr std::array EMPLOYEE_INDEXES = {
@@ -535,7 +544,8 @@ inline constexpr std::array AFA_ASSET_INDEXES = {
 };
 
 inline constexpr std::array GWG_POOL_INDEXES = {
-    std::string_view{"CREATE INDEX IF NOT EXISTS idx_gwg_pool_items_pool ON gwg_pool_items(pool_id)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_gwg_pool_items_pool ON gwg_pool_items(pool_id)"},
     std::string_view{
         "CREATE INDEX IF NOT EXISTS idx_gwg_pool_items_date ON gwg_pool_items(acquisition_date)"},
 };
@@ -552,8 +562,10 @@ struct DemoAccount {
 };
 
 inline constexpr std::array DEMO_ACCOUNTS = {
-    DemoAccount{"0400", "Maschinen und technische Anlagen", "ASSET", true, "INCOMING", std::nullopt},
-    DemoAccount{"0500", "Betriebs- und Geschäftsausstattung", "ASSET", true, "INCOMING", std::nullopt},
+    DemoAccount{"0400", "Maschinen und technische Anlagen", "ASSET", true, "INCOMING",
+                std::nullopt},
+    DemoAccount{"0500", "Betriebs- und Geschäftsausstattung", "ASSET", true, "INCOMING",
+                std::nullopt},
     DemoAccount{"1000", "Kasse", "ASSET", false, "SYSTEM", std::nullopt},
     DemoAccount{"1200", "Bank", "ASSET", false, "SYSTEM", std::nullopt},
     DemoAccount{"1400", "Forderungen aus Lieferungen und Leistungen", "ASSET", false, "SYSTEM",

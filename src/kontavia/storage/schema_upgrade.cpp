@@ -56,8 +56,8 @@ constexpr std::array<std::string_view, 1> USER_DATA = {"users"};
 constexpr std::array<std::string_view, 3> LOAN_STEP_DATA = {"users", "invoices", "offers"};
 constexpr std::array<std::string_view, 4> EMPLOYEE_STEP_DATA = {"users", "invoices", "offers",
                                                                 "loan_documents"};
-constexpr std::array<std::string_view, 5> ACQUISITION_STEP_DATA = {
-    "users", "invoices", "offers", "loan_documents", "employees"};
+constexpr std::array<std::string_view, 5> ACQUISITION_STEP_DATA = {"users", "invoices", "offers",
+                                                                   "loan_documents", "employees"};
 constexpr std::array<std::string_view, 6> BUSINESS_DATA = {
     "users", "invoices", "offers", "loan_documents", "employees", "acquisitions"};
 constexpr std::array<std::string_view, 4> EMPLOYEE_TIME_STEP_DATA = {"users", "employees",
@@ -129,7 +129,9 @@ std::string join_aliases(const std::vector<std::string>& aliases) {
 // scope. Must be created while no transaction is open: the pragma has no effect inside one.
 class ForeignKeysOff {
 public:
-    explicit ForeignKeysOff(SQLite::Database& db) : db_(db) { db_.exec("PRAGMA foreign_keys = OFF"); }
+    explicit ForeignKeysOff(SQLite::Database& db) : db_(db) {
+        db_.exec("PRAGMA foreign_keys = OFF");
+    }
     ~ForeignKeysOff() {
         try {
             db_.exec("PRAGMA foreign_keys = ON");
@@ -196,10 +198,18 @@ void SchemaUpgrade::backup(std::string_view suffix) {
 
 void SchemaUpgrade::create_base_tables() {
     static constexpr std::array<std::string_view, 12> BASE_STATEMENTS = {
-        CREATE_ACCOUNTS,       CREATE_PARTNERS,        CREATE_PROJECTS,
-        CREATE_INVOICES,       CREATE_JOURNAL_ENTRIES, CREATE_JOURNAL_LINES,
-        INDEX_JOURNAL_LINES_ACCOUNT, INDEX_JOURNAL_ENTRIES_DATE, CREATE_USERS,
-        CREATE_AUTH_SESSIONS,  CREATE_OFFERS,          CREATE_OFFER_ITEMS};
+        CREATE_ACCOUNTS,
+        CREATE_PARTNERS,
+        CREATE_PROJECTS,
+        CREATE_INVOICES,
+        CREATE_JOURNAL_ENTRIES,
+        CREATE_JOURNAL_LINES,
+        INDEX_JOURNAL_LINES_ACCOUNT,
+        INDEX_JOURNAL_ENTRIES_DATE,
+        CREATE_USERS,
+        CREATE_AUTH_SESSIONS,
+        CREATE_OFFERS,
+        CREATE_OFFER_ITEMS};
     execute_all(db_, BASE_STATEMENTS);
 }
 

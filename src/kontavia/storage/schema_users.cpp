@@ -26,15 +26,15 @@ constexpr const char* LOCATION_PATTERN = R"(^(\d{4,10})\s+(.+)$)";
 std::unique_ptr<icu::RegexPattern> compile(const char* pattern) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parse_error;
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-        icu::UnicodeString::fromUTF8(pattern), 0, parse_error, status));
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), 0, parse_error, status));
     if (U_FAILURE(status)) throw std::logic_error("invalid address pattern");
     return compiled;
 }
 
 // The two groups of `pattern` when it matches the whole `text`.
-bool match_two_groups(const icu::RegexPattern& pattern, const std::string& text,
-                      std::string& first, std::string& second) {
+bool match_two_groups(const icu::RegexPattern& pattern, const std::string& text, std::string& first,
+                      std::string& second) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
     std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(input, status));
