@@ -12,6 +12,9 @@
 #pragma once
 
 #include "kontavia/core/clock.h"
+#include "kontavia/storage/invoice_assignment.h"
+#include "kontavia/storage/letterhead.h"
+#include "kontavia/storage/numbering.h"
 #include "kontavia/storage/records.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -105,14 +108,108 @@ public:
 
 
     // ---------------------------------------------------------------- partners and projects
+    // Partners (customers, suppliers, service providers) and their projects; never changed or
+    // deleted once created. Names are unique per type with ASCII letters folded to one case,
+    // partner numbers unique across all types (exact). Implemented in partners.cpp.
+
+    // The next free partner number of a type ("K-0004"); runs in the caller's write transaction.
+    std::string _next_partner_number(SQLite::Database& db, std::string_view partner_type) const;
+    // Creates a partner: {id, partner_number, partner_type, name, email, phone, address,
+    // created_at, projects: [], invoice_count: 0, gross_cents: 0, remaining_cents: 0}.
+    boost::json::object create_partner(const boost::json::object& payload);
+    // Creates a project of a partner: {id, partner_id, project_number, name, description,
+    // created_at, invoice_count: 0, gross_cents: 0, remaining_cents: 0}.
+    boost::json::object create_project(const std::string& partner_id,
+                                       const boost::json::object& payload);
+    // All partners (customers, suppliers, service providers; then by name and number in binary
+    // order) with their projects and invoice totals.
+    boost::json::array list_partners() const;
+    // The partner record with this id, nullopt when there is none.
+    std::optional<boost::json::object> _find_partner(SQLite::Database& db,
+                                                     std::string_view partner_id) const;
 
     // ---------------------------------------------------------------- accounts and invoices
+    // The chart of accounts, invoice preview and posting, the invoice list and the stored
+    // invoice PDFs. Implemented in accounts.cpp and invoices.cpp.
+
+    // All accounts by code: {code, name, category, selectable, usage, allowed_tax_rate}.
+    boost::json::array list_accounts() const;
+    // The account record of `code`; "Das gewählte Gegenkonto existiert nicht." when none.
+    boost::json::object _get_account(SQLite::Database& db, std::string_view code) const;
+    // The line records, each followed by the `account_name` of its account.
+    boost::json::array _decorate_lines(SQLite::Database& db,
+                                       const boost::json::array& lines) const;
+    // The period lock: fails when the fiscal year (calendar year) of `booking_date` has been
+    // finalized, and with "Das Buchungsdatum ist ungültig." when the date does not parse. Runs
+    // in the caller's transaction.
+    void _assert_period_open(SQLite::Database& db, std::string_view booking_date) const;
+    // Partner and project of an invoice payload; with `create_partners` the automatic partner is
+    // found or created (inside the caller's write transaction).
+    InvoiceAssignment _resolve_invoice_assignment(SQLite::Database& db,
+                                                  const boost::json::object& payload,
+                                                  bool create_partners) const;
+    // The unlinked uploaded document named by `document_id`, nullopt when none is named.
+    std::optional<boost::json::object> _resolve_invoice_document(
+        SQLite::Database& db, const boost::json::object& payload) const;
+    // The booking proposal with partner, project and document fields; writes nothing.
+    boost::json::object preview_invoice(const boost::json::object& payload) const;
+    // Posts an invoice in one immediate transaction: partner, document link, number, proposal,
+    // period lock, duplicate check, PDF of outgoing invoices, invoice row, journal entry, lines.
+    boost::json::object post_invoice(const boost::json::object& payload);
+    // Every invoice with its payment state, newest invoice date first, then newest creation.
+    boost::json::array list_invoices() const;
+    // True when an invoice of that type and number exists whose partner name equals
+    // `partner_name` with ASCII case ignored.
+    bool invoice_exists(std::string_view invoice_type, std::string_view partner_name,
+                        std::string_view invoice_number) const;
+    // The stored PDF of an invoice; InvoiceNotFoundError "Für diese Rechnung wurde kein PDF
+    // erzeugt." when the invoice does not exist or has none.
+    StoredPdf get_generated_invoice_pdf(std::string_view invoice_id) const;
 
     // ---------------------------------------------------------------- payments
+    // Payments through cash (1000) or bank (1200): one journal entry of kind 'payment' with two
+    // lines per payment, never more than the open amount. Implemented in payments.cpp.
+
+    // Books a payment of the invoice in one immediate transaction and returns the payment
+    // result; InvoiceNotFoundError, DuplicatePaymentError (fully paid) or AccountingError.
+    boost::json::object post_payment(std::string_view invoice_id,
+                                     const boost::json::object& payload);
 
     // ---------------------------------------------------------------- journal and reports
+    // Read-only views of the ledger, each a fixed number of queries on one connection.
+    // Implemented in ledger_views.cpp.
+
+    // Every journal entry with its invoice, payment state and lines; newest date first, payments
+    // before invoice entries of the same date, then newest creation.
+    boost::json::array list_journal() const;
+    // Debit and credit totals per booked account over all time, ordered by the closing
+    // structure.
+    boost::json::object trial_balance() const;
+    // Revenue and expense accounts over all time with the result.
+    boost::json::object profit_and_loss() const;
+    // Monthly income and expenses of the `month_count` months (1 to 60) ending with the month of
+    // `reference_date` (today's local date when absent).
+    boost::json::object dashboard_statistics(std::optional<CalendarDate> reference_date = {},
+                                             int month_count = 12) const;
 
     // ---------------------------------------------------------------- numbering and letterhead
+    // Dated document numbers, the letterhead data of the creating user and document file names,
+    // shared by invoices and offers. Implemented in numbering.cpp and letterhead.cpp.
+
+    // "DD-MM-YYYY-" of `document_date` (today's local date when empty); "Das {label} ist
+    // ungültig." when it is not a real YYYY-MM-DD date.
+    std::string _dated_document_prefix(std::string_view document_date,
+                                       std::string_view label) const;
+    // The next number of `family` under `prefix` (largest stored sequence + 1, at least four
+    // digits), read on the caller's connection and transaction.
+    std::string _next_number_for_prefix(SQLite::Database& db, DocumentNumberFamily family,
+                                        std::string_view prefix) const;
+    // The number the next outgoing invoice of `invoice_date` would get; reserves nothing.
+    std::string next_invoice_number(std::string_view invoice_date) const;
+    // The letterhead data of the user `user_id`; the neutral defaults for an empty or unknown id.
+    LetterheadData _company_data(SQLite::Database& db, std::string_view user_id) const;
+    // The document file name for a kind word ("Rechnung", "Angebot") and a number.
+    static std::string _pdf_filename(std::string_view kind_word, std::string_view number);
 
     // ---------------------------------------------------------------- offers
 
