@@ -48,8 +48,8 @@ struct BusinessDocumentData {
     std::string recipient_address;  // may hold line breaks
     std::string recipient_number;   // offers only: the customer number
     std::string subject;
-    std::string offer_text;   // offers only: the introduction
-    std::string description;  // the single position when `items` is empty
+    std::string offer_text;                   // offers only: the introduction
+    std::string description;                  // the single position when `items` is empty
     std::vector<BusinessDocumentItem> items;  // offers only; empty for invoices
     std::int64_t net_cents = 0;
     std::int64_t tax_cents = 0;

@@ -1,0 +1,68 @@
+// Drawing on one page of a PDF document, by coordinates measured in points from the page's
+// lower-left corner. Texts are UTF-8 and printed literally in WinAnsi (characters outside it print
+// as "?"). Every operation leaves the page's graphics state as it found it, so a page can be drawn
+// on again later (the final pass stamps page numbers onto finished pages). A canvas refers to its
+// document and page without owning them. Not thread-safe.
+//
+//   canvas.draw_line(mm(20), mm(14), mm(190), mm(14), 1, LINE);
+//   canvas.draw_text("Seite 1", mm(190), mm(9.5), {FontFace::HELVETICA, 7, MUTED},
+//                    TextAlign::RIGHT);
+#pragma once
+
+#include <hpdf.h>
+
+#include <string>
+#include <string_view>
+
+#include "kontavia/pdf/fonts.h"
+#include "kontavia/pdf/geometry.h"
+#include "kontavia/pdf/hpdf_document.h"
+#include "kontavia/pdf/raster_image.h"
+
+namespace kontavia::pdf {
+
+class PageCanvas {
+  public:
+    PageCanvas(HpdfDocument& document, HPDF_Page page, double width, double height)
+        : document_(&document), page_(page), width_(width), height_(height) {}
+
+    double width() const { return width_; }
+    double height() const { return height_; }
+
+    void fill_rect(const Rect& rect, const Colour& colour);
+    void fill_rounded_rect(const Rect& rect, double radius, const Colour& colour);
+    void stroke_rect(const Rect& rect, double line_width, const Colour& colour);
+    void draw_line(double x1, double y1, double x2, double y2, double line_width,
+                   const Colour& colour);
+
+    // UTF-8 `text` on the baseline `y`; `x` is its left end, centre or right end by `anchor`.
+    void draw_text(std::string_view text, double x, double y, const TextStyle& style,
+                   TextAlign anchor = TextAlign::LEFT);
+    // Already WinAnsi-encoded `text` with its left end at `x`.
+    void draw_encoded_text(std::string_view encoded, double x, double y, const TextStyle& style);
+
+    // `image` stretched into `box`, with its transparency.
+    void draw_image(const RasterImage& image, const Rect& box);
+
+    // Restricts the drawing of `draw` to `clip`.
+    template <typename Draw>
+    void clipped(const Rect& clip, Draw&& draw) {
+        begin_clip(clip);
+        draw();
+        end_clip();
+    }
+
+  private:
+    void begin_clip(const Rect& clip);
+    void end_clip();
+    void set_fill(const Colour& colour);
+    void set_stroke(const Colour& colour, double line_width);
+    void check(std::string_view operation);
+
+    HpdfDocument* document_;
+    HPDF_Page page_;
+    double width_;
+    double height_;
+};
+
+}  // namespace kontavia::pdf

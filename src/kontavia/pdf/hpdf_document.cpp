@@ -1,0 +1,116 @@
+#include "kontavia/pdf/hpdf_document.h"
+
+#include <cstdio>
+
+#include "kontavia/pdf/winansi.h"
+
+namespace kontavia::pdf {
+namespace {
+
+constexpr const char* FONT_ENCODING = "WinAnsiEncoding";
+constexpr HPDF_UINT BITS_PER_COMPONENT = 8;
+
+std::size_t face_index(FontFace face) { return face == FontFace::HELVETICA ? 0 : 1; }
+
+}  // namespace
+
+void HpdfDocument::record_error(HPDF_STATUS error, HPDF_STATUS detail, void* user_data) {
+    auto* state = static_cast<ErrorState*>(user_data);
+    if (state->error != HPDF_OK) return;  // keep the first error, the cause of later ones
+    state->error = error;
+    state->detail = detail;
+}
+
+HpdfDocument::HpdfDocument() : error_state_(std::make_unique<ErrorState>()) {
+    document_.reset(HPDF_New(&HpdfDocument::record_error, error_state_.get()));
+    if (!document_) throw PdfError("PDF-Dokument konnte nicht angelegt werden.");
+    HPDF_SetCompressionMode(handle(), HPDF_COMP_ALL);
+    throw_if_failed("Dokument anlegen");
+}
+
+void HpdfDocument::throw_if_failed(std::string_view operation) const {
+    if (error_state_->error == HPDF_OK) return;
+    char code[64];
+    std::snprintf(code, sizeof code, "0x%04lX/%lu", static_cast<unsigned long>(error_state_->error),
+                  static_cast<unsigned long>(error_state_->detail));
+    throw PdfError("PDF-Erzeugung fehlgeschlagen (" + std::string(operation) + ", libharu " + code +
+                   ")");
+}
+
+HPDF_Page HpdfDocument::add_page(double width, double height) {
+    HPDF_Page page = HPDF_AddPage(handle());
+    if (page != nullptr) {
+        HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(width));
+        HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(height));
+    }
+    throw_if_failed("Seite anlegen");
+    if (page == nullptr) throw PdfError("PDF-Seite konnte nicht angelegt werden.");
+    return page;
+}
+
+HPDF_Font HpdfDocument::font(FontFace face) {
+    HPDF_Font& slot = fonts_[face_index(face)];
+    if (slot == nullptr) {
+        slot = HPDF_GetFont(handle(), font_name(face), FONT_ENCODING);
+        throw_if_failed("Schrift laden");
+        if (slot == nullptr) throw PdfError("PDF-Schrift konnte nicht geladen werden.");
+    }
+    return slot;
+}
+
+HPDF_Image HpdfDocument::load_raw_image(const RasterImage& image) {
+    const auto width = static_cast<HPDF_UINT>(image.pixel_width());
+    const auto height = static_cast<HPDF_UINT>(image.pixel_height());
+    HPDF_Image colour = HPDF_LoadRawImageFromMem(handle(), image.rgb().data(), width, height,
+                                                 HPDF_CS_DEVICE_RGB, BITS_PER_COMPONENT);
+    throw_if_failed("Bild laden");
+    if (!image.alpha().empty()) {
+        HPDF_Image mask = HPDF_LoadRawImageFromMem(handle(), image.alpha().data(), width, height,
+                                                   HPDF_CS_DEVICE_GRAY, BITS_PER_COMPONENT);
+        throw_if_failed("Bildmaske laden");
+        HPDF_Image_AddSMask(colour, mask);
+        throw_if_failed("Bildmaske setzen");
+    }
+    return colour;
+}
+
+HPDF_Image HpdfDocument::image(const RasterImage& image) {
+    for (const auto& [source, loaded] : images_) {
+        if (source == &image) return loaded;
+    }
+    HPDF_Image loaded = nullptr;
+    if (image.format() == RasterImage::Format::JPEG) {
+        const auto& bytes = image.file_bytes();
+        loaded =
+            HPDF_LoadJpegImageFromMem(handle(), reinterpret_cast<const HPDF_BYTE*>(bytes.data()),
+                                      static_cast<HPDF_UINT>(bytes.size()));
+        if (loaded == nullptr) {
+            // libharu reads fewer JPEG variants than the decoder; place the decoded pixels.
+            HPDF_ResetError(handle());
+            *error_state_ = ErrorState{};
+        }
+    }
+    if (loaded == nullptr) loaded = load_raw_image(image);
+    images_.emplace_back(&image, loaded);
+    return loaded;
+}
+
+void HpdfDocument::set_info(std::string_view title, std::string_view author) {
+    HPDF_SetInfoAttr(handle(), HPDF_INFO_TITLE, encode_pdf_doc_text(title).c_str());
+    HPDF_SetInfoAttr(handle(), HPDF_INFO_AUTHOR, encode_pdf_doc_text(author).c_str());
+    throw_if_failed("Dokumenteigenschaften setzen");
+}
+
+std::string HpdfDocument::save() {
+    HPDF_SaveToStream(handle());
+    throw_if_failed("Dokument speichern");
+    HPDF_UINT32 size = HPDF_GetStreamSize(handle());
+    std::string bytes(size, '\0');
+    HPDF_STATUS status =
+        HPDF_ReadFromStream(handle(), reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size);
+    if (status != HPDF_OK && status != HPDF_STREAM_EOF) throw_if_failed("Dokument lesen");
+    bytes.resize(size);
+    return bytes;
+}
+
+}  // namespace kontavia::pdf

@@ -1,0 +1,71 @@
+// RAII ownership of one libharu document (HPDF_Doc) with an error handler that records libharu's
+// errors instead of letting them pass unnoticed; throw_if_failed() turns a recorded error into a
+// PdfError exception, so that a failure of the PDF writer never crashes the process. Fonts and
+// images are loaded once per document and cached. Not thread-safe; one per generated document.
+//
+//   HpdfDocument document;
+//   HPDF_Page page = document.add_page(A4_WIDTH, A4_HEIGHT);
+//   ...
+//   std::string bytes = document.save();
+#pragma once
+
+#include <hpdf.h>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "kontavia/pdf/fonts.h"
+#include "kontavia/pdf/raster_image.h"
+
+namespace kontavia::pdf {
+
+// A failure of the PDF writer (an internal error, never caused by document content).
+class PdfError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class HpdfDocument {
+  public:
+    HpdfDocument();
+    HpdfDocument(const HpdfDocument&) = delete;
+    HpdfDocument& operator=(const HpdfDocument&) = delete;
+
+    HPDF_Doc handle() const { return document_.get(); }
+
+    // Throws PdfError naming `operation` when libharu has recorded an error.
+    void throw_if_failed(std::string_view operation) const;
+
+    HPDF_Page add_page(double width, double height);
+    HPDF_Font font(FontFace face);
+    // The PDF image object of `image`, created on first use. `image` must outlive the document.
+    HPDF_Image image(const RasterImage& image);
+
+    void set_info(std::string_view title, std::string_view author);
+    std::string save();
+
+  private:
+    struct ErrorState {
+        HPDF_STATUS error = HPDF_OK;
+        HPDF_STATUS detail = HPDF_OK;
+    };
+    struct DocumentFree {
+        void operator()(HPDF_Doc document) const { HPDF_Free(document); }
+    };
+
+    static void record_error(HPDF_STATUS error, HPDF_STATUS detail, void* user_data);
+    HPDF_Image load_raw_image(const RasterImage& image);
+
+    std::unique_ptr<ErrorState> error_state_;  // stable address handed to libharu
+    std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocumentFree> document_;
+    std::array<HPDF_Font, 2> fonts_{};
+    std::vector<std::pair<const RasterImage*, HPDF_Image>> images_;
+};
+
+}  // namespace kontavia::pdf

@@ -1,0 +1,167 @@
+#include "kontavia/pdf/paragraph_layout.h"
+
+#include <cstddef>
+
+#include "kontavia/core/unicode.h"
+#include "kontavia/pdf/winansi.h"
+
+namespace kontavia::pdf {
+namespace {
+
+constexpr char BLANK = ' ';
+constexpr char32_t LINE_FEED = U'\n';
+constexpr char32_t CARRIAGE_RETURN = U'\r';
+constexpr char32_t LINE_SEPARATOR = U'\u2028';
+constexpr char32_t PARAGRAPH_SEPARATOR = U'\u2029';
+// Tolerance for rounding in width sums, far below anything visible.
+constexpr double WIDTH_TOLERANCE = 1e-6;
+
+// The paragraph as one sequence of WinAnsi characters, each with its run's style and width;
+// line breaks are kept as positions where a new line starts.
+struct SetText {
+    std::string bytes;
+    std::vector<std::size_t> style_of;  // index into `styles`, per byte
+    std::vector<double> widths;         // per byte
+    std::vector<TextStyle> styles;      // one per run
+    std::vector<std::size_t> breaks;    // byte positions where a forced new line starts
+};
+
+bool is_line_break(char32_t code_point) {
+    return code_point == LINE_FEED || code_point == CARRIAGE_RETURN ||
+           code_point == LINE_SEPARATOR || code_point == PARAGRAPH_SEPARATOR;
+}
+
+SetText set_text(const Paragraph& paragraph) {
+    SetText text;
+    for (const TextRun& run : paragraph.runs) {
+        const TextStyle style{run.font.value_or(paragraph.style.font),
+                              run.size.value_or(paragraph.style.size),
+                              run.colour.value_or(paragraph.style.colour)};
+        const std::size_t style_index = text.styles.size();
+        text.styles.push_back(style);
+        const FontMetrics& metrics = font_metrics(style.font);
+        const std::u32string code_points = decode_utf8(run.text);
+        for (std::size_t i = 0; i < code_points.size(); ++i) {
+            const char32_t code_point = code_points[i];
+            if (is_line_break(code_point)) {
+                const bool crlf = code_point == CARRIAGE_RETURN && i + 1 < code_points.size() &&
+                                  code_points[i + 1] == LINE_FEED;
+                if (crlf) ++i;
+                text.breaks.push_back(text.bytes.size());
+                continue;
+            }
+            const char byte = winansi_byte(code_point);
+            text.bytes.push_back(byte);
+            text.style_of.push_back(style_index);
+            text.widths.push_back(metrics.char_width(static_cast<unsigned char>(byte), style.size));
+        }
+    }
+    return text;
+}
+
+class LineBreaker {
+  public:
+    LineBreaker(const SetText& text, double width, double overhang)
+        : text_(text), width_(width), overhang_(overhang) {}
+
+    std::vector<TextLine> run() {
+        if (text_.bytes.empty() && text_.breaks.empty()) return {};
+        std::size_t start = 0;
+        for (std::size_t end : text_.breaks) {
+            break_segment(start, end);
+            start = end;
+        }
+        break_segment(start, text_.bytes.size());
+        return std::move(lines_);
+    }
+
+  private:
+    bool is_blank(std::size_t i) const { return text_.bytes[i] == BLANK; }
+
+    // Lines of the text between two forced breaks.
+    void break_segment(std::size_t begin, std::size_t end) {
+        std::size_t position = begin;
+        bool first_line = true;
+        while (true) {
+            if (!first_line) {
+                while (position < end && is_blank(position)) ++position;
+            }
+            if (position >= end) {
+                if (first_line) emit(position, position);
+                return;
+            }
+            position = break_one_line(position, end);
+            first_line = false;
+        }
+    }
+
+    // Sets one line starting at `start`; returns where the next line starts.
+    std::size_t break_one_line(std::size_t start, std::size_t end) {
+        double used = 0;
+        std::size_t last_blank = start;  // a blank after some visible text, where a break may go
+        bool seen_visible = false;
+        for (std::size_t i = start; i < end; ++i) {
+            const double width = text_.widths[i];
+            if (is_blank(i)) {
+                if (seen_visible) last_blank = i;
+                used += width;
+                continue;
+            }
+            if (used + width > width_ + WIDTH_TOLERANCE) {
+                if (last_blank > start) {
+                    emit(start, last_blank);
+                    return last_blank;
+                }
+                if (!seen_visible && i > start) return i;  // drop the leading blanks
+                const bool hangs = used + width <= width_ + overhang_ + WIDTH_TOLERANCE;
+                if (!hangs) {
+                    // A word wider than the line: break it between characters, at least one.
+                    const std::size_t cut = i > start ? i : start + 1;
+                    emit(start, cut);
+                    return cut;
+                }
+            }
+            seen_visible = true;
+            used += width;
+        }
+        emit(start, end);
+        return end;
+    }
+
+    void emit(std::size_t begin, std::size_t end) {
+        while (end > begin && is_blank(end - 1)) --end;
+        TextLine line;
+        double x = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::size_t style_index = text_.style_of[i];
+            if (line.fragments.empty() || text_.style_of[i - 1] != style_index) {
+                line.fragments.push_back(LineFragment{text_.styles[style_index], {}, x});
+            }
+            line.fragments.back().text.push_back(text_.bytes[i]);
+            x += text_.widths[i];
+        }
+        line.width = x;
+        lines_.push_back(std::move(line));
+    }
+
+    const SetText& text_;
+    double width_;
+    double overhang_;
+    std::vector<TextLine> lines_;
+};
+
+}  // namespace
+
+std::vector<TextLine> break_lines(const Paragraph& paragraph, double width, double overhang) {
+    const SetText text = set_text(paragraph);
+    return LineBreaker(text, width, overhang).run();
+}
+
+double first_baseline_offset(const ParagraphStyle& style) {
+    const FontMetrics& metrics = font_metrics(style.font);
+    const double ascent = metrics.ascent(style.size);
+    const double glyph_height = ascent - metrics.descent(style.size);
+    return (style.leading - glyph_height) / 2 + ascent;
+}
+
+}  // namespace kontavia::pdf
