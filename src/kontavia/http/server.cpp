@@ -21,6 +21,8 @@ namespace {
 
 constexpr int IDLE_TIMEOUT_SECONDS = 120;
 constexpr std::size_t READ_CHUNK = 65536;
+constexpr int LINGER_SECONDS = 2;
+constexpr std::size_t MAX_DISCARDED_BYTES = 16 * 1024 * 1024;
 
 std::mutex& console_mutex() {
     static std::mutex mutex;
@@ -46,6 +48,10 @@ public:
         too_large = false;
         while (true) {
             const std::size_t end = buffer_.find("\r\n\r\n");
+            if (end != std::string::npos && end > MAX_REQUEST_HEAD_BYTES) {
+                too_large = true;
+                return std::nullopt;
+            }
             if (end != std::string::npos) {
                 std::string head = buffer_.substr(0, end);
                 buffer_.erase(0, end + 4);
@@ -80,6 +86,24 @@ public:
         boost::system::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
+    }
+
+    // Ends the connection after an answer while the client may still be sending (an oversized
+    // head or a body we did not read): stop sending, then read and discard what still arrives for
+    // a short while, so that the client receives the answer instead of a connection reset.
+    void close_after_unread_input() {
+        boost::system::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        set_receive_timeout(socket_, LINGER_SECONDS);
+        std::size_t discarded = 0;
+        char chunk[READ_CHUNK];
+        while (discarded < MAX_DISCARDED_BYTES) {
+            boost::system::error_code error;
+            const std::size_t count = socket_.read_some(asio::buffer(chunk), error);
+            if (error || count == 0) break;
+            discarded += count;
+        }
+        close();
     }
 
     tcp::socket& socket() { return socket_; }
@@ -155,17 +179,22 @@ void handle_connection(std::shared_ptr<AccountingHTTPServer::Shared> shared, tcp
     try {
         Connection connection(std::move(socket));
         set_receive_timeout(connection.socket(), IDLE_TIMEOUT_SECONDS);
+        bool unread_input = false;
         while (true) {
             bool too_large = false;
             const auto head_text = connection.read_head(too_large);
             if (!head_text) {
-                if (too_large) send_error_page(connection, shared->log, 431, "");
+                if (too_large) {
+                    send_error_page(connection, shared->log, 431, "");
+                    unread_input = true;
+                }
                 break;
             }
             const auto head = parse_request_head(*head_text);
             if (!head) {
                 const std::string line = head_text->substr(0, head_text->find("\r\n"));
                 send_error_page(connection, shared->log, 400, line);
+                unread_input = true;
                 break;
             }
             DispatchResult result = shared->dispatcher.handle(*head, connection);
@@ -177,12 +206,17 @@ void handle_connection(std::shared_ptr<AccountingHTTPServer::Shared> shared, tcp
             // A body that was announced but not read must never be taken for the next request.
             const bool unread_body = head->announces_body() && !result.body_consumed;
             if (unread_body || !head->keep_alive()) response.close_connection = true;
+            unread_input = unread_body;
             const bool written = connection.write(serialize_response(response, http_date_now()));
             shared->log.log_message("\"" + head->request_line + "\" " +
                                     std::to_string(response.status) + " -");
             if (!written || response.close_connection) break;
         }
-        connection.close();
+        if (unread_input) {
+            connection.close_after_unread_input();
+        } else {
+            connection.close();
+        }
     } catch (const std::exception& error) {
         std::cerr << "Interner Fehler: " << error.what() << std::endl;
     }
