@@ -61,7 +61,7 @@ constexpr std::string_view SELECT_OFFER_PDF =
 
 // The customer and project questions of the offer checks, asked on the operation's connection.
 class ConnectionPartyLookup final : public OfferPartyLookup {
-public:
+  public:
     explicit ConnectionPartyLookup(SQLite::Database& db) : db_(db) {}
 
     std::optional<OfferCustomer> customer(const std::string& customer_id) const override {
@@ -82,7 +82,7 @@ public:
                             query.getColumn(2).getString()};
     }
 
-private:
+  private:
     SQLite::Database& db_;
 };
 
