@@ -9,6 +9,7 @@
 #include "kontavia/core/uuid.h"
 #include "kontavia/documents/offer_values.h"
 #include "kontavia/pdf/business_document.h"
+#include "kontavia/storage/journal_writer.h"
 #include "kontavia/storage/letterhead.h"
 #include "kontavia/storage/numbering.h"
 #include "kontavia/storage/repository.h"
@@ -189,7 +190,7 @@ void insert_offer(SQLite::Database& db, const std::string& id, const std::string
     offer.bind(15, pdf.filename);
     offer.bindNoCopy(16, pdf.content.data(), static_cast<int>(pdf.content.size()));
     offer.bind(17, sha256_hex(pdf.content));
-    if (!values.created_by_user_id.empty()) offer.bind(18, values.created_by_user_id);
+    bind_text_or_null(offer, 18, values.created_by_user_id);
     offer.bind(19, created_at);
     offer.exec();
 
