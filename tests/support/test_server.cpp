@@ -169,6 +169,7 @@ HttpResult TestServer::del(const std::string& target, const std::string& cookie)
 
 std::string TestServer::setup_owner(const std::string& username, const boost::json::object& extra) {
     boost::json::object body = {{"username", username},       {"password", "geheim123"},
+                                {"password_confirmation", "geheim123"},
                                 {"first_name", "Erika"},        {"last_name", "Muster"},
                                 {"street", "Hauptstraße"},      {"house_number", "5"},
                                 {"postal_code", "10115"},       {"city", "Berlin"},

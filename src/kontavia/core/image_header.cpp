@@ -21,9 +21,9 @@ std::optional<ImageSize> read_image_size(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     ImageSize size;
     int components = 0;
-    const int recognised =
-        stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                              static_cast<int>(bytes.size()), &size.width, &size.height, &components);
+    const int recognised = stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                 static_cast<int>(bytes.size()), &size.width,
+                                                 &size.height, &components);
     if (recognised == 0) return std::nullopt;
     return size;
 }

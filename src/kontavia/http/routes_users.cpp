@@ -66,9 +66,8 @@ ApiResponse logout(const RouteContext& context) {
 ApiResponse get_profile(const RouteContext& context) { return send_json(session_user(context)); }
 
 ApiResponse update_profile(const RouteContext& context) {
-    return send_json(context.repository.update_user(user_id(session_user(context)),
-                                                    context.request.body,
-                                                    _session_token(context.request)));
+    return send_json(context.repository.update_user(
+        user_id(session_user(context)), context.request.body, _session_token(context.request)));
 }
 
 ApiResponse upload_logo(const RouteContext& context) {
@@ -98,10 +97,10 @@ ApiResponse create_user(const RouteContext& context) {
     if (read_text(owner, "role") != "owner") {
         throw AuthenticationError("Nur der Kontoinhaber darf weitere Benutzerprofile anlegen.");
     }
-    return send_json(context.repository.create_additional_user(
-                         context.request.body,
-                         AccountingRepository::_company_defaults_from_row(owner)),
-                     CREATED);
+    return send_json(
+        context.repository.create_additional_user(
+            context.request.body, AccountingRepository::_company_defaults_from_row(owner)),
+        CREATED);
 }
 
 }  // namespace

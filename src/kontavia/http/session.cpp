@@ -23,7 +23,7 @@ bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x
 // or control character; surrounding blanks dropped) or double-quoted with backslash escapes.
 // Empty segments are skipped; a segment without "=" or with an empty name is malformed.
 class CookieHeaderParser {
-public:
+  public:
     explicit CookieHeaderParser(std::string_view header) : text_(header) {}
 
     std::optional<CookiePairs> parse() {
@@ -49,7 +49,7 @@ public:
         }
     }
 
-private:
+  private:
     bool at_end() const { return position_ >= text_.size(); }
     char peek() const { return text_[position_]; }
     void skip_blanks() {

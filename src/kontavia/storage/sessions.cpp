@@ -67,7 +67,8 @@ std::optional<boost::json::object> AccountingRepository::get_user_by_session(
     std::string_view token) {
     if (token.empty()) return std::nullopt;
     static const std::string LOOKUP_SQL = select_users_sql(
-        "", "WHERE id = (SELECT user_id FROM auth_sessions WHERE token_hash = ? AND expires_at > ?)");
+        "",
+        "WHERE id = (SELECT user_id FROM auth_sessions WHERE token_hash = ? AND expires_at > ?)");
     const std::string now = session_timestamp(clock().now());
 
     SQLite::Database db = _connect();

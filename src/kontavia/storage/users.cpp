@@ -54,8 +54,8 @@ constexpr std::array<std::string_view, 10> PROFILE_MEMBERS = {
 
 // The company members of a registration request that a later user may not bring along.
 constexpr std::array<std::string_view, 8> COMPANY_REQUEST_MEMBERS = {
-    "street", "house_number", "postal_code", "city", "company_name", "vat_id", "small_business",
-    "address"};
+    "street",       "house_number", "postal_code",    "city",
+    "company_name", "vat_id",       "small_business", "address"};
 
 constexpr std::string_view PNG_SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
 constexpr std::string_view JPEG_SIGNATURE{"\xff\xd8", 2};
@@ -182,19 +182,44 @@ PasswordHash new_password_hash(std::string_view password) {
 bool password_matches(std::string_view password, const std::string& hash_hex,
                       const std::string& salt_hex) {
     const auto salt = from_hex(salt_hex);
-    const std::string digest =
-        AccountingRepository::_password_digest(password, salt.value_or(std::string(SALT_BYTES, '\0')));
+    const std::string digest = AccountingRepository::_password_digest(
+        password, salt.value_or(std::string(SALT_BYTES, '\0')));
     return salt.has_value() && constant_time_equal(digest, hash_hex);
 }
 
-bool is_unique_violation(const SQLite::Exception& error) {
-    return error.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE;
+// Runs the insert or update of a profile; the unique user name becomes the user's error.
+void exec_profile_write(SQLite::Statement& statement) {
+    try {
+        statement.exec();
+    } catch (const SQLite::Exception& error) {
+        if (error.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE) {
+            throw AccountingError(USERNAME_TAKEN);
+        }
+        throw;
+    }
 }
 
+// Binds the profile columns in the order of PROFILE_COLUMNS from parameter `index` on and
+// returns the index of the last one bound.
+constexpr const char* PROFILE_COLUMNS =
+    "username, first_name, last_name, address, street, house_number, postal_code, city, "
+    "company_name, vat_id, small_business";
+int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
+    for (const std::string* text : std::initializer_list<const std::string*>{
+             &profile.username, &profile.first_name, &profile.last_name, &profile.address,
+             &profile.street, &profile.house_number, &profile.postal_code, &profile.city,
+             &profile.company_name, &profile.vat_id}) {
+        statement.bind(++index, *text);
+    }
+    statement.bind(++index, profile.small_business ? 1 : 0);
+    return index;
+}
+
+// The first row of `sql` with its one parameter bound to `value`.
 std::optional<json::object> query_one(SQLite::Database& db, const std::string& sql,
-                                      std::string_view id) {
+                                      std::string_view value) {
     SQLite::Statement statement(db, sql);
-    statement.bind(1, std::string(id));
+    statement.bind(1, std::string(value));
     return first_row(statement);
 }
 
@@ -236,30 +261,21 @@ json::object insert_new_user(SQLite::Database& db, const json::object& values,
     const std::string timestamp = utc_timestamp(now);
     const PasswordHash password_hash = new_password_hash(password);
 
-    static constexpr const char* INSERT_SQL =
-        "INSERT INTO users (id, username, password_hash, password_salt, first_name, last_name, "
-        "address, street, house_number, postal_code, city, company_name, vat_id, small_business, "
-        "role, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static const std::string INSERT_SQL =
+        std::string(
+            "INSERT INTO users (id, role, created_at, updated_at, password_hash, "
+            "password_salt, ") +
+        PROFILE_COLUMNS + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement insert(db, INSERT_SQL);
-    int index = 0;
-    for (const std::string* text : std::initializer_list<const std::string*>{
-             &id, &profile.username, &password_hash.hash_hex, &password_hash.salt_hex,
-          &profile.first_name, &profile.last_name, &profile.address, &profile.street,
-          &profile.house_number, &profile.postal_code, &profile.city, &profile.company_name,
-          &profile.vat_id}) {
-        insert.bind(++index, *text);
-    }
-    insert.bind(++index, profile.small_business ? 1 : 0);
-    insert.bind(++index, role_text(role));
-    insert.bind(++index, timestamp);
-    insert.bind(++index, timestamp);
-    try {
-        insert.exec();
-    } catch (const SQLite::Exception& error) {
-        if (is_unique_violation(error)) throw AccountingError(USERNAME_TAKEN);
-        throw;
-    }
+    insert.bind(1, id);
+    insert.bind(2, role_text(role));
+    insert.bind(3, timestamp);
+    insert.bind(4, timestamp);
+    insert.bind(5, password_hash.hash_hex);
+    insert.bind(6, password_hash.salt_hex);
+    bind_profile(insert, 6, profile);
+    exec_profile_write(insert);
     json::object user = stored_safe_user(db, id);
     transaction.commit();
     return user;
@@ -408,26 +424,17 @@ json::object AccountingRepository::update_user(const std::string& user_id,
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     const std::optional<json::object> current = stored_profile_row(db, user_id);
     if (!current) throw AuthenticationError(PROFILE_NOT_FOUND);
-    if (new_hash &&
-        read_text(*current, "password_hash") != read_text(*stored, "password_hash")) {
+    if (new_hash && read_text(*current, "password_hash") != read_text(*stored, "password_hash")) {
         throw AccountingError(CURRENT_PASSWORD_WRONG);
     }
     const Profile profile = checked_profile_update(*current, request);
 
-    static constexpr const char* UPDATE_SQL =
-        "UPDATE users SET username = ?, first_name = ?, last_name = ?, address = ?, street = ?, "
-        "house_number = ?, postal_code = ?, city = ?, company_name = ?, vat_id = ?, "
-        "small_business = ?, updated_at = ?, password_hash = COALESCE(?, password_hash), "
-        "password_salt = COALESCE(?, password_salt) WHERE id = ?";
+    static const std::string UPDATE_SQL =
+        std::string("UPDATE users SET (") + PROFILE_COLUMNS +
+        ", updated_at, password_hash, password_salt) = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "COALESCE(?, password_hash), COALESCE(?, password_salt)) WHERE id = ?";
     SQLite::Statement update(db, UPDATE_SQL);
-    int index = 0;
-    for (const std::string* text : std::initializer_list<const std::string*>{
-             &profile.username, &profile.first_name, &profile.last_name, &profile.address,
-          &profile.street, &profile.house_number, &profile.postal_code, &profile.city,
-          &profile.company_name, &profile.vat_id}) {
-        update.bind(++index, *text);
-    }
-    update.bind(++index, profile.small_business ? 1 : 0);
+    int index = bind_profile(update, 0, profile);
     update.bind(++index, utc_timestamp(clock().now()));
     if (new_hash) {
         update.bind(++index, new_hash->hash_hex);
@@ -437,12 +444,7 @@ json::object AccountingRepository::update_user(const std::string& user_id,
         update.bind(++index);
     }
     update.bind(++index, user_id);
-    try {
-        update.exec();
-    } catch (const SQLite::Exception& error) {
-        if (is_unique_violation(error)) throw AccountingError(USERNAME_TAKEN);
-        throw;
-    }
+    exec_profile_write(update);
     if (new_hash) {
         // Whoever knew the old password loses access; the session that changed it stays.
         SQLite::Statement end_sessions(
@@ -460,7 +462,8 @@ json::object AccountingRepository::update_user_logo(const std::string& user_id,
                                                     std::string_view filename,
                                                     std::string_view mime_type,
                                                     const std::string& content) {
-    if (content.empty() || content.size() > MAX_LOGO_BYTES) throw AccountingError(LOGO_SIZE_INVALID);
+    if (content.empty() || content.size() > MAX_LOGO_BYTES)
+        throw AccountingError(LOGO_SIZE_INVALID);
     const std::string media_type = to_lower_unicode(trim_unicode(mime_type));
     const std::string_view bytes = content;
     const bool png = media_type == PNG_TYPE && bytes.starts_with(PNG_SIGNATURE);
@@ -522,8 +525,8 @@ json::object AccountingRepository::remove_user_logo(const std::string& user_id) 
 }
 
 json::array AccountingRepository::list_users() {
-    static const std::string LIST_SQL = select_users_sql(
-        "", "ORDER BY last_name COLLATE BINARY, first_name COLLATE BINARY, id");
+    static const std::string LIST_SQL =
+        select_users_sql("", "ORDER BY last_name COLLATE BINARY, first_name COLLATE BINARY, id");
     SQLite::Database db = _connect();
     SQLite::Statement query(db, LIST_SQL);
     json::array users;
