@@ -5,21 +5,13 @@
 
 #include "kontavia/booking/booking_proposal.h"
 #include "kontavia/booking/tax.h"
-#include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
+#include "unit/booking_test_support.h"
 
 namespace kontavia {
 namespace {
 
-template <typename Action>
-std::string failure_of(Action action) {
-    try {
-        action();
-    } catch (const AccountingError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing::failure_of;
 
 boost::json::object account(const char* code, bool selectable, const char* usage,
                             std::optional<int> allowed_tax_rate) {

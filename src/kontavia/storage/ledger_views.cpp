@@ -9,7 +9,7 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/reports/closing_structure.h"
-#include "kontavia/storage/payment_state_sql.h"
+#include "kontavia/storage/invoice_view_sql.h"
 #include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 
@@ -26,22 +26,19 @@ constexpr std::string_view RECEIVABLES_CODE = "1400";
 constexpr std::string_view PAYABLES_CODE = "1600";
 
 const std::string& journal_entries_query() {
-    static const std::string query = std::string(payment_state_sql::PAYMENT_TOTALS_CTE) + R"sql(
+    static const std::string query = std::string(invoice_view_sql::PAYMENT_TOTALS_CTE) + R"sql(
 SELECT e.id, e.invoice_id, e.entry_kind, e.entry_date, e.reference, e.description,
        e.created_by_user_id, e.created_at,
        i.invoice_type, i.partner_name, i.partner_id, i.project_id, i.gross_cents,
-       i.generated_pdf_filename, i.generated_pdf_content IS NOT NULL AS generated_pdf_available,
-       p.partner_number, p.partner_type, pr.project_number, pr.name AS project_name,
-       d.id AS document_id, d.filename AS document_filename,
+       i.generated_pdf_filename, i.generated_pdf_content IS NOT NULL AS generated_pdf_available,)sql" +
+                                     invoice_view_sql::INVOICE_RELATION_COLUMNS + R"sql(
        u.first_name || ' ' || u.last_name AS created_by_name,)sql" +
-                                     payment_state_sql::PAYMENT_COLUMNS_AND_STATE +
+                                     invoice_view_sql::PAYMENT_COLUMNS_AND_STATE +
                                      R"sql( AS invoice_status,
        t.paid_at
 FROM journal_entries e
-LEFT JOIN invoices i ON i.id = e.invoice_id
-LEFT JOIN partners p ON p.id = i.partner_id
-LEFT JOIN projects pr ON pr.id = i.project_id
-LEFT JOIN invoice_documents d ON d.invoice_id = i.id
+LEFT JOIN invoices i ON i.id = e.invoice_id)sql" +
+                                     invoice_view_sql::INVOICE_RELATION_JOINS + R"sql(
 LEFT JOIN users u ON u.id = e.created_by_user_id
 LEFT JOIN payment_totals t ON t.invoice_id = i.id
 ORDER BY e.entry_date DESC, CASE e.entry_kind WHEN 'payment' THEN 0 ELSE 1 END,

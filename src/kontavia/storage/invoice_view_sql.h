@@ -1,10 +1,10 @@
-// SQL pieces for the payment state of invoices, shared by the invoice list, the journal and the
-// partner totals so that all of them compute it the same way. Each payment entry books its
+// SQL pieces for the invoice views, shared by the invoice list, the journal and the partner
+// totals so that all of them compute the payment state and the relations the same way. Each payment entry books its
 // amount once on the debit side; the paid amount of an invoice is the sum of the debit amounts
 // of its payment entries. Constant text only.
 #pragma once
 
-namespace kontavia::payment_state_sql {
+namespace kontavia::invoice_view_sql {
 
 // A common table expression "payment_totals" with invoice_id, payment_count, paid_cents and
 // paid_at (the latest payment date) per invoice that has payments.
@@ -26,4 +26,17 @@ inline constexpr const char* PAYMENT_COLUMNS_AND_STATE = R"sql(
        CASE WHEN COALESCE(t.paid_cents, 0) = 0 THEN 'open'
             WHEN t.paid_cents < i.gross_cents THEN 'partial' ELSE 'paid' END)sql";
 
-}  // namespace kontavia::payment_state_sql
+// The partner, project and uploaded document of an invoice "i", as p, pr and d.
+inline constexpr const char* INVOICE_RELATION_JOINS = R"sql(
+LEFT JOIN partners p ON p.id = i.partner_id
+LEFT JOIN projects pr ON pr.id = i.project_id
+LEFT JOIN invoice_documents d ON d.invoice_id = i.id
+)sql";
+
+// The columns of those relations: partner_number, partner_type, project_number, project_name,
+// document_id, document_filename.
+inline constexpr const char* INVOICE_RELATION_COLUMNS = R"sql(
+       p.partner_number, p.partner_type, pr.project_number, pr.name AS project_name,
+       d.id AS document_id, d.filename AS document_filename,)sql";
+
+}  // namespace kontavia::invoice_view_sql
