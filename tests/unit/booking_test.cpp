@@ -190,8 +190,10 @@ TEST(BookingProposal, WorkedExamplesGiveBalancedLines) {
 }
 
 TEST(BookingProposal, RecordKeepsKeyOrderAndTrimmedValues) {
+    std::string umlauts;  // 200 characters, 400 bytes
+    for (int i = 0; i < 200; ++i) umlauts += "ä";
     auto payload = invoice("Incoming", {{"invoice_date", "2025-01-05 "},
-                                        {"partner_name", std::string(200, 'a')},
+                                        {"partner_name", umlauts},
                                         {"unknown", "ignored"}});
     payload.erase("tax_rate");
     const auto record = build_booking_proposal(payload, ACCOUNT_0400).to_json();
@@ -203,6 +205,7 @@ TEST(BookingProposal, RecordKeepsKeyOrderAndTrimmedValues) {
                         "small_business", "debit_total_cents", "credit_total_cents", "lines"}));
     EXPECT_EQ(record.at("invoice_type"), "incoming");
     EXPECT_EQ(record.at("invoice_date"), "2025-01-05");
+    EXPECT_EQ(record.at("partner_name"), umlauts.c_str());
     EXPECT_EQ(record.at("tax_rate"), 19);  // absent rate
     EXPECT_EQ(record.at("small_business"), false);
     EXPECT_EQ(write_json(record.at("lines").at(0)),
