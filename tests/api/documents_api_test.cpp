@@ -34,7 +34,7 @@ class DocumentsApi : public ::testing::Test {
     }
 
     TestServer server;
-    std::string cookie = server.setup_owner("inhaber", {{"password_confirmation", "geheim123"}});
+    std::string cookie = server.setup_owner();
 };
 
 std::string error_of(const HttpResult& answer) {

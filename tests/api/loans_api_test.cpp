@@ -36,7 +36,7 @@ class LoansApi : public ::testing::Test {
     }
 
     TestServer server;
-    std::string cookie = server.setup_owner("inhaber", {{"password_confirmation", "geheim123"}});
+    std::string cookie = server.setup_owner();
     int uploads = 0;
 };
 

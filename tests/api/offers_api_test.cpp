@@ -41,7 +41,7 @@ class OffersApi : public ::testing::Test {
         cookie = server.setup_owner("inhaber", owner_profile());
         customer = partner("customer", "Kunde GmbH");
     }
-    virtual json::object owner_profile() const { return {{"password_confirmation", "geheim123"}}; }
+    virtual json::object owner_profile() const { return {}; }
 
     std::string partner(const std::string& type, const std::string& name) {
         const HttpResult answer = server.post(
@@ -259,9 +259,7 @@ TEST_F(OffersApi, UnknownOfferPdf) {
 
 class SmallBusinessOffersApi : public OffersApi {
   protected:
-    json::object owner_profile() const override {
-        return {{"password_confirmation", "geheim123"}, {"small_business", true}};
-    }
+    json::object owner_profile() const override { return {{"small_business", true}}; }
 };
 
 TEST_F(SmallBusinessOffersApi, NoTaxWhateverTheRequestSays) {
