@@ -39,7 +39,7 @@ json::object valid_payload() {
 
 std::string error_of(const json::object& payload) {
     try {
-        (void)_offer_values(payload, FakeParties{});
+        (void)read_offer_values(payload, FakeParties{});
     } catch (const AccountingError& error) {
         return error.what();
     }
@@ -106,7 +106,7 @@ TEST(DocumentsOfferValues, ValuesOfAValidOffer) {
     json::object payload = valid_payload();
     payload["project_id"] = " pr-1 ";
     payload["created_by_user_id"] = " u-1 ";
-    const OfferValues values = _offer_values(payload, FakeParties{});
+    const OfferValues values = read_offer_values(payload, FakeParties{});
     EXPECT_EQ(values.customer.name, "Kunde GmbH");
     ASSERT_TRUE(values.project.has_value());
     EXPECT_EQ(values.project->project_number, "P-7");
@@ -137,7 +137,7 @@ TEST(DocumentsOfferValues, PositionsTotalsAndTax) {
                      {"unit_price", 2.5}},
     };
     payload["tax_rate"] = "7";
-    const OfferValues values = _offer_values(payload, FakeParties{});
+    const OfferValues values = read_offer_values(payload, FakeParties{});
     ASSERT_EQ(values.items.size(), 2u);
     // 1.5 x 333 cents = 499.5 cents, the half cent rounds up.
     EXPECT_EQ(values.items[0].line_total_cents, 500);
@@ -151,7 +151,7 @@ TEST(DocumentsOfferValues, PositionsTotalsAndTax) {
 
     payload["small_business"] = "true";
     payload["tax_rate"] = "19";
-    const OfferValues small = _offer_values(payload, FakeParties{});
+    const OfferValues small = read_offer_values(payload, FakeParties{});
     EXPECT_TRUE(small.small_business);
     EXPECT_EQ(small.tax_rate, 0);
     EXPECT_EQ(small.tax_cents, 0);
@@ -166,7 +166,7 @@ TEST(DocumentsOfferValues, SingleAmountFormWhenItemsAreAbsentOrNull) {
     for (json::object payload : {absent, null_items}) {
         payload["description"] = "Pauschale";
         payload["net_amount"] = "99,99";
-        const OfferValues values = _offer_values(payload, FakeParties{});
+        const OfferValues values = read_offer_values(payload, FakeParties{});
         ASSERT_EQ(values.items.size(), 1u);
         EXPECT_EQ(values.items[0].description, "Pauschale");
         EXPECT_EQ(values.items[0].quantity_millis, 1000);
@@ -307,7 +307,7 @@ TEST(DocumentsOfferValues, ZeroLineTotalCanBePreviewedButNotStored) {
                                                 {"quantity", "0,001"},
                                                 {"unit", "Stck"},
                                                 {"unit_price", "0,01"}}};
-    const OfferValues values = _offer_values(payload, FakeParties{});
+    const OfferValues values = read_offer_values(payload, FakeParties{});
     EXPECT_EQ(values.items[0].line_total_cents, 0);
     try {
         check_offer_storable(values);
@@ -317,7 +317,7 @@ TEST(DocumentsOfferValues, ZeroLineTotalCanBePreviewedButNotStored) {
                      "Der Gesamtpreis von Position 1 ergibt gerundet 0,00 EUR. "
                      "Bitte Menge oder Einzelpreis erhöhen.");
     }
-    EXPECT_NO_THROW(check_offer_storable(_offer_values(valid_payload(), FakeParties{})));
+    EXPECT_NO_THROW(check_offer_storable(read_offer_values(valid_payload(), FakeParties{})));
 }
 
 }  // namespace

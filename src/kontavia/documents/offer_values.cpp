@@ -161,7 +161,7 @@ std::vector<OfferItem> _offer_items_from_payload(const boost::json::object& payl
     return result;
 }
 
-OfferValues _offer_values(const boost::json::object& payload, const OfferPartyLookup& lookup) {
+OfferValues read_offer_values(const boost::json::object& payload, const OfferPartyLookup& lookup) {
     OfferValues values;
     values.offer_date = required_text(payload, "offer_date", "Angebotsdatum", MAX_DATE_LENGTH);
     values.valid_until = required_text(payload, "valid_until", "Gültigkeitsdatum", MAX_DATE_LENGTH);

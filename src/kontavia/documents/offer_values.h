@@ -2,7 +2,7 @@
 // texts, positions with quantities in thousandths, and the totals with value-added tax. Used by
 // the offer preview and the offer creation, which then number, render and store the offer.
 //
-//   OfferValues values = _offer_values(payload, lookup);   // throws AccountingError
+//   OfferValues values = read_offer_values(payload, lookup);  // throws AccountingError
 //   check_offer_storable(values);                          // before creating, not for previews
 //   _quantity_text(1500);                                  // "1.5"
 //
@@ -90,7 +90,7 @@ struct OfferValues {
 };
 
 // Reads and checks the whole payload, first failure wins (AccountingError with its message).
-OfferValues _offer_values(const boost::json::object& payload, const OfferPartyLookup& lookup);
+OfferValues read_offer_values(const boost::json::object& payload, const OfferPartyLookup& lookup);
 
 // The positions of the payload: `items`, or the single-amount form from `description` and
 // `net_amount` when `items` is absent or null.

@@ -74,6 +74,10 @@ std::string_view extraction_status_text(ExtractionStatus status) {
 
 PdfText extract_pdf_text(std::string_view pdf_bytes) {
     silence_poppler();
+    // Poppler's colour management (lcms2) shares state between documents without locking it, so
+    // documents are read one at a time. Reading takes milliseconds per page; uploads are rare.
+    static std::mutex poppler_lock;
+    const std::lock_guard<std::mutex> hold(poppler_lock);
     try {
         return read_document(pdf_bytes);
     } catch (const std::exception&) {

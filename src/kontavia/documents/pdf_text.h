@@ -5,8 +5,8 @@
 //   if (result.status == ExtractionStatus::extracted) use(result.text);
 //
 // Never throws for any input: broken, truncated, encrypted or empty files yield an empty text and
-// the matching status. Poppler's own error printing is switched off. Pure with respect to the
-// program's state and safe for concurrent use (every call has its own poppler document).
+// the matching status. Poppler's own error printing is switched off. Safe for concurrent use:
+// calls are serialized, because poppler shares colour-management state between documents.
 #pragma once
 
 #include <cstddef>

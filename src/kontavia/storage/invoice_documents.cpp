@@ -108,9 +108,7 @@ AccountingRepository::InvoiceDocumentRecord AccountingRepository::get_invoice_do
     if (!query.getColumn(1).isNull()) record.invoice_id = query.getColumn(1).getString();
     record.filename = query.getColumn(2).getString();
     record.mime_type = query.getColumn(3).getString();
-    const SQLite::Column content = query.getColumn(4);
-    record.content.assign(static_cast<const char*>(content.getBlob()),
-                          static_cast<std::size_t>(content.getBytes()));
+    record.content = query.getColumn(4).getString();
     record.sha256 = query.getColumn(5).getString();
     record.extraction_status = query.getColumn(6).getString();
     record.created_at = query.getColumn(7).getString();

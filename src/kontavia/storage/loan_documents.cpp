@@ -141,10 +141,7 @@ StoredPdf AccountingRepository::get_loan_document(const std::string& document_id
     SQLite::Statement query(db, std::string(SELECT_LOAN_FILE));
     query.bind(1, document_id);
     if (!query.executeStep()) throw InvoiceNotFoundError(std::string(LOAN_NOT_FOUND));
-    const SQLite::Column content = query.getColumn(1);
-    return {query.getColumn(0).getString(),
-            std::string(static_cast<const char*>(content.getBlob()),
-                        static_cast<std::size_t>(content.getBytes()))};
+    return {query.getColumn(0).getString(), query.getColumn(1).getString()};
 }
 
 void AccountingRepository::delete_loan_document(const std::string& document_id) {

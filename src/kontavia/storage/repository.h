@@ -13,6 +13,7 @@
 
 #include "kontavia/assets/afa_search.h"
 #include "kontavia/core/clock.h"
+#include "kontavia/documents/offer_values.h"
 #include "kontavia/storage/invoice_assignment.h"
 #include "kontavia/storage/letterhead.h"
 #include "kontavia/storage/numbering.h"
@@ -213,6 +214,31 @@ public:
     static std::string _pdf_filename(std::string_view kind_word, std::string_view number);
 
     // ---------------------------------------------------------------- offers
+    // Priced proposals to customers with up to 100 positions, stored with their PDF; never
+    // changed or deleted. Implemented in offers.cpp.
+
+    // A rendered but unstored offer and the number it would get now.
+    struct OfferPreview {
+        StoredPdf pdf;
+        std::string offer_number;
+    };
+
+    // The number the next offer of `offer_date` would get (today when empty); reserves nothing.
+    std::string next_offer_number(std::string_view offer_date) const;
+    // Checks and totals the payload and renders its PDF with the proposed number; stores nothing.
+    OfferPreview preview_offer(const boost::json::object& payload);
+    // Checks, numbers, renders and stores the offer and its positions in one write transaction;
+    // answers with the offer record.
+    boost::json::object create_offer(const boost::json::object& payload);
+    // All offers, newest offer date first, then offer number descending; without positions.
+    boost::json::array list_offers();
+    // InvoiceNotFoundError "Das Angebot wurde nicht gefunden." for an unknown id.
+    StoredPdf get_offer_pdf(const std::string& offer_id);
+    // The checked values of the payload, customer and project read on `db`.
+    OfferValues _offer_values(SQLite::Database& db, const boost::json::object& payload) const;
+    // File name and PDF of the offer, with the letterhead of its creating user.
+    StoredPdf _render_offer_pdf(SQLite::Database& db, const OfferValues& values,
+                                std::string_view offer_number) const;
 
     // ---------------------------------------------------------------- invoice documents
     // Uploaded invoice PDFs, stored unchanged with their extracted text; unattached until an
