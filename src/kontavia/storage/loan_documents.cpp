@@ -8,6 +8,7 @@
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
 #include "kontavia/documents/pdf_upload.h"
+#include "kontavia/storage/acting_user.h"
 #include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 
@@ -48,7 +49,6 @@ std::string loan_entry_sql(std::string_view tail) {
     return std::string(LOAN_ENTRY_QUERY) + std::string(tail);
 }
 
-constexpr std::string_view SELECT_USER_EXISTS = "SELECT 1 FROM users WHERE id = ?";
 constexpr std::string_view SELECT_SAME_FILE = "SELECT 1 FROM loan_documents WHERE sha256 = ?";
 constexpr std::string_view INSERT_LOAN = R"sql(
 INSERT INTO loan_documents
@@ -101,9 +101,7 @@ json::object AccountingRepository::create_loan_document(
     SQLite::Database db = _connect();
     // Immediate: the duplicate test and the insert must not interleave with another upload.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    if (creating_user_id && !exists(db, SELECT_USER_EXISTS, *creating_user_id)) {
-        throw AuthenticationError("Das ausführende Benutzerprofil wurde nicht gefunden.");
-    }
+    require_acting_user(db, creating_user_id);
     if (exists(db, SELECT_SAME_FILE, sha256)) {
         throw AccountingError("Dieser Darlehensvertrag wurde bereits hochgeladen.");
     }
