@@ -429,6 +429,11 @@ TEST_F(UsersRepositoryTest, LogoChecksInOrder) {
          "Das Logo hat ungültige oder zu große Bildabmessungen."},
         {"image/jpeg", jpeg_image(10, 8001), "logo.jpg",
          "Das Logo hat ungültige oder zu große Bildabmessungen."},
+        // Sides far beyond the limit are still a size, not an unreadable file.
+        {"image/png", png_image(20000, 20000), "logo.png",
+         "Das Logo hat ungültige oder zu große Bildabmessungen."},
+        {"image/png", png_image(4000000000u, 1), "logo.png",
+         "Das Logo hat ungültige oder zu große Bildabmessungen."},
         {"image/png", png_image(10, 10), "  ", "Dateiname ist erforderlich."},
         {"image/png", png_image(10, 10), long_filename.c_str(),
          "Dateiname darf höchstens 255 Zeichen enthalten."},

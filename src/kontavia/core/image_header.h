@@ -15,7 +15,8 @@ struct ImageSize {
 };
 
 // Width and height from the header of a PNG or JPEG file; nullopt when the bytes are neither or
-// the header cannot be read.
+// the header cannot be read. A PNG too large for the decoder still reports its sides (each at
+// most INT_MAX).
 std::optional<ImageSize> read_image_size(std::string_view bytes);
 
 }  // namespace kontavia
