@@ -43,8 +43,8 @@ int clamped_side(std::uint32_t side) {
     return static_cast<int>(std::min<std::uint32_t>(side, INT_MAX));
 }
 
-// The sides of a PNG header that stb_image refused only for its size, so that such a file is
-// reported with its real (too large) size rather than as unreadable.
+// The sides of a refused PNG whose header declares an image beyond what stb_image decodes, so
+// that such a file is reported with its (too large) size rather than as unreadable.
 std::optional<ImageSize> oversized_png_size(std::string_view bytes) {
     if (bytes.size() < PNG_HEIGHT_OFFSET + 4 || !bytes.starts_with(PNG_IHDR_START)) {
         return std::nullopt;
@@ -52,9 +52,9 @@ std::optional<ImageSize> oversized_png_size(std::string_view bytes) {
     const std::uint32_t width = big_endian_32(bytes, PNG_WIDTH_OFFSET);
     const std::uint32_t height = big_endian_32(bytes, PNG_HEIGHT_OFFSET);
     if (width == 0 || height == 0) return std::nullopt;
-    const bool too_large = width > STB_MAX_SIDE || height > STB_MAX_SIDE ||
-                           std::uint64_t{width} * height * MAX_BYTES_PER_PIXEL >
-                               STB_MAX_PIXEL_BYTES;
+    const bool too_large =
+        width > STB_MAX_SIDE || height > STB_MAX_SIDE ||
+        std::uint64_t{width} * height * MAX_BYTES_PER_PIXEL > STB_MAX_PIXEL_BYTES;
     if (!too_large) return std::nullopt;
     return ImageSize{clamped_side(width), clamped_side(height)};
 }

@@ -1,5 +1,6 @@
 // The pixel size of a PNG or JPEG image, read from its header without decoding the pixel data
-// (stb_image's stbi_info_from_memory, compiled privately into this unit). Pure and thread-safe.
+// (stb_image's stbi_info_from_memory, compiled privately into this unit; the sides of a PNG too
+// large for it come straight from the IHDR chunk). Pure and thread-safe.
 //
 //   auto size = read_image_size(png_bytes);   // {width, height}, nullopt when not recognised
 #pragma once
