@@ -1,6 +1,7 @@
 #include "kontavia/storage/acting_user.h"
 
 #include "kontavia/core/errors.h"
+#include "kontavia/storage/statement_binding.h"
 
 namespace kontavia {
 
@@ -15,11 +16,7 @@ void require_acting_user(SQLite::Database& db, const std::optional<std::string>&
 
 void bind_optional_user(SQLite::Statement& statement, int index,
                         const std::optional<std::string>& user_id) {
-    if (user_id && !user_id->empty()) {
-        statement.bind(index, *user_id);
-    } else {
-        statement.bind(index);
-    }
+    bind_optional(statement, index, user_id && !user_id->empty() ? user_id : std::nullopt);
 }
 
 }  // namespace kontavia
