@@ -2,10 +2,13 @@
 # runs every test. Both first install the Debian packages that are missing.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-test bench clean
+.PHONY: run test deps deps-browser build build-test browser-test bench clean
 
 deps:
 	@scripts/install-deps.sh
+
+deps-browser:
+	@scripts/install-deps.sh --with-browser
 
 build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKONTAVIA_TESTS=OFF
@@ -14,12 +17,17 @@ build: deps
 run: build
 	./build/kontavia $(ARGS)
 
-build-test: deps
+build-test: deps-browser
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKONTAVIA_WERROR=ON
 	cmake --build build-test -j $(JOBS)
 
 test: build-test
 	cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) --no-print-directory browser-test
+
+browser-test:
+	npm ci --no-audit --no-fund --loglevel=error
+	KONTAVIA_BIN=build-test/kontavia CHROMIUM_PATH=$$(command -v chromium) node --test tests/e2e/
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKONTAVIA_TESTS=OFF -DKONTAVIA_BENCH=ON

@@ -1,1 +1,68 @@
-int main() { return 0; }
+// The process entry: reads the command line, starts the desktop helpers where asked, runs the
+// server until the interrupt, and reports every failure before serving to start-errors.log.
+#include "kontavia/http/server.h"
+#include "kontavia/shell/command_line.h"
+#include "kontavia/shell/desktop.h"
+#include "kontavia/shell/runtime_paths.h"
+#include "kontavia/shell/start_errors.h"
+
+#include <cxxabi.h>
+
+#include <csignal>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+std::string describe(const std::exception& error) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status), &std::free);
+    const std::string kind = status == 0 && name ? name.get() : typeid(error).name();
+    return kind + ": " + error.what();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace kontavia;
+    // A client that goes away mid-answer must end only its connection, never the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        const std::string default_db = default_database_path().string();
+        StartOptions options;
+        try {
+            options = parse_command_line(argc, argv, default_db);
+        } catch (const CommandLineExit& done) {
+            return done.status;
+        } catch (const UsageError& error) {
+            _report_start_error("UsageError: " + std::string(error.what()));
+            return USAGE_ERROR_STATUS;
+        }
+        const std::string browser_host =
+            options.host == "0.0.0.0" || options.host == "::" ? "127.0.0.1" : options.host;
+        const std::string address = "http://" + browser_host + ":" + std::to_string(options.port) + "/";
+        if (options.desktop) {
+            if (application_available(address)) {
+                open_in_browser(address);
+                return 0;
+            }
+            start_browser_opener(address);
+        }
+        run_server(options.host, options.port, options.db, static_directory());
+        return 0;
+    } catch (const std::exception& error) {
+        const std::string description = describe(error);
+        _report_start_error(description);
+        std::cerr << description << std::endl;
+        return 1;
+    } catch (...) {
+        _report_start_error("unbekannter Fehler beim Start");
+        std::cerr << "unbekannter Fehler beim Start" << std::endl;
+        return 1;
+    }
+}

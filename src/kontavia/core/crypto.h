@@ -1,6 +1,7 @@
 // Cryptographic primitives from OpenSSL's libcrypto. Thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,8 @@ bool constant_time_equal(std::string_view a, std::string_view b);
 
 // Lower-case hexadecimal text of raw bytes.
 std::string to_hex(std::string_view bytes);
+
+// The raw bytes of hexadecimal text (either case); nullopt for an odd length or a non-hex digit.
+std::optional<std::string> from_hex(std::string_view text);
 
 }  // namespace kontavia

@@ -1,10 +1,13 @@
 #include "kontavia/storage/repository.h"
+#include "kontavia/storage/schema_upgrade.h"
 
 namespace kontavia {
 
-// Placeholder until the schema and upgrade chain land: opens the file so that it exists.
+// Creates missing tables, upgrades an older file step by step and seeds the chart of accounts,
+// all on one connection that is closed again before the constructor returns.
 void AccountingRepository::initialize() {
     SQLite::Database db = _connect();
+    SchemaUpgrade(db, database_path_).run();
 }
 
 }  // namespace kontavia

@@ -1,0 +1,109 @@
+#include "kontavia/core/money.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "kontavia/core/errors.h"
+#include "kontavia/core/request_values.h"
+#include "kontavia/core/unicode.h"
+
+namespace kontavia {
+
+namespace {
+
+const char* const INVALID_AMOUNT = "Der Nettobetrag ist ungültig.";
+const char* const AMOUNT_NOT_POSITIVE = "Der Nettobetrag muss größer als 0 sein.";
+
+// The cents of a finite amount, nullopt when it needs too many digits or leaves 64 bits.
+std::optional<std::int64_t> representable_cents(const Decimal& amount) {
+    if (amount.significant_digits() > MAX_SIGNIFICANT_DIGITS) return std::nullopt;
+    return amount.to_scaled_integer(CENT_PLACES);
+}
+
+bool is_number_zero(const boost::json::value& value) {
+    switch (value.kind()) {
+        case boost::json::kind::int64:
+            return value.get_int64() == 0;
+        case boost::json::kind::uint64:
+            return value.get_uint64() == 0;
+        case boost::json::kind::double_:
+            return value.get_double() == 0.0;
+        default:
+            return false;
+    }
+}
+
+const boost::json::value& member_or_null(const boost::json::object& payload, std::string_view key) {
+    static const boost::json::value null_value;
+    const auto* value = payload.if_contains(key);
+    return value ? *value : null_value;
+}
+
+}  // namespace
+
+std::optional<Decimal> parse_decimal_with_comma(std::string_view text) {
+    std::string normalized(text);
+    std::replace(normalized.begin(), normalized.end(), ',', '.');
+    return Decimal::parse(normalized);
+}
+
+std::int64_t money_to_cents(const boost::json::value& value) {
+    const auto amount = parse_decimal_with_comma(value_to_text(value));
+    if (!amount) throw AccountingError(INVALID_AMOUNT);
+    if (!amount->is_finite() || amount->sign() <= 0) throw AccountingError(AMOUNT_NOT_POSITIVE);
+    const auto cents = representable_cents(*amount);
+    if (!cents) throw AccountingError(INVALID_AMOUNT);
+    if (*cents == 0) throw AccountingError(AMOUNT_NOT_POSITIVE);
+    return *cents;
+}
+
+std::int64_t money_to_cents(const boost::json::object& payload, std::string_view key) {
+    return money_to_cents(member_or_null(payload, key));
+}
+
+std::int64_t _optional_money_to_cents(const boost::json::value& value, std::string_view label) {
+    if (value.is_null() || (value.is_bool() && !value.get_bool()) || is_number_zero(value)) {
+        return 0;
+    }
+    const std::string text = value_to_text(value);
+    if (trim_unicode(text).empty()) return 0;
+
+    const auto amount = parse_decimal_with_comma(text);
+    if (!amount) throw AccountingError(std::string(label) + " sind ungültig.");
+    if (!amount->is_finite() || amount->sign() < 0) {
+        throw AccountingError(std::string(label) + " dürfen nicht negativ sein.");
+    }
+    const auto cents = representable_cents(*amount);
+    if (!cents) throw AccountingError(std::string(label) + " sind ungültig.");
+    return *cents;
+}
+
+std::int64_t _optional_money_to_cents(const boost::json::object& payload, std::string_view key,
+                                      std::string_view label) {
+    return _optional_money_to_cents(member_or_null(payload, key), label);
+}
+
+std::optional<std::int64_t> rounded_product_quotient(std::int64_t factor, std::int64_t multiplier,
+                                                     std::int64_t denominator) {
+    if (denominator == 0) return std::nullopt;
+    const __int128 numerator = static_cast<__int128>(factor) * multiplier;
+    const bool negative = (numerator < 0) != (denominator < 0);
+    const __int128 numerator_magnitude = numerator < 0 ? -numerator : numerator;
+    const __int128 denominator_magnitude =
+        denominator < 0 ? -static_cast<__int128>(denominator) : denominator;
+    __int128 quotient = numerator_magnitude / denominator_magnitude;
+    if (2 * (numerator_magnitude % denominator_magnitude) >= denominator_magnitude) ++quotient;
+    if (negative) quotient = -quotient;
+    if (quotient > std::numeric_limits<std::int64_t>::max() ||
+        quotient < std::numeric_limits<std::int64_t>::min()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(quotient);
+}
+
+std::optional<std::int64_t> rounded_quotient(std::int64_t numerator, std::int64_t denominator) {
+    return rounded_product_quotient(numerator, 1, denominator);
+}
+
+}  // namespace kontavia

@@ -1,0 +1,64 @@
+// Readers for amounts of money in request payloads, and exact integer rounding helpers.
+//
+// Money is signed 64-bit whole euro cents everywhere. A user-entered amount is read as text
+// (a JSON number as its shortest decimal text, so 10.005 reads "10.005"), every "," is read as
+// ".", the text is parsed as an exact Decimal (sign, one decimal point, optional exponent, no
+// thousands separators) and rounded to whole cents with halves away from zero:
+//
+//   money_to_cents(boost::json::value("12,505"))            // 1251
+//   money_to_cents(boost::json::value(12.5))                // 1250
+//   money_to_cents(boost::json::value("0,004"))             // "Der Nettobetrag muss größer als 0
+//   sein." _optional_money_to_cents(payload, "costs", "Die Anschaffungsnebenkosten")  // 0 when
+//   absent
+//
+// Amounts that need more than MAX_SIGNIFICANT_DIGITS digits or whose cents leave the signed
+// 64-bit range are refused as invalid. Failures throw AccountingError. Pure and thread-safe.
+#pragma once
+
+#include <boost/json.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "kontavia/core/decimal.h"
+
+namespace kontavia {
+
+// The most significant digits an amount may need.
+inline constexpr std::size_t MAX_SIGNIFICANT_DIGITS = 28;
+inline constexpr int CENT_PLACES = 2;
+
+// The text parsed as a Decimal after every "," has been replaced by "."; nullopt when it is not
+// a number.
+[[nodiscard]] std::optional<Decimal> parse_decimal_with_comma(std::string_view text);
+
+// A required amount greater than zero, in cents. Fails with "Der Nettobetrag ist ungültig." when
+// the value is no number (null, booleans and the empty text included) or too large, and with
+// "Der Nettobetrag muss größer als 0 sein." when it is not finite, not positive, or rounds to
+// 0 cents.
+[[nodiscard]] std::int64_t money_to_cents(const boost::json::value& value);
+// money_to_cents of payload[key]; an absent key reads like null.
+[[nodiscard]] std::int64_t money_to_cents(const boost::json::object& payload, std::string_view key);
+
+// An optional amount that may be zero, in cents. An absent value, null, false, the number 0 and
+// a text that is empty after trimming give 0. Fails with "{label} sind ungültig." when the value
+// is no number or too large, and with "{label} dürfen nicht negativ sein." when it is not finite
+// or below zero. Labels are plural ("Die Anschaffungsnebenkosten").
+[[nodiscard]] std::int64_t _optional_money_to_cents(const boost::json::value& value,
+                                                    std::string_view label);
+[[nodiscard]] std::int64_t _optional_money_to_cents(const boost::json::object& payload,
+                                                    std::string_view key, std::string_view label);
+
+// numerator ÷ denominator rounded to a whole number with halves away from zero; nullopt when the
+// denominator is 0 or the result leaves the signed 64-bit range.
+[[nodiscard]] std::optional<std::int64_t> rounded_quotient(std::int64_t numerator,
+                                                           std::int64_t denominator);
+
+// factor × multiplier ÷ denominator, computed exactly without intermediate overflow and rounded
+// like rounded_quotient ("1500 × 333 ÷ 1000" -> 500).
+[[nodiscard]] std::optional<std::int64_t> rounded_product_quotient(std::int64_t factor,
+                                                                   std::int64_t multiplier,
+                                                                   std::int64_t denominator);
+
+}  // namespace kontavia

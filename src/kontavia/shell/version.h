@@ -1,0 +1,9 @@
+// The application version, three decimal numbers joined by dots (major.minor.patch). Read by
+// --version, by GET /api/config and by the Server header.
+#pragma once
+
+namespace kontavia {
+
+inline constexpr const char* APP_VERSION = KONTAVIA_VERSION_TEXT;
+
+}  // namespace kontavia

@@ -1,0 +1,338 @@
+#include "kontavia/booking/booking_proposal.h"
+#include "kontavia/core/clock.h"
+#include "kontavia/core/errors.h"
+#include "kontavia/core/request_values.h"
+#include "kontavia/core/unicode.h"
+#include "kontavia/core/uuid.h"
+#include "kontavia/pdf/business_document.h"
+#include "kontavia/storage/journal_writer.h"
+#include "kontavia/storage/ledger_sql.h"
+#include "kontavia/storage/repository.h"
+#include "kontavia/storage/row.h"
+#include "kontavia/storage/schema_partners.h"
+
+namespace kontavia {
+
+namespace {
+
+constexpr std::size_t MAX_DESCRIPTION_LENGTH = 2000;
+constexpr const char* DEFAULT_SERVICE_DESCRIPTION = "Leistung gemäß Vereinbarung";
+constexpr const char* INVOICE_KIND_WORD = "Rechnung";
+
+struct PreparedInvoice {
+    InvoiceAssignment assignment;
+    std::optional<boost::json::object> document;
+    BookingProposal proposal;
+    // The preview record.
+    boost::json::object record;
+};
+
+boost::json::value member_or_null(const std::optional<boost::json::object>& record,
+                                  std::string_view key) {
+    if (!record) return nullptr;
+    const auto* value = record->if_contains(key);
+    return value ? *value : boost::json::value();
+}
+
+// Preview steps 1 to 7 on the caller's connection; with `create_partners` inside the caller's
+// write transaction.
+PreparedInvoice prepare_invoice(const AccountingRepository& repository, SQLite::Database& db,
+                                const boost::json::object& payload, bool create_partners) {
+    const auto account =
+        repository._get_account(db, trim_unicode(read_text(payload, "counter_account_code")));
+    PreparedInvoice prepared;
+    prepared.assignment = repository._resolve_invoice_assignment(db, payload, create_partners);
+    prepared.document = repository._resolve_invoice_document(db, payload);
+
+    if (read_invoice_type(payload) == InvoiceType::OUTGOING &&
+        !boolean_flag(payload, "preserve_invoice_number")) {
+        const std::string prefix = repository._dated_document_prefix(
+            trim_unicode(read_text(payload, "invoice_date")), "Rechnungsdatum");
+        prepared.assignment.booking_payload["invoice_number"] =
+            repository._next_number_for_prefix(db, DocumentNumberFamily::OUTGOING_INVOICES, prefix);
+    }
+    prepared.proposal = build_booking_proposal(prepared.assignment.booking_payload, account);
+    repository._assert_period_open(db, prepared.proposal.invoice_date);
+
+    boost::json::object record = prepared.proposal.to_json();
+    record["lines"] = repository._decorate_lines(db, record.at("lines").as_array());
+    const auto& partner = prepared.assignment.partner;
+    const auto& project = prepared.assignment.project;
+    record["partner_id"] = member_or_null(partner, "id");
+    record["partner_number"] = member_or_null(partner, "partner_number");
+    record["partner_type"] = member_or_null(partner, "partner_type");
+    record["project_id"] = member_or_null(project, "id");
+    record["project_number"] = member_or_null(project, "project_number");
+    record["project_name"] = member_or_null(project, "name");
+    record["document_id"] = member_or_null(prepared.document, "id");
+    record["document_filename"] = member_or_null(prepared.document, "filename");
+    prepared.record = std::move(record);
+    return prepared;
+}
+
+StoredPdf generate_invoice_pdf(const BookingProposal& proposal, const LetterheadData& letterhead,
+                               const std::optional<boost::json::object>& partner,
+                               const std::string& description) {
+    BusinessDocumentData data;
+    data.kind = "invoice";
+    data.document_number = proposal.invoice_number;
+    data.document_date = proposal.invoice_date;
+    data.company_name = letterhead.company_name;
+    data.company_address = letterhead.address;
+    data.first_name = letterhead.first_name;
+    data.last_name = letterhead.last_name;
+    data.vat_id = letterhead.vat_id;
+    data.recipient_name = proposal.partner_name;
+    data.recipient_address = partner ? std::string(partner->at("address").as_string()) : "";
+    data.subject = std::string(INVOICE_KIND_WORD) + " " + proposal.invoice_number;
+    data.description = description;
+    data.net_cents = proposal.net_cents;
+    data.tax_rate = proposal.tax_rate;
+    data.tax_cents = proposal.tax_cents;
+    data.gross_cents = proposal.gross_cents;
+    data.small_business = proposal.small_business;
+    return {AccountingRepository::_pdf_filename(INVOICE_KIND_WORD, proposal.invoice_number),
+            generate_business_document(data)};
+}
+
+void bind_member_or_null(SQLite::Statement& statement, int index,
+                         const std::optional<boost::json::object>& record) {
+    if (record) {
+        statement.bind(index, std::string(record->at("id").as_string()));
+    } else {
+        statement.bind(index);
+    }
+}
+
+}  // namespace
+
+void AccountingRepository::_assert_period_open(SQLite::Database& db,
+                                               std::string_view booking_date) const {
+    const auto date = parse_iso_date(booking_date);
+    if (!date) throw AccountingError("Das Buchungsdatum ist ungültig.");
+    SQLite::Statement query(db, "SELECT 1 FROM annual_closings WHERE fiscal_year = ?");
+    query.bind(1, date->year);
+    if (query.executeStep()) {
+        throw AccountingError("Das Geschäftsjahr " + std::to_string(date->year) +
+                              " wurde bereits abgeschlossen. Für diesen Zeitraum sind keine neuen "
+                              "Buchungen mehr zulässig.");
+    }
+}
+
+InvoiceAssignment AccountingRepository::_resolve_invoice_assignment(
+    SQLite::Database& db, const boost::json::object& payload, bool create_partners) const {
+    InvoiceAssignment assignment;
+    assignment.booking_payload = payload;
+    const std::string partner_id = trim_unicode(read_text(payload, "partner_id"));
+    const std::string project_id = trim_unicode(read_text(payload, "project_id"));
+    const auto invoice_type = read_invoice_type(payload);
+
+    if (!partner_id.empty()) {
+        assignment.partner = _find_partner(db, partner_id);
+        if (!assignment.partner) {
+            throw AccountingError("Der gewählte Geschäftspartner wurde nicht gefunden.");
+        }
+    } else if (create_partners && invoice_type) {
+        // Without a valid invoice type the proposal fails later; no partner is made for it.
+        const std::string partner_name = trim_unicode(read_text(payload, "partner_name"));
+        if (!partner_name.empty()) {
+            const std::string id = automatic_partner_id(db, invoice_type_name(*invoice_type),
+                                                        partner_name, utc_timestamp(clock().now()));
+            assignment.partner = _find_partner(db, id);
+        }
+    }
+
+    if (assignment.partner) {
+        const auto& partner_type = assignment.partner->at("partner_type").as_string();
+        if (invoice_type == InvoiceType::OUTGOING && partner_type != "customer") {
+            throw AccountingError("Ausgangsrechnungen können nur Kunden zugeordnet werden.");
+        }
+        if (invoice_type == InvoiceType::INCOMING && partner_type != "supplier" &&
+            partner_type != "service_provider") {
+            throw AccountingError(
+                "Eingangsrechnungen können nur Lieferanten oder Dienstleistern zugeordnet "
+                "werden.");
+        }
+    }
+
+    if (!project_id.empty()) {
+        if (!assignment.partner) {
+            throw AccountingError(
+                "Ein Projekt kann nur zusammen mit einem Partner gewählt werden.");
+        }
+        SQLite::Statement query(db,
+                                "SELECT id, partner_id, project_number, name, description, "
+                                "created_at FROM projects WHERE id = ? AND partner_id = ?");
+        query.bind(1, project_id);
+        query.bind(2, std::string(assignment.partner->at("id").as_string()));
+        assignment.project = first_row(query);
+        if (!assignment.project) {
+            throw AccountingError("Das gewählte Projekt gehört nicht zum Geschäftspartner.");
+        }
+    }
+
+    if (assignment.partner) {
+        assignment.booking_payload["partner_name"] = assignment.partner->at("name");
+    }
+    return assignment;
+}
+
+std::optional<boost::json::object> AccountingRepository::_resolve_invoice_document(
+    SQLite::Database& db, const boost::json::object& payload) const {
+    const std::string document_id = trim_unicode(read_text(payload, "document_id"));
+    if (document_id.empty()) return std::nullopt;
+    SQLite::Statement query(db,
+                            "SELECT id, invoice_id, filename, mime_type, size_bytes, sha256, "
+                            "extraction_status, created_at FROM invoice_documents WHERE id = ?");
+    query.bind(1, document_id);
+    auto document = first_row(query);
+    if (!document) throw AccountingError("Der ausgewählte PDF-Beleg wurde nicht gefunden.");
+    if (!document->at("invoice_id").is_null()) {
+        throw AccountingError("Der PDF-Beleg wurde bereits einer anderen Rechnung zugeordnet.");
+    }
+    return document;
+}
+
+boost::json::object AccountingRepository::preview_invoice(
+    const boost::json::object& payload) const {
+    SQLite::Database db = _connect();
+    return prepare_invoice(*this, db, payload, false).record;
+}
+
+boost::json::object AccountingRepository::post_invoice(const boost::json::object& payload) {
+    const std::string creator = trim_unicode(read_text(payload, "created_by_user_id"));
+    const std::string created_at = utc_timestamp(clock().now());
+    const std::string invoice_id = new_uuid4();
+    const std::string entry_id = new_uuid4();
+
+    SQLite::Database db = _connect();
+    // The write lock is taken before the first read: numbering, duplicate check and insert
+    // cannot interleave with another posting.
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    PreparedInvoice prepared = prepare_invoice(*this, db, payload, true);
+    const BookingProposal& proposal = prepared.proposal;
+    const std::string type_name(invoice_type_name(proposal.invoice_type));
+
+    SQLite::Statement duplicate(db,
+                                "SELECT 1 FROM invoices WHERE invoice_type = ? "
+                                "AND partner_name = ? AND invoice_number = ? LIMIT 1");
+    duplicate.bind(1, type_name);
+    duplicate.bind(2, proposal.partner_name);
+    duplicate.bind(3, proposal.invoice_number);
+    if (duplicate.executeStep()) {
+        throw DuplicateInvoiceError(
+            "Diese Rechnungsnummer wurde für den Geschäftspartner bereits gebucht.");
+    }
+
+    std::string description =
+        optional_text(payload, "description", "Leistungsbeschreibung", MAX_DESCRIPTION_LENGTH);
+    std::optional<StoredPdf> pdf;
+    if (proposal.invoice_type == InvoiceType::OUTGOING) {
+        if (description.empty()) description = DEFAULT_SERVICE_DESCRIPTION;
+        pdf = generate_invoice_pdf(proposal, _company_data(db, creator),
+                                   prepared.assignment.partner, description);
+    }
+
+    SQLite::Statement insert_invoice(
+        db,
+        "INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name, "
+        "partner_id, project_id, counter_account_code, net_cents, tax_rate, tax_cents, "
+        "gross_cents, description, generated_pdf_filename, generated_pdf_content, "
+        "created_by_user_id, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert_invoice.bind(1, invoice_id);
+    insert_invoice.bind(2, type_name);
+    insert_invoice.bind(3, proposal.invoice_number);
+    insert_invoice.bind(4, proposal.invoice_date);
+    insert_invoice.bind(5, proposal.partner_name);
+    bind_member_or_null(insert_invoice, 6, prepared.assignment.partner);
+    bind_member_or_null(insert_invoice, 7, prepared.assignment.project);
+    insert_invoice.bind(8, proposal.counter_account_code);
+    insert_invoice.bind(9, static_cast<std::int64_t>(proposal.net_cents));
+    insert_invoice.bind(10, proposal.tax_rate);
+    insert_invoice.bind(11, static_cast<std::int64_t>(proposal.tax_cents));
+    insert_invoice.bind(12, static_cast<std::int64_t>(proposal.gross_cents));
+    insert_invoice.bind(13, description);
+    if (pdf) {
+        insert_invoice.bind(14, pdf->filename);
+        insert_invoice.bind(15, pdf->content.data(), static_cast<int>(pdf->content.size()));
+    } else {
+        insert_invoice.bind(14);
+        insert_invoice.bind(15);
+    }
+    bind_text_or_null(insert_invoice, 16, creator);
+    insert_invoice.bind(17, created_at);
+    insert_invoice.exec();
+
+    if (prepared.document) {
+        SQLite::Statement link(db,
+                               "UPDATE invoice_documents SET invoice_id = ? "
+                               "WHERE id = ? AND invoice_id IS NULL");
+        link.bind(1, invoice_id);
+        link.bind(2, std::string(prepared.document->at("id").as_string()));
+        link.exec();
+    }
+
+    const std::string entry_description =
+        std::string(proposal.invoice_type == InvoiceType::INCOMING ? "Eingangsrechnung"
+                                                                   : "Ausgangsrechnung") +
+        ENTRY_PARTNER_SEPARATOR + proposal.partner_name;
+    insert_journal_entry(db,
+                         {entry_id, invoice_id, "invoice", proposal.invoice_date,
+                          proposal.invoice_number, entry_description, creator, created_at},
+                         proposal.lines);
+
+    boost::json::object result{
+        {"id", invoice_id}, {"journal_entry_id", entry_id}, {"created_at", created_at}};
+    for (auto& member : prepared.record) result[member.key()] = std::move(member.value());
+    result["description"] = description;
+    result["generated_pdf_available"] = pdf.has_value();
+    result["generated_pdf_filename"] =
+        pdf ? boost::json::value(pdf->filename) : boost::json::value();
+    transaction.commit();
+    return result;
+}
+
+boost::json::array AccountingRepository::list_invoices() const {
+    SQLite::Database db = _connect();
+    SQLite::Statement query(db, ledger_sql::invoice_list());
+    boost::json::array invoices;
+    while (query.executeStep()) {
+        boost::json::object record = _row_to_dict(query);
+        record["generated_pdf_available"] = record.at("generated_pdf_available").as_int64() != 0;
+        const auto& creator_name = record.at("created_by_name");
+        record["created_by_name"] =
+            creator_name.is_string() ? trim_unicode(creator_name.as_string()) : std::string();
+        invoices.push_back(std::move(record));
+    }
+    return invoices;
+}
+
+bool AccountingRepository::invoice_exists(std::string_view invoice_type,
+                                          std::string_view partner_name,
+                                          std::string_view invoice_number) const {
+    SQLite::Database db = _connect();
+    SQLite::Statement query(db,
+                            "SELECT 1 FROM invoices WHERE invoice_type = ? AND invoice_number = ? "
+                            "AND partner_name = ? COLLATE NOCASE LIMIT 1");
+    query.bind(1, std::string(invoice_type));
+    query.bind(2, std::string(invoice_number));
+    query.bind(3, std::string(partner_name));
+    return query.executeStep();
+}
+
+StoredPdf AccountingRepository::get_generated_invoice_pdf(std::string_view invoice_id) const {
+    SQLite::Database db = _connect();
+    SQLite::Statement query(db,
+                            "SELECT generated_pdf_filename, generated_pdf_content FROM invoices "
+                            "WHERE id = ? AND generated_pdf_content IS NOT NULL");
+    query.bind(1, std::string(invoice_id));
+    if (!query.executeStep()) {
+        throw InvoiceNotFoundError("Für diese Rechnung wurde kein PDF erzeugt.");
+    }
+    const SQLite::Column content = query.getColumn(1);
+    return {query.getColumn(0).getString(),
+            std::string(static_cast<const char*>(content.getBlob()), content.getBytes())};
+}
+
+}  // namespace kontavia

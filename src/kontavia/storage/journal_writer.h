@@ -1,0 +1,36 @@
+// Writing one journal entry with its lines, shared by invoice posting and payments. Runs on the
+// caller's connection inside the caller's write transaction; the lines are inserted in their
+// order, so ascending line ids keep the booking order. Not thread-safe beyond that connection.
+#pragma once
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <string>
+#include <vector>
+
+#include "kontavia/booking/booking_proposal.h"
+
+namespace kontavia {
+
+// Between the kind of an entry and the partner name in entry descriptions ("Ausgangsrechnung –
+// Muster GmbH"): an en dash between two blanks.
+inline constexpr const char* ENTRY_PARTNER_SEPARATOR = " \u2013 ";
+
+struct JournalEntryRow {
+    std::string id;
+    std::string invoice_id;
+    std::string entry_kind;  // 'invoice' or 'payment'
+    std::string entry_date;
+    std::string reference;
+    std::string description;
+    std::string created_by_user_id;  // empty: stored as null
+    std::string created_at;
+};
+
+void insert_journal_entry(SQLite::Database& db, const JournalEntryRow& entry,
+                          const std::vector<BookingLine>& lines);
+
+// Binds `text`, or null when it is empty.
+void bind_text_or_null(SQLite::Statement& statement, int index, const std::string& text);
+
+}  // namespace kontavia

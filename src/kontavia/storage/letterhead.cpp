@@ -1,0 +1,43 @@
+#include "kontavia/storage/letterhead.h"
+
+#include "kontavia/core/unicode.h"
+#include "kontavia/storage/repository.h"
+
+namespace kontavia {
+
+std::string LetterheadData::contact_name() const {
+    const std::string first = trim_unicode(first_name);
+    const std::string last = trim_unicode(last_name);
+    if (first.empty()) return last;
+    if (last.empty()) return first;
+    return first + " " + last;
+}
+
+LetterheadData AccountingRepository::_company_data(SQLite::Database& db,
+                                                   std::string_view user_id) const {
+    LetterheadData letterhead;
+    if (user_id.empty()) return letterhead;
+    SQLite::Statement query(db,
+                            "SELECT company_name, address, first_name, last_name, vat_id, "
+                            "logo_filename, logo_mime_type, logo_content, small_business "
+                            "FROM users WHERE id = ?");
+    query.bind(1, std::string(user_id));
+    if (!query.executeStep()) return letterhead;
+
+    letterhead.company_name = query.getColumn(0).getString();
+    letterhead.address = query.getColumn(1).getString();
+    letterhead.first_name = query.getColumn(2).getString();
+    letterhead.last_name = query.getColumn(3).getString();
+    letterhead.vat_id = query.getColumn(4).getString();
+    letterhead.logo_filename = query.getColumn(5).getString();
+    letterhead.logo_mime_type = query.getColumn(6).getString();
+    const SQLite::Column logo = query.getColumn(7);
+    if (!logo.isNull()) {
+        letterhead.logo_content =
+            std::string(static_cast<const char*>(logo.getBlob()), logo.getBytes());
+    }
+    letterhead.small_business = query.getColumn(8).getInt() != 0;
+    return letterhead;
+}
+
+}  // namespace kontavia

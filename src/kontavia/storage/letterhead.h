@@ -1,0 +1,31 @@
+// The letterhead data: what a generated invoice or offer prints about the issuing company,
+// taken from the profile of the user who creates the document (AccountingRepository::
+// _company_data). A user id that is empty or names no user gives the neutral defaults below.
+// Plain value type; thread-compatible.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kontavia {
+
+inline constexpr const char* NEUTRAL_COMPANY_NAME = "Ausführendes Unternehmen";
+
+struct LetterheadData {
+    std::string company_name = NEUTRAL_COMPANY_NAME;
+    // The printable one-line address of the profile.
+    std::string address;
+    std::string first_name;
+    std::string last_name;
+    std::string vat_id;
+    std::string logo_filename;
+    std::string logo_mime_type;
+    // The logo bytes; nullopt when the profile has no logo.
+    std::optional<std::string> logo_content;
+    bool small_business = false;
+
+    // The trimmed first and last name joined by one blank, an empty part left out.
+    std::string contact_name() const;
+};
+
+}  // namespace kontavia

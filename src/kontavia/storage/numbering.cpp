@@ -1,0 +1,126 @@
+#include "kontavia/storage/numbering.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "kontavia/core/errors.h"
+#include "kontavia/storage/repository.h"
+
+namespace kontavia {
+
+namespace {
+
+// The stored rest of every number under the prefix ?1, per family. Constant SQL; the family
+// chooses the statement, never the caller's text.
+constexpr const char* OUTGOING_INVOICE_SEQUENCES =
+    "SELECT substr(invoice_number, length(?1) + 1) FROM invoices "
+    "WHERE invoice_type = 'outgoing' AND substr(invoice_number, 1, length(?1)) = ?1";
+constexpr const char* OFFER_SEQUENCES =
+    "SELECT substr(offer_number, length(?1) + 1) FROM offers "
+    "WHERE substr(offer_number, 1, length(?1)) = ?1";
+
+bool is_sqlite_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+std::string dated_document_prefix(const CalendarDate& date) {
+    const std::string iso = format_iso_date(date);  // YYYY-MM-DD
+    return iso.substr(8, 2) + "-" + iso.substr(5, 2) + "-" + iso.substr(0, 4) + "-";
+}
+
+std::int64_t leading_integer(std::string_view text) {
+    std::size_t position = 0;
+    while (position < text.size() && is_sqlite_space(text[position])) ++position;
+    bool negative = false;
+    if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
+        negative = text[position] == '-';
+        ++position;
+    }
+    constexpr auto LIMIT = std::numeric_limits<std::int64_t>::max();
+    std::int64_t value = 0;
+    bool saturated = false;
+    for (; position < text.size() && text[position] >= '0' && text[position] <= '9'; ++position) {
+        const int digit = text[position] - '0';
+        if (saturated || value > (LIMIT - digit) / 10) {
+            saturated = true;
+        } else {
+            value = value * 10 + digit;
+        }
+    }
+    if (saturated) return negative ? std::numeric_limits<std::int64_t>::min() : LIMIT;
+    return negative ? -value : value;
+}
+
+std::string format_dated_number(std::string_view prefix, std::int64_t sequence) {
+    std::string digits = std::to_string(sequence);
+    if (digits.size() < DOCUMENT_SEQUENCE_MIN_DIGITS) {
+        digits.insert(0, DOCUMENT_SEQUENCE_MIN_DIGITS - digits.size(), '0');
+    }
+    return std::string(prefix) + digits;
+}
+
+std::string document_file_name(std::string_view kind_word, std::string_view number) {
+    std::string cleaned;
+    for (const char c : number) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_';
+        // A character outside ASCII becomes one hyphen: its lead byte gives the hyphen, its
+        // continuation bytes nothing.
+        const bool continuation_byte = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (kept) {
+            cleaned.push_back(c);
+        } else if (!continuation_byte) {
+            cleaned.push_back('-');
+        }
+    }
+    const std::size_t first = cleaned.find_first_not_of('-');
+    cleaned = first == std::string::npos
+                  ? std::string()
+                  : cleaned.substr(first, cleaned.find_last_not_of('-') - first + 1);
+    if (cleaned.empty()) cleaned = "Dokument";
+    return std::string(kind_word) + "-" + cleaned + ".pdf";
+}
+
+std::string AccountingRepository::_dated_document_prefix(std::string_view document_date,
+                                                         std::string_view label) const {
+    if (document_date.empty()) {
+        return dated_document_prefix(*parse_iso_date(local_date(clock().now())));
+    }
+    const auto date = parse_iso_date(document_date);
+    if (!date) throw AccountingError("Das " + std::string(label) + " ist ungültig.");
+    return dated_document_prefix(*date);
+}
+
+std::string AccountingRepository::_next_number_for_prefix(SQLite::Database& db,
+                                                          DocumentNumberFamily family,
+                                                          std::string_view prefix) const {
+    SQLite::Statement sequences(db, family == DocumentNumberFamily::OUTGOING_INVOICES
+                                        ? OUTGOING_INVOICE_SEQUENCES
+                                        : OFFER_SEQUENCES);
+    sequences.bind(1, std::string(prefix));
+    // A stored rest below 1 (no digits, or a hand-entered negative sequence) never pushes the
+    // numbering below the first number.
+    std::int64_t largest = 0;
+    while (sequences.executeStep()) {
+        largest = std::max(largest, leading_integer(sequences.getColumn(0).getString()));
+    }
+    if (largest == std::numeric_limits<std::int64_t>::max()) {
+        throw AccountingError("Für dieses Datum kann keine weitere Nummer vergeben werden.");
+    }
+    return format_dated_number(prefix, largest + 1);
+}
+
+std::string AccountingRepository::next_invoice_number(std::string_view invoice_date) const {
+    const std::string prefix = _dated_document_prefix(invoice_date, "Rechnungsdatum");
+    SQLite::Database db = _connect();
+    return _next_number_for_prefix(db, DocumentNumberFamily::OUTGOING_INVOICES, prefix);
+}
+
+std::string AccountingRepository::_pdf_filename(std::string_view kind_word,
+                                                std::string_view number) {
+    return document_file_name(kind_word, number);
+}
+
+}  // namespace kontavia

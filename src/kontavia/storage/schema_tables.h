@@ -1,0 +1,592 @@
+// The fixed database schema as constant SQL: the CREATE statements of every table in the form a
+// new database gets, the columns that upgrade steps add to older tables (one ALTER statement per
+// column, in the order they are added), the indexes, and the standard chart of accounts.
+//
+// Only the start-up (schema_upgrade.cpp) executes these statements. Immutable data; thread-safe.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace kontavia::schema {
+
+// A column that an upgrade step adds when a table lacks it.
+struct ColumnAddition {
+    std::string_view column;
+    std::string_view sql;
+};
+
+// ---------------------------------------------------------------- core ledger tables
+
+inline constexpr std::string_view CREATE_ACCOUNTS = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+    code TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    category TEXT NOT NULL CHECK (category IN ('ASSET', 'LIABILITY', 'EQUITY', 'REVENUE', 'EXPENSE')),
+    selectable INTEGER NOT NULL DEFAULT 0,
+    usage TEXT NOT NULL DEFAULT 'SYSTEM',
+    allowed_tax_rate INTEGER NULL
+))sql";
+
+inline constexpr std::string_view CREATE_PARTNERS = R"sql(
+CREATE TABLE IF NOT EXISTS partners (
+    id TEXT PRIMARY KEY,
+    partner_number TEXT NOT NULL UNIQUE,
+    partner_type TEXT NOT NULL CHECK (partner_type IN ('customer', 'supplier', 'service_provider')),
+    name TEXT NOT NULL,
+    email TEXT NOT NULL DEFAULT '',
+    phone TEXT NOT NULL DEFAULT '',
+    address TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL,
+    UNIQUE (partner_type, name)
+))sql";
+
+inline constexpr std::string_view CREATE_PROJECTS = R"sql(
+CREATE TABLE IF NOT EXISTS projects (
+    id TEXT PRIMARY KEY,
+    partner_id TEXT NOT NULL REFERENCES partners(id),
+    project_number TEXT NOT NULL,
+    name TEXT NOT NULL,
+    description TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL,
+    UNIQUE (partner_id, project_number)
+))sql";
+
+inline constexpr std::string_view CREATE_INVOICES = R"sql(
+CREATE TABLE IF NOT EXISTS invoices (
+    id TEXT PRIMARY KEY,
+    invoice_type TEXT NOT NULL CHECK (invoice_type IN ('incoming', 'outgoing')),
+    invoice_number TEXT NOT NULL,
+    invoice_date TEXT NOT NULL,
+    partner_name TEXT NOT NULL,
+    partner_id TEXT NULL REFERENCES partners(id),
+    project_id TEXT NULL REFERENCES projects(id),
+    counter_account_code TEXT NOT NULL REFERENCES accounts(code),
+    net_cents INTEGER NOT NULL CHECK (net_cents > 0),
+    tax_rate INTEGER NOT NULL,
+    tax_cents INTEGER NOT NULL CHECK (tax_cents >= 0),
+    gross_cents INTEGER NOT NULL CHECK (gross_cents > 0),
+    description TEXT NOT NULL DEFAULT '',
+    generated_pdf_filename TEXT NULL,
+    generated_pdf_content BLOB NULL,
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL,
+    UNIQUE (invoice_type, partner_name, invoice_number)
+))sql";
+
+inline constexpr std::string_view CREATE_JOURNAL_ENTRIES = R"sql(
+CREATE TABLE IF NOT EXISTS journal_entries (
+    id TEXT PRIMARY KEY,
+    invoice_id TEXT NOT NULL REFERENCES invoices(id),
+    entry_kind TEXT NOT NULL DEFAULT 'invoice' CHECK (entry_kind IN ('invoice', 'payment')),
+    entry_date TEXT NOT NULL,
+    reference TEXT NOT NULL,
+    description TEXT NOT NULL,
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+))sql";
+
+// The journal header as the rebuild of older files creates it; the creator column is added
+// afterwards by the user-profile step, like in every file of that age.
+inline constexpr std::string_view CREATE_REBUILT_JOURNAL_ENTRIES = R"sql(
+CREATE TABLE journal_entries (
+    id TEXT PRIMARY KEY,
+    invoice_id TEXT NOT NULL REFERENCES invoices(id),
+    entry_kind TEXT NOT NULL DEFAULT 'invoice' CHECK (entry_kind IN ('invoice', 'payment')),
+    entry_date TEXT NOT NULL,
+    reference TEXT NOT NULL,
+    description TEXT NOT NULL,
+    created_at TEXT NOT NULL
+))sql";
+
+inline constexpr std::string_view CREATE_JOURNAL_LINES = R"sql(
+CREATE TABLE IF NOT EXISTS journal_lines (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    journal_entry_id TEXT NOT NULL REFERENCES journal_entries(id),
+    account_code TEXT NOT NULL REFERENCES accounts(code),
+    debit_cents INTEGER NOT NULL DEFAULT 0 CHECK (debit_cents >= 0),
+    credit_cents INTEGER NOT NULL DEFAULT 0 CHECK (credit_cents >= 0),
+    description TEXT NOT NULL,
+    CHECK ((debit_cents > 0 AND credit_cents = 0) OR (credit_cents > 0 AND debit_cents = 0))
+))sql";
+
+inline constexpr std::string_view INDEX_JOURNAL_LINES_ACCOUNT =
+    "CREATE INDEX IF NOT EXISTS idx_journal_lines_account ON journal_lines(account_code)";
+inline constexpr std::string_view INDEX_JOURNAL_ENTRIES_DATE =
+    "CREATE INDEX IF NOT EXISTS idx_journal_entries_date ON journal_entries(entry_date)";
+inline constexpr std::string_view INDEX_ONE_INVOICE_ENTRY_PER_INVOICE =
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_one_invoice_entry_per_invoice "
+    "ON journal_entries(invoice_id) WHERE entry_kind = 'invoice'";
+
+inline constexpr std::string_view CREATE_ANNUAL_CLOSINGS = R"sql(
+CREATE TABLE IF NOT EXISTS annual_closings (
+    fiscal_year INTEGER PRIMARY KEY CHECK (fiscal_year >= 2000),
+    status TEXT NOT NULL DEFAULT 'finalized' CHECK (status = 'finalized'),
+    snapshot_json TEXT NOT NULL,
+    snapshot_sha256 TEXT NOT NULL,
+    finalized_by_user_id TEXT NULL REFERENCES users(id),
+    finalized_at TEXT NOT NULL
+))sql";
+
+// ---------------------------------------------------------------- users and sessions
+
+inline constexpr std::string_view CREATE_USERS = R"sql(
+CREATE TABLE IF NOT EXISTS users (
+    id TEXT PRIMARY KEY,
+    username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    password_hash TEXT NOT NULL,
+    password_salt TEXT NOT NULL,
+    first_name TEXT NOT NULL,
+    last_name TEXT NOT NULL,
+    address TEXT NOT NULL,
+    street TEXT NOT NULL DEFAULT '',
+    house_number TEXT NOT NULL DEFAULT '',
+    postal_code TEXT NOT NULL DEFAULT '',
+    city TEXT NOT NULL DEFAULT '',
+    company_name TEXT NOT NULL,
+    vat_id TEXT NOT NULL DEFAULT '',
+    logo_filename TEXT NOT NULL DEFAULT '',
+    logo_mime_type TEXT NOT NULL DEFAULT '',
+    logo_content BLOB NULL,
+    small_business INTEGER NOT NULL DEFAULT 0 CHECK (small_business IN (0, 1)),
+    role TEXT NOT NULL DEFAULT 'user',
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL
+))sql";
+
+inline constexpr std::string_view CREATE_AUTH_SESSIONS = R"sql(
+CREATE TABLE IF NOT EXISTS auth_sessions (
+    token_hash TEXT PRIMARY KEY,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    created_at TEXT NOT NULL,
+    expires_at TEXT NOT NULL
+))sql";
+
+// ---------------------------------------------------------------- offers
+
+inline constexpr std::string_view CREATE_OFFERS = R"sql(
+CREATE TABLE IF NOT EXISTS offers (
+    id TEXT PRIMARY KEY,
+    offer_number TEXT NOT NULL UNIQUE,
+    offer_date TEXT NOT NULL,
+    valid_until TEXT NOT NULL,
+    customer_id TEXT NOT NULL REFERENCES partners(id),
+    project_id TEXT NULL REFERENCES projects(id),
+    subject TEXT NOT NULL,
+    offer_text TEXT NOT NULL DEFAULT '',
+    description TEXT NOT NULL,
+    net_cents INTEGER NOT NULL CHECK (net_cents > 0),
+    tax_rate INTEGER NOT NULL,
+    tax_cents INTEGER NOT NULL CHECK (tax_cents >= 0),
+    gross_cents INTEGER NOT NULL CHECK (gross_cents > 0),
+    small_business INTEGER NOT NULL DEFAULT 0 CHECK (small_business IN (0, 1)),
+    pdf_filename TEXT NOT NULL,
+    pdf_content BLOB NOT NULL,
+    pdf_sha256 TEXT NOT NULL,
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+))sql";
+
+inline constexpr std::string_view CREATE_OFFER_ITEMS = R"sql(
+CREATE TABLE IF NOT EXISTS offer_items (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    offer_id TEXT NOT NULL REFERENCES offers(id) ON DELETE CASCADE,
+    position_number INTEGER NOT NULL CHECK (position_number > 0),
+    description TEXT NOT NULL,
+    details TEXT NOT NULL DEFAULT '',
+    quantity_millis INTEGER NOT NULL CHECK (quantity_millis > 0),
+    unit TEXT NOT NULL CHECK (unit IN ('Stck', 'm²', 'm', 'lfm.')),
+    unit_price_cents INTEGER NOT NULL CHECK (unit_price_cents > 0),
+    line_total_cents INTEGER NOT NULL CHECK (line_total_cents > 0),
+    UNIQUE (offer_id, position_number)
+))sql";
+
+// ---------------------------------------------------------------- documents
+
+inline constexpr std::string_view CREATE_INVOICE_DOCUMENTS = R"sql(
+CREATE TABLE IF NOT EXISTS invoice_documents (
+    id TEXT PRIMARY KEY,
+    invoice_id TEXT NULL UNIQUE REFERENCES invoices(id),
+    filename TEXT NOT NULL,
+    mime_type TEXT NOT NULL,
+    content BLOB NOT NULL,
+    size_bytes INTEGER NOT NULL CHECK (size_bytes > 0),
+    sha256 TEXT NOT NULL,
+    extracted_text TEXT NOT NULL DEFAULT '',
+    extraction_status TEXT NOT NULL,
+    created_at TEXT NOT NULL
+))sql";
+
+inline constexpr std::string_view CREATE_LOAN_DOCUMENTS = R"sql(
+CREATE TABLE IF NOT EXISTS loan_documents (
+    id TEXT PRIMARY KEY,
+    title TEXT NOT NULL,
+    lender TEXT NOT NULL DEFAULT '',
+    contract_number TEXT NOT NULL DEFAULT '',
+    contract_date TEXT NOT NULL DEFAULT '',
+    original_amount_cents INTEGER NULL CHECK (original_amount_cents > 0),
+    filename TEXT NOT NULL,
+    mime_type TEXT NOT NULL,
+    content BLOB NOT NULL,
+    size_bytes INTEGER NOT NULL CHECK (size_bytes > 0),
+    sha256 TEXT NOT NULL,
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+))sql";
+
+// ---------------------------------------------------------------- personnel
+
+// The directory as first created; the payroll numbers and the hourly wage are added by later
+// steps, so they stand at the end of the table in every database.
+inline constexpr std::string_view CREATE_EMPLOYEES = R"sql(
+CREATE TABLE IF NOT EXISTS employees (
+    id TEXT PRIMARY KEY,
+    employee_number TEXT NOT NULL UNIQUE,
+    first_name TEXT NOT NULL,
+    last_name TEXT NOT NULL,
+    email TEXT NOT NULL DEFAULT '',
+    phone TEXT NOT NULL DEFAULT '',
+    position TEXT NOT NULL,
+    health_insurance TEXT NOT NULL DEFAULT '',
+    marital_status TEXT NOT NULL DEFAULT '',
+    employment_type TEXT NOT NULL
+        CHECK (employment_type IN ('full_time', 'part_time', 'mini_job', 'apprentice', 'contractor')),
+    start_date TEXT NOT NULL,
+    active INTEGER NOT NULL DEFAULT 1 CHECK (active IN (0, 1)),
+    contract_filename TEXT NOT NULL DEFAULT '',
+    contract_mime_type TEXT NOT NULL DEFAULT '',
+    contract_content BLOB NULL,
+    contract_size_bytes INTEGER NULL CHECK (contract_size_bytes > 0),
+    contract_sha256 TEXT NOT NULL DEFAULT '',
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+))sql";
+
+inline constexpr std::string_view CREATE_TIME_ENTRIES = R"sql(
+CREATE TABLE IF NOT EXISTS time_entries (
+    id TEXT PRIMARY KEY,
+    work_date TEXT NOT NULL,
+    employee_id TEXT NOT NULL REFERENCES employees(id),
+    partner_id TEXT NOT NULL REFERENCES partners(id),
+    project_id TEXT NOT NULL REFERENCES projects(id),
+    start_time TEXT NOT NULL,
+    end_time TEXT NOT NULL,
+    break_minutes INTEGER NOT NULL DEFAULT 0 CHECK (break_minutes >= 0),
+    duration_minutes INTEGER NOT NULL CHECK (duration_minutes > 0),
+    description TEXT NOT NULL DEFAULT '',
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+))sql";
+
+// ---------------------------------------------------------------- fixed assets
+
+// The register as first created; the depreciation and low-value-asset columns follow by steps.
+inline constexpr std::string_view CREATE_ACQUISITIONS = R"sql(
+CREATE TABLE IF NOT EXISTS acquisitions (
+    id TEXT PRIMARY KEY,
+    description TEXT NOT NULL,
+    acquisition_date TEXT NOT NULL,
+    acquisition_costs_cents INTEGER NOT NULL CHECK (acquisition_costs_cents > 0),
+    ancillary_costs_cents INTEGER NOT NULL DEFAULT 0 CHECK (ancillary_costs_cents >= 0),
+    depreciation_notes TEXT NOT NULL DEFAULT '',
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+))sql";
+
+inline constexpr std::string_view CREATE_AFA_ASSETS = R"sql(
+CREATE TABLE IF NOT EXISTS afa_assets (
+    asset_key TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    useful_life_years INTEGER NOT NULL CHECK (useful_life_years > 0),
+    reference TEXT NOT NULL,
+    aliases TEXT NOT NULL DEFAULT '',
+    movable INTEGER NOT NULL DEFAULT 1 CHECK (movable IN (0, 1)),
+    source_name TEXT NOT NULL,
+    source_url TEXT NOT NULL
+))sql";
+
+inline constexpr std::string_view UPSERT_AFA_ASSET = R"sql(
+INSERT INTO afa_assets
+    (asset_key, name, useful_life_years, reference, aliases, movable, source_name, source_url)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?)
+ON CONFLICT (asset_key) DO UPDATE SET
+    name = excluded.name,
+    useful_life_years = excluded.useful_life_years,
+    reference = excluded.reference,
+    aliases = excluded.aliases,
+    movable = excluded.movable,
+    source_name = excluded.source_name,
+    source_url = excluded.source_url)sql";
+
+inline constexpr std::string_view CREATE_GWG_POOLS = R"sql(
+CREATE TABLE IF NOT EXISTS gwg_pools (
+    id TEXT PRIMARY KEY,
+    fiscal_year INTEGER NOT NULL UNIQUE CHECK (fiscal_year >= 2000),
+    useful_life_years INTEGER NOT NULL DEFAULT 5 CHECK (useful_life_years = 5),
+    depreciation_rate_basis_points INTEGER NOT NULL DEFAULT 2000
+        CHECK (depreciation_rate_basis_points = 2000),
+    source_url TEXT NOT NULL,
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+))sql";
+
+inline constexpr std::string_view CREATE_GWG_POOL_ITEMS = R"sql(
+CREATE TABLE IF NOT EXISTS gwg_pool_items (
+    id TEXT PRIMARY KEY,
+    pool_id TEXT NOT NULL REFERENCES gwg_pools(id) ON DELETE CASCADE,
+    description TEXT NOT NULL,
+    acquisition_date TEXT NOT NULL,
+    acquisition_costs_cents INTEGER NOT NULL CHECK (acquisition_costs_cents > 0),
+    ancillary_costs_cents INTEGER NOT NULL DEFAULT 0 CHECK (ancillary_costs_cents >= 0),
+    eligibility_confirmed INTEGER NOT NULL DEFAULT 1 CHECK (eligibility_confirmed = 1),
+    created_at TEXT NOT NULL,
+    CHECK (acquisition_costs_cents + ancillary_costs_cents > 25000),
+    CHECK (acquisition_costs_cents + ancillary_costs_cents <= 100000)
+))sql";
+
+// ---------------------------------------------------------------- columns added by steps
+
+inline constexpr std::array INVOICE_PARTNER_COLUMNS = {
+    ColumnAddition{"partner_id",
+                   "ALTER TABLE invoices ADD COLUMN partner_id TEXT NULL REFERENCES partners(id)"},
+    ColumnAddition{"project_id",
+                   "ALTER TABLE invoices ADD COLUMN project_id TEXT NULL REFERENCES projects(id)"},
+};
+
+inline constexpr std::array INVOICE_CREATOR_COLUMNS = {
+    ColumnAddition{
+        "created_by_user_id",
+        "ALTER TABLE invoices ADD COLUMN created_by_user_id TEXT NULL REFERENCES users(id)"},
+};
+
+inline constexpr std::array JOURNAL_CREATOR_COLUMNS = {
+    ColumnAddition{
+        "created_by_user_id",
+        "ALTER TABLE journal_entries ADD COLUMN created_by_user_id TEXT NULL REFERENCES users(id)"},
+};
+
+inline constexpr std::array INVOICE_DOCUMENT_COLUMNS = {
+    ColumnAddition{"description",
+                   "ALTER TABLE invoices ADD COLUMN description TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"generated_pdf_filename",
+                   "ALTER TABLE invoices ADD COLUMN generated_pdf_filename TEXT NULL"},
+    ColumnAddition{"generated_pdf_content",
+                   "ALTER TABLE invoices ADD COLUMN generated_pdf_content BLOB NULL"},
+};
+
+inline constexpr std::array USER_ADDRESS_COLUMNS = {
+    ColumnAddition{"street", "ALTER TABLE users ADD COLUMN street TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"house_number",
+                   "ALTER TABLE users ADD COLUMN house_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"postal_code",
+                   "ALTER TABLE users ADD COLUMN postal_code TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"city", "ALTER TABLE users ADD COLUMN city TEXT NOT NULL DEFAULT ''"},
+};
+
+inline constexpr std::array OFFER_ITEM_DETAIL_COLUMNS = {
+    ColumnAddition{"details",
+                   "ALTER TABLE offer_items ADD COLUMN details TEXT NOT NULL DEFAULT ''"},
+};
+
+inline constexpr std::array USER_LOGO_COLUMNS = {
+    ColumnAddition{"logo_filename",
+                   "ALTER TABLE users ADD COLUMN logo_filename TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"logo_mime_type",
+                   "ALTER TABLE users ADD COLUMN logo_mime_type TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"logo_content", "ALTER TABLE users ADD COLUMN logo_content BLOB NULL"},
+};
+
+inline constexpr std::array OFFER_TEXT_COLUMNS = {
+    ColumnAddition{"offer_text",
+                   "ALTER TABLE offers ADD COLUMN offer_text TEXT NOT NULL DEFAULT ''"},
+};
+
+inline constexpr std::array EMPLOYEE_DETAIL_COLUMNS = {
+    ColumnAddition{"health_insurance",
+                   "ALTER TABLE employees ADD COLUMN health_insurance TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"marital_status",
+                   "ALTER TABLE employees ADD COLUMN marital_status TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"contract_filename",
+                   "ALTER TABLE employees ADD COLUMN contract_filename TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"contract_mime_type",
+                   "ALTER TABLE employees ADD COLUMN contract_mime_type TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"contract_content",
+                   "ALTER TABLE employees ADD COLUMN contract_content BLOB NULL"},
+    ColumnAddition{"contract_size_bytes",
+                   "ALTER TABLE employees ADD COLUMN contract_size_bytes INTEGER NULL "
+                   "CHECK (contract_size_bytes > 0)"},
+    ColumnAddition{"contract_sha256",
+                   "ALTER TABLE employees ADD COLUMN contract_sha256 TEXT NOT NULL DEFAULT ''"},
+};
+
+inline constexpr std::array EMPLOYEE_PAYROLL_NUMBER_COLUMNS = {
+    ColumnAddition{"worker_number",
+                   "ALTER TABLE employees ADD COLUMN worker_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{
+        "social_security_number",
+        "ALTER TABLE employees ADD COLUMN social_security_number TEXT NOT NULL DEFAULT ''"},
+};
+
+inline constexpr std::array EMPLOYEE_HOURLY_WAGE_COLUMNS = {
+    ColumnAddition{"hourly_wage_cents",
+                   "ALTER TABLE employees ADD COLUMN hourly_wage_cents INTEGER NOT NULL DEFAULT 0 "
+                   "CHECK (hourly_wage_cents >= 0)"},
+};
+
+inline constexpr std::array ACQUISITION_DEPRECIATION_COLUMNS = {
+    ColumnAddition{"depreciation_enabled",
+                   "ALTER TABLE acquisitions ADD COLUMN depreciation_enabled INTEGER NOT NULL "
+                   "DEFAULT 0 CHECK (depreciation_enabled IN (0, 1))"},
+    ColumnAddition{"depreciation_method",
+                   "ALTER TABLE acquisitions ADD COLUMN depreciation_method TEXT NOT NULL "
+                   "DEFAULT 'linear' CHECK (depreciation_method IN ('linear', 'degressive'))"},
+    ColumnAddition{"afa_asset_key",
+                   "ALTER TABLE acquisitions ADD COLUMN afa_asset_key TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"afa_asset_name",
+                   "ALTER TABLE acquisitions ADD COLUMN afa_asset_name TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"afa_useful_life_years",
+                   "ALTER TABLE acquisitions ADD COLUMN afa_useful_life_years INTEGER NULL "
+                   "CHECK (afa_useful_life_years > 0)"},
+    ColumnAddition{"afa_reference",
+                   "ALTER TABLE acquisitions ADD COLUMN afa_reference TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"afa_source_url",
+                   "ALTER TABLE acquisitions ADD COLUMN afa_source_url TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{
+        "depreciation_rate_basis_points",
+        "ALTER TABLE acquisitions ADD COLUMN depreciation_rate_basis_points INTEGER NULL "
+        "CHECK (depreciation_rate_basis_points > 0)"},
+};
+
+inline constexpr std::array ACQUISITION_GWG_COLUMNS = {
+    ColumnAddition{"gwg_immediate",
+                   "ALTER TABLE acquisitions ADD COLUMN gwg_immediate INTEGER NOT NULL DEFAULT 0 "
+                   "CHECK (gwg_immediate IN (0, 1))"},
+    ColumnAddition{"gwg_eligibility_confirmed",
+                   "ALTER TABLE acquisitions ADD COLUMN gwg_eligibility_confirmed INTEGER NOT NULL "
+                   "DEFAULT 0 CHECK (gwg_eligibility_confirmed IN (0, 1))"},
+    ColumnAddition{"gwg_limit_cents",
+                   "ALTER TABLE acquisitions ADD COLUMN gwg_limit_cents INTEGER NULL "
+                   "CHECK (gwg_limit_cents > 0)"},
+};
+
+inline constexpr std::array USER_ROLE_COLUMNS = {
+    ColumnAddition{"role", "ALTER TABLE users ADD COLUMN role TEXT NOT NULL DEFAULT 'user'"},
+};
+
+// ---------------------------------------------------------------- indexes created by steps
+
+inline constexpr std::array PARTNER_PROJECT_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_partner ON invoices(partner_id)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_project ON invoices(project_id)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_projects_partner ON projects(partner_id)"},
+};
+
+inline constexpr std::array INVOICE_DOCUMENT_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoice_documents_invoice ON "
+                     "invoice_documents(invoice_id)"},
+};
+
+inline constexpr std::array USER_PROFILE_INDEXES = {
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_invoices_created_by ON invoices(created_by_user_id)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_journal_created_by ON journal_entries(created_by_user_id)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_auth_sessions_user ON auth_sessions(user_id)"},
+};
+
+inline constexpr std::array OFFER_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_offers_date ON offers(offer_date)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_offers_customer ON offers(customer_id)"},
+};
+
+inline constexpr std::array OFFER_ITEM_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_offer_items_offer ON offer_items(offer_id, "
+                     "position_number)"},
+};
+
+inline constexpr std::array LOAN_DOCUMENT_INDEXES = {
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_loan_documents_created_at ON loan_documents(created_at)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_loan_documents_creator ON "
+                     "loan_documents(created_by_user_id)"},
+};
+
+inline constexpr std::array EMPLOYEE_INDEXES = {
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_employees_name ON employees(last_name, first_name)"},
+};
+
+inline constexpr std::array EMPLOYEE_PAYROLL_NUMBER_INDEXES = {
+    std::string_view{"CREATE UNIQUE INDEX IF NOT EXISTS idx_employees_worker_number "
+                     "ON employees(worker_number) WHERE worker_number <> ''"},
+    std::string_view{"CREATE UNIQUE INDEX IF NOT EXISTS idx_employees_social_security_number "
+                     "ON employees(social_security_number) WHERE social_security_number <> ''"},
+};
+
+inline constexpr std::array TIME_ENTRY_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_time_entries_date ON time_entries(work_date)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_time_entries_employee ON time_entries(employee_id)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_time_entries_project ON time_entries(project_id)"},
+};
+
+inline constexpr std::array ACQUISITION_INDEXES = {
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_acquisitions_date ON acquisitions(acquisition_date)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_acquisitions_creator ON acquisitions(created_by_user_id)"},
+};
+
+inline constexpr std::array AFA_ASSET_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_afa_assets_name ON afa_assets(name)"},
+};
+
+inline constexpr std::array GWG_POOL_INDEXES = {
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_gwg_pool_items_pool ON gwg_pool_items(pool_id)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_gwg_pool_items_date ON gwg_pool_items(acquisition_date)"},
+};
+
+// ---------------------------------------------------------------- the standard chart of accounts
+
+struct DemoAccount {
+    std::string_view code;
+    std::string_view name;
+    std::string_view category;
+    bool selectable;
+    std::string_view usage;
+    std::optional<int> allowed_tax_rate;
+};
+
+inline constexpr std::array DEMO_ACCOUNTS = {
+    DemoAccount{"0400", "Maschinen und technische Anlagen", "ASSET", true, "INCOMING",
+                std::nullopt},
+    DemoAccount{"0500", "Betriebs- und Geschäftsausstattung", "ASSET", true, "INCOMING",
+                std::nullopt},
+    DemoAccount{"1000", "Kasse", "ASSET", false, "SYSTEM", std::nullopt},
+    DemoAccount{"1200", "Bank", "ASSET", false, "SYSTEM", std::nullopt},
+    DemoAccount{"1400", "Forderungen aus Lieferungen und Leistungen", "ASSET", false, "SYSTEM",
+                std::nullopt},
+    DemoAccount{"1571", "Abziehbare Vorsteuer 7 %", "ASSET", false, "SYSTEM", 7},
+    DemoAccount{"1576", "Abziehbare Vorsteuer 19 %", "ASSET", false, "SYSTEM", 19},
+    DemoAccount{"1600", "Verbindlichkeiten aus Lieferungen und Leistungen", "LIABILITY", false,
+                "SYSTEM", std::nullopt},
+    DemoAccount{"1771", "Umsatzsteuer 7 %", "LIABILITY", false, "SYSTEM", 7},
+    DemoAccount{"1776", "Umsatzsteuer 19 %", "LIABILITY", false, "SYSTEM", 19},
+    DemoAccount{"3000", "Warenbestand", "ASSET", true, "INCOMING", std::nullopt},
+    DemoAccount{"3200", "Roh-, Hilfs- und Betriebsstoffe", "ASSET", true, "INCOMING", std::nullopt},
+    DemoAccount{"4930", "Bürobedarf", "EXPENSE", true, "INCOMING", std::nullopt},
+    DemoAccount{"5000", "Material- und Warenaufwand", "EXPENSE", true, "INCOMING", std::nullopt},
+    DemoAccount{"8100", "Steuerfreie Erlöse", "REVENUE", true, "OUTGOING", 0},
+    DemoAccount{"8300", "Erlöse 7 %", "REVENUE", true, "OUTGOING", 7},
+    DemoAccount{"8400", "Erlöse 19 %", "REVENUE", true, "OUTGOING", 19},
+};
+
+inline constexpr std::string_view INSERT_DEMO_ACCOUNT = R"sql(
+INSERT OR IGNORE INTO accounts (code, name, category, selectable, usage, allowed_tax_rate)
+VALUES (?, ?, ?, ?, ?, ?))sql";
+
+}  // namespace kontavia::schema

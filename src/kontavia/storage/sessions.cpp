@@ -1,0 +1,103 @@
+// Login sessions: random tokens whose SHA-256 is stored with the user and an expiry 24 hours after
+// creation. Expired rows are removed whenever a session is created or looked up; there is no
+// background cleanup.
+#include "kontavia/core/base64.h"
+#include "kontavia/core/crypto.h"
+#include "kontavia/storage/repository.h"
+#include "kontavia/storage/row.h"
+#include "kontavia/storage/user_rows.h"
+
+#include <chrono>
+
+namespace kontavia {
+namespace {
+
+constexpr std::size_t TOKEN_BYTES = 32;
+constexpr std::string_view UTC_OFFSET = "+00:00";
+constexpr std::size_t FRACTION_DIGITS = 6;
+
+// "YYYY-MM-DDTHH:MM:SS.ffffff+00:00", the fraction left out when it is zero. Texts of this form
+// order by time when compared as text.
+std::string session_timestamp(TimePoint instant) {
+    const auto whole_seconds = std::chrono::floor<std::chrono::seconds>(instant);
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(instant - whole_seconds).count();
+    std::string text = utc_timestamp(whole_seconds);
+    if (micros == 0) return text;
+    std::string digits = std::to_string(micros);
+    digits.insert(0, FRACTION_DIGITS - digits.size(), '0');
+    text.insert(text.size() - UTC_OFFSET.size(), "." + digits);
+    return text;
+}
+
+void delete_expired_sessions(SQLite::Database& db, const std::string& now) {
+    SQLite::Statement remove(db, "DELETE FROM auth_sessions WHERE expires_at <= ?");
+    remove.bind(1, now);
+    remove.exec();
+}
+
+}  // namespace
+
+std::string AccountingRepository::_session_token_hash(std::string_view token) {
+    return sha256_hex(token);
+}
+
+std::string AccountingRepository::create_session(const std::string& user_id) {
+    const std::string token = encode_base64url_unpadded(random_bytes(TOKEN_BYTES));
+    const TimePoint now = clock().now();
+    const std::string created_at = session_timestamp(now);
+    const std::string expires_at = session_timestamp(now + std::chrono::hours(SESSION_HOURS));
+
+    SQLite::Database db = _connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    delete_expired_sessions(db, created_at);
+    SQLite::Statement insert(db,
+                             "INSERT INTO auth_sessions (token_hash, user_id, created_at, "
+                             "expires_at) VALUES (?, ?, ?, ?)");
+    insert.bind(1, _session_token_hash(token));
+    insert.bind(2, user_id);
+    insert.bind(3, created_at);
+    insert.bind(4, expires_at);
+    insert.exec();
+    transaction.commit();
+    return token;
+}
+
+std::optional<boost::json::object> AccountingRepository::get_user_by_session(
+    std::string_view token) {
+    if (token.empty()) return std::nullopt;
+    static const std::string LOOKUP_SQL = select_users_sql(
+        "",
+        "WHERE id = (SELECT user_id FROM auth_sessions WHERE token_hash = ? AND expires_at > ?)");
+    const std::string now = session_timestamp(clock().now());
+
+    SQLite::Database db = _connect();
+    // Most lookups find nothing expired: they only read, so that requests do not queue for the
+    // write lock. The lookup itself filters by expiry, so it needs no shared transaction.
+    bool any_expired = false;
+    {
+        SQLite::Statement check(
+            db, "SELECT EXISTS (SELECT 1 FROM auth_sessions WHERE expires_at <= ?)");
+        check.bind(1, now);
+        any_expired = check.executeStep() && check.getColumn(0).getInt() != 0;
+    }
+    if (any_expired) {
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        delete_expired_sessions(db, now);
+        transaction.commit();
+    }
+    SQLite::Statement lookup(db, LOOKUP_SQL);
+    lookup.bind(1, _session_token_hash(token));
+    lookup.bind(2, now);
+    return _safe_user(first_row(lookup));
+}
+
+void AccountingRepository::delete_session(std::string_view token) {
+    if (token.empty()) return;
+    SQLite::Database db = _connect();
+    SQLite::Statement remove(db, "DELETE FROM auth_sessions WHERE token_hash = ?");
+    remove.bind(1, _session_token_hash(token));
+    remove.exec();
+}
+
+}  // namespace kontavia

@@ -1,0 +1,537 @@
+// User profiles: registration, login, profile and logo updates, the user list.
+//
+// Password hashing (PBKDF2, about a fifth of a second) always runs before the write transaction
+// opens, so that no connection holds the database's write lock while it hashes: session lookups
+// of every other request would wait behind it.
+#include "kontavia/core/crypto.h"
+#include "kontavia/core/errors.h"
+#include "kontavia/core/image_header.h"
+#include "kontavia/core/request_values.h"
+#include "kontavia/core/unicode.h"
+#include "kontavia/core/uuid.h"
+#include "kontavia/storage/repository.h"
+#include "kontavia/storage/row.h"
+#include "kontavia/storage/user_address.h"
+#include "kontavia/storage/user_rows.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <initializer_list>
+
+namespace kontavia {
+namespace {
+
+namespace json = boost::json;
+
+constexpr std::size_t SALT_BYTES = 16;
+constexpr std::size_t DIGEST_BYTES = 32;
+constexpr std::size_t MIN_USERNAME_LENGTH = 3;
+constexpr std::size_t MIN_PASSWORD_LENGTH = 8;
+constexpr std::size_t MAX_PASSWORD_LENGTH = 512;
+
+struct TextField {
+    std::string_view key;
+    std::string_view label;
+    std::size_t max_length;
+};
+
+constexpr TextField USERNAME{"username", "Benutzername", 80};
+constexpr TextField FIRST_NAME{"first_name", "Vorname", 100};
+constexpr TextField LAST_NAME{"last_name", "Name", 100};
+constexpr TextField STREET{"street", "Straße", 200};
+constexpr TextField HOUSE_NUMBER{"house_number", "Hausnummer", 20};
+constexpr TextField POSTAL_CODE{"postal_code", "Postleitzahl", 20};
+constexpr TextField CITY{"city", "Ort", 100};
+constexpr TextField COMPANY_NAME{"company_name", "Unternehmensname", 200};
+constexpr TextField VAT_ID{"vat_id", "Umsatzsteuer-ID", 50};
+constexpr TextField LOGO_FILENAME{"filename", "Dateiname", 255};
+
+// The members of a stored profile that a request can change, in the order they are merged.
+constexpr std::array<std::string_view, 10> PROFILE_MEMBERS = {
+    "username",    "first_name", "last_name",    "street", "house_number",
+    "postal_code", "city",       "company_name", "vat_id", "small_business"};
+
+// The company members of a registration request that a later user may not bring along.
+constexpr std::array<std::string_view, 8> COMPANY_REQUEST_MEMBERS = {
+    "street",       "house_number", "postal_code",    "city",
+    "company_name", "vat_id",       "small_business", "address"};
+
+constexpr std::string_view PNG_SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
+constexpr std::string_view JPEG_SIGNATURE{"\xff\xd8", 2};
+constexpr std::string_view PNG_TYPE = "image/png";
+constexpr std::string_view JPEG_TYPE = "image/jpeg";
+
+constexpr const char* USERNAME_RULE_MESSAGE =
+    "Der Benutzername muss mindestens 3 Zeichen lang sein und darf keine Leerzeichen enthalten.";
+constexpr const char* NEW_PASSWORD_TOO_SHORT = "Das Passwort muss mindestens 8 Zeichen lang sein.";
+constexpr const char* CHANGED_PASSWORD_TOO_SHORT =
+    "Das neue Passwort muss mindestens 8 Zeichen lang sein.";
+constexpr const char* PASSWORD_TOO_LONG = "Das Passwort ist zu lang.";
+constexpr const char* PASSWORDS_DIFFER = "Die beiden Passwörter stimmen nicht überein.";
+constexpr const char* CURRENT_PASSWORD_WRONG = "Das aktuelle Passwort ist nicht korrekt.";
+constexpr const char* USERNAME_TAKEN = "Dieser Benutzername ist bereits vergeben.";
+constexpr const char* WRONG_LOGIN = "Benutzername oder Passwort ist falsch.";
+constexpr const char* PROFILE_NOT_FOUND = "Das Benutzerprofil wurde nicht gefunden.";
+constexpr const char* LOGO_SIZE_INVALID = "Das Logo ist leer oder größer als 2 MB.";
+constexpr const char* LOGO_TYPE_INVALID = "Als Logo sind PNG- oder JPEG-Dateien zulässig.";
+constexpr const char* LOGO_UNREADABLE = "Die Logodatei konnte nicht als Bild gelesen werden.";
+constexpr const char* LOGO_DIMENSIONS_INVALID =
+    "Das Logo hat ungültige oder zu große Bildabmessungen.";
+constexpr const char* NO_LOGO = "Für dieses Profil wurde noch kein Logo hinterlegt.";
+
+// The columns _safe_user reads; the logo bytes only as their length.
+constexpr const char* SAFE_USER_COLUMNS =
+    "id, username, first_name, last_name, address, street, house_number, postal_code, city, "
+    "company_name, vat_id, COALESCE(length(logo_content), 0) AS logo_size, logo_mime_type, "
+    "logo_filename, small_business, role, created_at, updated_at";
+
+const std::string& select_user_by_id_sql() {
+    static const std::string sql = select_users_sql("", "WHERE id = ?");
+    return sql;
+}
+
+const char* role_text(AccountingRepository::UserRole role) {
+    return role == AccountingRepository::UserRole::Owner ? "owner" : "user";
+}
+
+// The checked values of a profile as they are stored.
+struct Profile {
+    std::string username;
+    std::string first_name;
+    std::string last_name;
+    std::string street;
+    std::string house_number;
+    std::string postal_code;
+    std::string city;
+    std::string company_name;
+    std::string vat_id;
+    bool small_business = false;
+    std::string address;
+};
+
+struct PasswordHash {
+    std::string hash_hex;
+    std::string salt_hex;
+};
+
+std::string required(const json::object& values, const TextField& field) {
+    return required_text(values, field.key, field.label, field.max_length);
+}
+
+bool contains_white_space(std::string_view text) {
+    for (char32_t c : decode_utf8(text)) {
+        if (is_unicode_space(c)) return true;
+    }
+    return false;
+}
+
+std::string checked_username(const json::object& values) {
+    std::string username = required(values, USERNAME);
+    if (code_point_count(username) < MIN_USERNAME_LENGTH || contains_white_space(username)) {
+        throw AccountingError(USERNAME_RULE_MESSAGE);
+    }
+    return username;
+}
+
+void check_password_length(std::string_view password, const char* too_short_message) {
+    const std::size_t length = code_point_count(password);
+    if (length < MIN_PASSWORD_LENGTH) throw AccountingError(too_short_message);
+    if (length > MAX_PASSWORD_LENGTH) throw AccountingError(PASSWORD_TOO_LONG);
+}
+
+// Names, address, company, VAT id and flag, then the one-line address.
+void read_profile_fields(const json::object& values, Profile& profile) {
+    profile.first_name = required(values, FIRST_NAME);
+    profile.last_name = required(values, LAST_NAME);
+    profile.street = required(values, STREET);
+    profile.house_number = required(values, HOUSE_NUMBER);
+    profile.postal_code = required(values, POSTAL_CODE);
+    profile.city = required(values, CITY);
+    profile.company_name = required(values, COMPANY_NAME);
+    profile.vat_id = optional_text(values, VAT_ID.key, VAT_ID.label, VAT_ID.max_length);
+    profile.small_business = boolean_flag(values, "small_business");
+    profile.address =
+        compose_address(profile.street, profile.house_number, profile.postal_code, profile.city);
+}
+
+// `top` over `base`: every member of `top` replaces the one of `base`.
+json::object merged_over(const json::object& base, const json::object& top) {
+    json::object merged = base;
+    for (const auto& member : top) merged[member.key()] = member.value();
+    return merged;
+}
+
+// The stored profile members with those of the request that are present.
+json::object merged_profile(const json::object& stored_row, const json::object& request) {
+    json::object merged;
+    for (auto key : PROFILE_MEMBERS) {
+        const auto* value = request.if_contains(key);
+        if (value == nullptr) value = stored_row.if_contains(key);
+        if (value != nullptr) merged[key] = *value;
+    }
+    return merged;
+}
+
+PasswordHash new_password_hash(std::string_view password) {
+    const std::string salt = random_bytes(SALT_BYTES);
+    return {AccountingRepository::_password_digest(password, salt), to_hex(salt)};
+}
+
+// Hashes even when the stored salt is damaged, so that the answer time stays the same.
+bool password_matches(std::string_view password, const std::string& hash_hex,
+                      const std::string& salt_hex) {
+    const auto salt = from_hex(salt_hex);
+    const std::string digest = AccountingRepository::_password_digest(
+        password, salt.value_or(std::string(SALT_BYTES, '\0')));
+    return salt.has_value() && constant_time_equal(digest, hash_hex);
+}
+
+// Runs the insert or update of a profile; the unique user name becomes the user's error.
+void exec_profile_write(SQLite::Statement& statement) {
+    try {
+        statement.exec();
+    } catch (const SQLite::Exception& error) {
+        if (error.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE) {
+            throw AccountingError(USERNAME_TAKEN);
+        }
+        throw;
+    }
+}
+
+// Binds the profile columns in the order of PROFILE_COLUMNS from parameter `index` on and
+// returns the index of the last one bound.
+constexpr const char* PROFILE_COLUMNS =
+    "username, first_name, last_name, address, street, house_number, postal_code, city, "
+    "company_name, vat_id, small_business";
+int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
+    for (const std::string* text : std::initializer_list<const std::string*>{
+             &profile.username, &profile.first_name, &profile.last_name, &profile.address,
+             &profile.street, &profile.house_number, &profile.postal_code, &profile.city,
+             &profile.company_name, &profile.vat_id}) {
+        statement.bind(++index, *text);
+    }
+    statement.bind(++index, profile.small_business ? 1 : 0);
+    return index;
+}
+
+// The first row of `sql` with its one parameter bound to `value`.
+std::optional<json::object> query_one(SQLite::Database& db, const std::string& sql,
+                                      std::string_view value) {
+    SQLite::Statement statement(db, sql);
+    statement.bind(1, std::string(value));
+    return first_row(statement);
+}
+
+json::object stored_safe_user(SQLite::Database& db, const std::string& user_id) {
+    auto user = AccountingRepository::_safe_user(query_one(db, select_user_by_id_sql(), user_id));
+    if (!user) throw AuthenticationError(PROFILE_NOT_FOUND);
+    return *user;
+}
+
+// The stored profile members with hash and salt, for the profile update.
+std::optional<json::object> stored_profile_row(SQLite::Database& db, const std::string& user_id) {
+    static constexpr const char* SQL =
+        "SELECT password_hash, password_salt, username, first_name, last_name, street, "
+        "house_number, postal_code, city, company_name, vat_id, small_business "
+        "FROM users WHERE id = ?";
+    return query_one(db, SQL, user_id);
+}
+
+// The checks of a profile update on the stored row merged with the request.
+Profile checked_profile_update(const json::object& stored_row, const json::object& request) {
+    const json::object merged = merged_profile(stored_row, request);
+    Profile profile;
+    profile.username = checked_username(merged);
+    read_profile_fields(merged, profile);
+    return profile;
+}
+
+// Checks `values` (request already merged over any company data), hashes the password and
+// inserts the user with `role` in one transaction on `db`.
+json::object insert_new_user(SQLite::Database& db, const json::object& values,
+                             AccountingRepository::UserRole role, TimePoint now) {
+    Profile profile;
+    profile.username = checked_username(values);
+    const std::string password = read_text(values, "password");
+    check_password_length(password, NEW_PASSWORD_TOO_SHORT);
+    read_profile_fields(values, profile);
+
+    const std::string id = new_uuid4();
+    const std::string timestamp = utc_timestamp(now);
+    const PasswordHash password_hash = new_password_hash(password);
+
+    static const std::string INSERT_SQL =
+        std::string(
+            "INSERT INTO users (id, role, created_at, updated_at, password_hash, "
+            "password_salt, ") +
+        PROFILE_COLUMNS + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement insert(db, INSERT_SQL);
+    insert.bind(1, id);
+    insert.bind(2, role_text(role));
+    insert.bind(3, timestamp);
+    insert.bind(4, timestamp);
+    insert.bind(5, password_hash.hash_hex);
+    insert.bind(6, password_hash.salt_hex);
+    bind_profile(insert, 6, profile);
+    exec_profile_write(insert);
+    json::object user = stored_safe_user(db, id);
+    transaction.commit();
+    return user;
+}
+
+}  // namespace
+
+std::string select_users_sql(std::string_view extra_columns, std::string_view tail) {
+    std::string sql = "SELECT ";
+    sql.append(extra_columns).append(SAFE_USER_COLUMNS).append(" FROM users ").append(tail);
+    return sql;
+}
+
+std::string AccountingRepository::_password_digest(std::string_view password,
+                                                   std::string_view salt) {
+    return to_hex(pbkdf2_sha256(password, salt, PASSWORD_ITERATIONS, DIGEST_BYTES));
+}
+
+std::optional<json::object> AccountingRepository::_safe_user(
+    const std::optional<json::object>& row) {
+    if (!row) return std::nullopt;
+    const json::object& stored = *row;
+    const auto text = [&](std::string_view key) { return json::value(read_text(stored, key)); };
+    const auto* logo_size = stored.if_contains("logo_size");
+    const bool logo_available =
+        logo_size != nullptr && logo_size->is_int64() && logo_size->get_int64() > 0;
+
+    json::object user;
+    user["id"] = text("id");
+    user["username"] = text("username");
+    user["first_name"] = text("first_name");
+    user["last_name"] = text("last_name");
+    user["display_name"] =
+        trim_unicode(read_text(stored, "first_name") + " " + read_text(stored, "last_name"));
+    user["address"] = text("address");
+    user["street"] = text("street");
+    user["house_number"] = text("house_number");
+    user["postal_code"] = text("postal_code");
+    user["city"] = text("city");
+    user["company_name"] = text("company_name");
+    user["vat_id"] = text("vat_id");
+    user["logo_available"] = logo_available;
+    user["logo_mime_type"] = logo_available ? text("logo_mime_type") : json::value("");
+    user["logo_filename"] = logo_available ? text("logo_filename") : json::value("");
+    user["small_business"] = boolean_flag(stored, "small_business");
+    user["role"] = text("role");
+    user["created_at"] = text("created_at");
+    user["updated_at"] = text("updated_at");
+    return user;
+}
+
+json::object AccountingRepository::_company_defaults_from_row(const json::object& row) {
+    json::object company;
+    for (auto key : {"street", "house_number", "postal_code", "city", "company_name", "vat_id"}) {
+        company[key] = read_text(row, key);
+    }
+    company["small_business"] = boolean_flag(row, "small_business");
+    return company;
+}
+
+bool AccountingRepository::has_users() const {
+    SQLite::Database db = _connect();
+    SQLite::Statement query(db, "SELECT EXISTS (SELECT 1 FROM users)");
+    query.executeStep();
+    return query.getColumn(0).getInt() != 0;
+}
+
+json::object AccountingRepository::register_user(const json::object& request) {
+    if (read_text(request, "password") != read_text(request, "password_confirmation")) {
+        throw AccountingError(PASSWORDS_DIFFER);
+    }
+    // The lock makes "who is first" and the insert one step: every user is created under it, and
+    // no operation deletes users, so the primary user read here is still the primary at insert.
+    std::lock_guard lock(_registration_lock);
+    SQLite::Database db = _connect();
+    static const std::string PRIMARY_USER_SQL = select_users_sql(
+        "", "ORDER BY CASE WHEN role = 'owner' THEN 0 ELSE 1 END, created_at, id LIMIT 1");
+    const std::optional<json::object> primary = [&] {
+        SQLite::Statement query(db, PRIMARY_USER_SQL);
+        return first_row(query);
+    }();
+    if (!primary) return insert_new_user(db, request, UserRole::Owner, clock().now());
+
+    json::object own_members = request;
+    for (auto key : COMPANY_REQUEST_MEMBERS) own_members.erase(key);
+    return insert_new_user(db, merged_over(_company_defaults_from_row(*primary), own_members),
+                           UserRole::User, clock().now());
+}
+
+json::object AccountingRepository::create_additional_user(const json::object& request,
+                                                          const json::object& company_data) {
+    return create_user(request, company_data, UserRole::User);
+}
+
+json::object AccountingRepository::create_user(const json::object& request,
+                                               const std::optional<json::object>& company_data,
+                                               UserRole role) {
+    std::lock_guard lock(_registration_lock);
+    SQLite::Database db = _connect();
+    const json::object values = company_data ? merged_over(*company_data, request) : request;
+    return insert_new_user(db, values, role, clock().now());
+}
+
+json::object AccountingRepository::authenticate_user(std::string_view username,
+                                                     std::string_view password) {
+    static const std::string LOGIN_SQL =
+        select_users_sql("password_hash, password_salt, ", "WHERE username = ? COLLATE NOCASE");
+    const std::optional<json::object> row = [&] {
+        SQLite::Database db = _connect();
+        return query_one(db, LOGIN_SQL, trim_unicode(username));
+    }();
+    if (!row) {
+        // One digest as for a real user, so that the answer time does not reveal user names.
+        (void)_password_digest(password, std::string(SALT_BYTES, '\0'));
+        throw AuthenticationError(WRONG_LOGIN);
+    }
+    if (!password_matches(password, read_text(*row, "password_hash"),
+                          read_text(*row, "password_salt"))) {
+        throw AuthenticationError(WRONG_LOGIN);
+    }
+    return *_safe_user(row);
+}
+
+json::object AccountingRepository::update_user(const std::string& user_id,
+                                               const json::object& request,
+                                               std::string_view current_token) {
+    SQLite::Database db = _connect();
+    // First pass without a lock: every check in its order, and the hashing.
+    const std::optional<json::object> stored = stored_profile_row(db, user_id);
+    if (!stored) throw AuthenticationError(PROFILE_NOT_FOUND);
+    checked_profile_update(*stored, request);
+    const std::string new_password = read_text(request, "password");
+    std::optional<PasswordHash> new_hash;
+    if (!new_password.empty()) {
+        check_password_length(new_password, CHANGED_PASSWORD_TOO_SHORT);
+        if (!password_matches(read_text(request, "current_password"),
+                              read_text(*stored, "password_hash"),
+                              read_text(*stored, "password_salt"))) {
+            throw AccountingError(CURRENT_PASSWORD_WRONG);
+        }
+        new_hash = new_password_hash(new_password);
+    }
+
+    // Second pass under the write lock on the row as it is now, so that a concurrent change of
+    // other members is not overwritten with the values read above.
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    const std::optional<json::object> current = stored_profile_row(db, user_id);
+    if (!current) throw AuthenticationError(PROFILE_NOT_FOUND);
+    if (new_hash && read_text(*current, "password_hash") != read_text(*stored, "password_hash")) {
+        throw AccountingError(CURRENT_PASSWORD_WRONG);
+    }
+    const Profile profile = checked_profile_update(*current, request);
+
+    static const std::string UPDATE_SQL =
+        std::string("UPDATE users SET (") + PROFILE_COLUMNS +
+        ", updated_at, password_hash, password_salt) = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "COALESCE(?, password_hash), COALESCE(?, password_salt)) WHERE id = ?";
+    SQLite::Statement update(db, UPDATE_SQL);
+    int index = bind_profile(update, 0, profile);
+    update.bind(++index, utc_timestamp(clock().now()));
+    if (new_hash) {
+        update.bind(++index, new_hash->hash_hex);
+        update.bind(++index, new_hash->salt_hex);
+    } else {
+        update.bind(++index);
+        update.bind(++index);
+    }
+    update.bind(++index, user_id);
+    exec_profile_write(update);
+    if (new_hash) {
+        // Whoever knew the old password loses access; the session that changed it stays.
+        SQLite::Statement end_sessions(
+            db, "DELETE FROM auth_sessions WHERE user_id = ? AND token_hash <> ?");
+        end_sessions.bind(1, user_id);
+        end_sessions.bind(2, _session_token_hash(current_token));
+        end_sessions.exec();
+    }
+    json::object user = stored_safe_user(db, user_id);
+    transaction.commit();
+    return user;
+}
+
+json::object AccountingRepository::update_user_logo(const std::string& user_id,
+                                                    std::string_view filename,
+                                                    std::string_view mime_type,
+                                                    const std::string& content) {
+    if (content.empty() || content.size() > MAX_LOGO_BYTES)
+        throw AccountingError(LOGO_SIZE_INVALID);
+    const std::string media_type = to_lower_unicode(trim_unicode(mime_type));
+    const std::string_view bytes = content;
+    const bool png = media_type == PNG_TYPE && bytes.starts_with(PNG_SIGNATURE);
+    const bool jpeg = media_type == JPEG_TYPE && bytes.starts_with(JPEG_SIGNATURE);
+    if (!png && !jpeg) throw AccountingError(LOGO_TYPE_INVALID);
+    const std::optional<ImageSize> size = read_image_size(content);
+    if (!size) throw AccountingError(LOGO_UNREADABLE);
+    if (size->width < 1 || size->height < 1 || size->width > MAX_LOGO_SIDE ||
+        size->height > MAX_LOGO_SIDE) {
+        throw AccountingError(LOGO_DIMENSIONS_INVALID);
+    }
+    const json::object filename_member{{LOGO_FILENAME.key, filename}};
+    const std::string stored_filename = required(filename_member, LOGO_FILENAME);
+
+    SQLite::Database db = _connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement update(db,
+                             "UPDATE users SET logo_filename = ?, logo_mime_type = ?, "
+                             "logo_content = ?, updated_at = ? WHERE id = ?");
+    update.bind(1, stored_filename);
+    update.bind(2, media_type);
+    update.bind(3, content.data(), static_cast<int>(content.size()));
+    update.bind(4, utc_timestamp(clock().now()));
+    update.bind(5, user_id);
+    if (update.exec() == 0) throw AuthenticationError(PROFILE_NOT_FOUND);
+    json::object user = stored_safe_user(db, user_id);
+    transaction.commit();
+    return user;
+}
+
+LogoRecord AccountingRepository::get_user_logo(const std::string& user_id) {
+    SQLite::Database db = _connect();
+    SQLite::Statement query(db,
+                            "SELECT logo_filename, logo_mime_type, logo_content FROM users "
+                            "WHERE id = ? AND logo_content IS NOT NULL");
+    query.bind(1, user_id);
+    if (!query.executeStep()) throw InvoiceNotFoundError(NO_LOGO);
+    LogoRecord logo{query.getColumn(0).getString(), query.getColumn(1).getString(), {}};
+    const SQLite::Column content = query.getColumn(2);
+    if (content.getBytes() > 0) {
+        logo.content.assign(static_cast<const char*>(content.getBlob()),
+                            static_cast<std::size_t>(content.getBytes()));
+    }
+    return logo;
+}
+
+json::object AccountingRepository::remove_user_logo(const std::string& user_id) {
+    SQLite::Database db = _connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement update(db,
+                             "UPDATE users SET logo_filename = '', logo_mime_type = '', "
+                             "logo_content = NULL, updated_at = ? WHERE id = ?");
+    update.bind(1, utc_timestamp(clock().now()));
+    update.bind(2, user_id);
+    if (update.exec() == 0) throw AuthenticationError(PROFILE_NOT_FOUND);
+    json::object user = stored_safe_user(db, user_id);
+    transaction.commit();
+    return user;
+}
+
+json::array AccountingRepository::list_users() {
+    static const std::string LIST_SQL =
+        select_users_sql("", "ORDER BY last_name COLLATE BINARY, first_name COLLATE BINARY, id");
+    SQLite::Database db = _connect();
+    SQLite::Statement query(db, LIST_SQL);
+    json::array users;
+    while (query.executeStep()) users.push_back(*_safe_user(_row_to_dict(query)));
+    return users;
+}
+
+}  // namespace kontavia

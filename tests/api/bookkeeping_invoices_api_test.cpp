@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+#include <poppler-document.h>
+#include <poppler-page.h>
+
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "api/bookkeeping_test_support.h"
+#include "kontavia/core/json.h"
+
+namespace kontavia::testing {
+namespace {
+
+namespace json = boost::json;
+
+using InvoicePosting = BookkeepingApiTest;
+
+// The text of all pages of a PDF.
+std::string pdf_text(const std::string& bytes) {
+    std::vector<char> data(bytes.begin(), bytes.end());
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
+    if (!document) return "";
+    std::string text;
+    for (int index = 0; index < document->pages(); ++index) {
+        std::unique_ptr<poppler::page> page(document->create_page(index));
+        const auto utf8 = page->text().to_utf8();
+        text.append(utf8.begin(), utf8.end());
+    }
+    return text;
+}
+
+// Stores an invoice with the number exactly as given, the way the import posts.
+void store_with_number(TestServer& server, json::object payload, const std::string& number) {
+    payload["invoice_number"] = number;
+    payload["preserve_invoice_number"] = true;
+    server.repository().post_invoice(payload);
+}
+
+TEST_F(InvoicePosting, OutgoingNumbersFollowTheLargestStoredSequenceOfTheDate) {
+    struct Case {
+        std::vector<std::string> outgoing_numbers;
+        std::vector<std::string> incoming_numbers;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, {}, "05-03-2025-0001"},
+        {{"05-03-2025-0001", "05-03-2025-0009"}, {"05-03-2025-0042"}, "05-03-2025-0010"},
+        {{"05-03-2025-9999"}, {}, "05-03-2025-10000"},
+        {{"05-03-2025-0007-B", "05-03-2025-A7"}, {}, "05-03-2025-0008"},
+        {{"05-03-2025-X"}, {}, "05-03-2025-0001"},
+        {{"06-03-2025-0050", "RE-2025-0099"}, {}, "05-03-2025-0001"},
+    };
+    int partner = 0;
+    for (const auto& c : cases) {
+        TestServer fresh;
+        const std::string owner = fresh.setup_owner();
+        for (const auto& number : c.outgoing_numbers) {
+            store_with_number(fresh,
+                              outgoing_invoice("2025-03-05", "10", "K" + std::to_string(++partner)),
+                              number);
+        }
+        for (const auto& number : c.incoming_numbers) {
+            store_with_number(fresh, incoming_invoice("x"), number);
+        }
+        SCOPED_TRACE(c.expected);
+        const auto proposal = fresh.get("/api/invoices/next-number?date=2025-03-05", owner);
+        EXPECT_EQ(proposal.json().at("invoice_number"), c.expected.c_str());
+
+        // Posting ignores the number the client sent and assigns the same one.
+        const auto posted = fresh.post("/api/invoices", outgoing_invoice("2025-03-05"), owner);
+        ASSERT_EQ(posted.status, 201) << posted.body;
+        EXPECT_EQ(posted.json().at("invoice_number"), c.expected.c_str());
+    }
+}
+
+TEST_F(InvoicePosting, NextNumberRouteReadsTheDateParameter) {
+    EXPECT_EQ(expect_get("/api/invoices/next-number").at("invoice_number"), "15-01-2025-0001");
+    EXPECT_EQ(expect_get("/api/invoices/next-number?date=").at("invoice_number"),
+              "15-01-2025-0001");
+    EXPECT_EQ(expect_get("/api/invoices/next-number?date=2025-02-30", 400).at("error"),
+              "Das Rechnungsdatum ist ungültig.");
+    EXPECT_EQ(server.get("/api/invoices/next-number").status, 401);
+}
+
+TEST_F(InvoicePosting, AutomaticSupplierIsReusedWithItsStoredName) {
+    const auto first = post_invoice(incoming_invoice("A-1", "Neu AG"));
+    const auto second = post_invoice(incoming_invoice("A-2", "NEU AG"));
+    EXPECT_EQ(first.at("partner_number"), "L-0001");
+    EXPECT_EQ(first.at("partner_type"), "supplier");
+    EXPECT_EQ(second.at("partner_id"), first.at("partner_id"));
+    EXPECT_EQ(second.at("partner_name"), "Neu AG");
+    EXPECT_EQ(count_rows("partners"), 1);
+
+    // Same supplier (by its stored name) and number again: refused as a duplicate.
+    EXPECT_EQ(post_error("/api/invoices", incoming_invoice("A-1", "neu ag"), 409),
+              "Diese Rechnungsnummer wurde für den Geschäftspartner bereits gebucht.");
+    EXPECT_EQ(count_rows("invoices"), 2);
+}
+
+TEST_F(InvoicePosting, PostingWritesInvoiceEntryLinesAndPdf) {
+    const auto posted = post_invoice(outgoing_invoice("2025-03-05", "100,00"));
+    const std::vector<std::string> leading = {"id", "journal_entry_id", "created_at",
+                                              "invoice_type", "invoice_number"};
+    std::vector<std::string> keys;
+    for (const auto& member : posted) keys.emplace_back(member.key());
+    EXPECT_TRUE(std::equal(leading.begin(), leading.end(), keys.begin()));
+    EXPECT_EQ(keys.back(), "generated_pdf_filename");
+    EXPECT_EQ(posted.at("created_at"), "2025-01-15T10:00:00+00:00");
+    EXPECT_EQ(posted.at("partner_number"), "K-0001");
+    EXPECT_EQ(posted.at("description"), "Leistung gemäß Vereinbarung");
+    EXPECT_EQ(posted.at("generated_pdf_available"), true);
+    EXPECT_EQ(posted.at("generated_pdf_filename"), "Rechnung-05-03-2025-0001.pdf");
+    EXPECT_EQ(write_json(posted.at("lines")),
+              R"([{"account_code": "1400", "debit_cents": 11900, "credit_cents": 0, )"
+              R"("description": "Forderung aus Lieferung/Leistung", "account_name": )"
+              R"("Forderungen aus Lieferungen und Leistungen"}, {"account_code": "8400", )"
+              R"("debit_cents": 0, "credit_cents": 10000, "description": )"
+              R"("Nettobetrag Ausgangsrechnung", "account_name": "Erlöse 19 %"}, )"
+              R"({"account_code": "1776", "debit_cents": 0, "credit_cents": 1900, )"
+              R"("description": "Umsatzsteuer 19 %", "account_name": "Umsatzsteuer 19 %"}])");
+
+    const auto journal = expect_get("/api/journal").as_array();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].at("description"), "Ausgangsrechnung \u2013 Muster GmbH");
+    EXPECT_EQ(journal[0].at("reference"), "05-03-2025-0001");
+    EXPECT_EQ(journal[0].at("entry_kind"), "invoice");
+
+    const auto pdf =
+        server.get("/api/invoices/" + std::string(posted.at("id").as_string()) + "/pdf", cookie);
+    EXPECT_EQ(pdf.status, 200);
+    EXPECT_EQ(pdf.header("Content-Type"), "application/pdf");
+    EXPECT_EQ(pdf.header("Content-Disposition"),
+              "inline; filename=\"Rechnung-05-03-2025-0001.pdf\"");
+    // The PDF carries the creator's letterhead, the booked partner and the default position.
+    const std::string text = pdf_text(pdf.body);
+    for (const char* expected : {"05-03-2025-0001", "Muster Bau GmbH", "Muster GmbH",
+                                 "Leistung gemäß Vereinbarung", "119,00 EUR"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+    }
+
+    const auto incoming = post_invoice(incoming_invoice("E-1"));
+    EXPECT_EQ(incoming.at("description"), "");
+    EXPECT_EQ(incoming.at("generated_pdf_available"), false);
+    EXPECT_TRUE(incoming.at("generated_pdf_filename").is_null());
+    for (const std::string& id : {std::string(incoming.at("id").as_string()), std::string("nix")}) {
+        EXPECT_EQ(expect_get("/api/invoices/" + id + "/pdf", 404).at("error"),
+                  "Für diese Rechnung wurde kein PDF erzeugt.");
+    }
+}
+
+TEST_F(InvoicePosting, AssignmentRulesRefuseWrongPartnersAndProjects) {
+    const auto supplier =
+        expect_post("/api/partners", {{"partner_type", "supplier"}, {"name", "Holz KG"}});
+    const auto customer =
+        expect_post("/api/partners", {{"partner_type", "customer"}, {"name", "Kunde AG"}});
+    const auto foreign_project =
+        expect_post("/api/partners/" + std::string(supplier.at("id").as_string()) + "/projects",
+                    {{"project_number", "P-1"}, {"name", "Lager"}});
+    struct Case {
+        json::object payload;
+        const char* error;
+    };
+    const Case cases[] = {
+        {with(outgoing_invoice("2025-03-05"), "partner_id", supplier.at("id")),
+         "Ausgangsrechnungen können nur Kunden zugeordnet werden."},
+        {with(incoming_invoice("E-1"), "partner_id", customer.at("id")),
+         "Eingangsrechnungen können nur Lieferanten oder Dienstleistern zugeordnet werden."},
+        {with(incoming_invoice("E-1"), "partner_id", "unbekannt"),
+         "Der gewählte Geschäftspartner wurde nicht gefunden."},
+        {with(with(outgoing_invoice("2025-03-05"), "partner_id", customer.at("id")), "project_id",
+              foreign_project.at("id")),
+         "Das gewählte Projekt gehört nicht zum Geschäftspartner."},
+        {with(incoming_invoice("E-1"), "counter_account_code", "9999"),
+         "Das gewählte Gegenkonto existiert nicht."},
+        {with(incoming_invoice("E-1"), "document_id", "fehlt"),
+         "Der ausgewählte PDF-Beleg wurde nicht gefunden."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(post_error("/api/invoices/preview", c.payload), c.error);
+        EXPECT_EQ(post_error("/api/invoices", c.payload), c.error);
+    }
+    // A preview creates no partner, so a project alone has no partner to belong to.
+    EXPECT_EQ(post_error("/api/invoices/preview",
+                         with(incoming_invoice("E-1"), "project_id", foreign_project.at("id"))),
+              "Ein Projekt kann nur zusammen mit einem Partner gewählt werden.");
+    EXPECT_EQ(count_rows("invoices"), 0);
+    EXPECT_EQ(count_rows("partners"), 2);
+}
+
+TEST_F(InvoicePosting, PreviewShowsTheProposalAndWritesNothing) {
+    const auto preview =
+        expect_post("/api/invoices/preview", outgoing_invoice("2025-03-05"), 200).as_object();
+    EXPECT_EQ(preview.at("invoice_number"), "05-03-2025-0001");
+    EXPECT_EQ(preview.at("gross_cents"), 11900);
+    EXPECT_TRUE(preview.at("partner_id").is_null());
+    EXPECT_EQ(preview.at("lines").at(1).at("account_name"), "Erlöse 19 %");
+    EXPECT_EQ(std::prev(preview.end())->key(), "document_filename");
+    EXPECT_EQ(count_rows("partners"), 0);
+    EXPECT_EQ(count_rows("invoices"), 0);
+
+    EXPECT_EQ(post_error("/api/invoices/preview",
+                         with(outgoing_invoice("2025-03-05"), "invoice_date", "05.03.2025")),
+              "Das Rechnungsdatum ist ungültig.");
+    EXPECT_EQ(post_error("/api/invoices/preview",
+                         with(incoming_invoice("E-1"), "invoice_date", "05.03.2025")),
+              "Das Rechnungsdatum muss ein gültiges ISO-Datum sein.");
+}
+
+TEST_F(InvoicePosting, FinalizedYearIsLockedAndTheNextYearIsOpen) {
+    exec_sql(
+        "INSERT INTO annual_closings (fiscal_year, snapshot_json, snapshot_sha256, finalized_at) "
+        "VALUES (2024, '{}', '', '2025-01-10T08:00:00+00:00')");
+    const std::string locked =
+        "Das Geschäftsjahr 2024 wurde bereits abgeschlossen. Für diesen Zeitraum sind keine "
+        "neuen Buchungen mehr zulässig.";
+    for (const auto& payload :
+         {outgoing_invoice("2024-12-31"), incoming_invoice("E-1", "Neu AG", "100", "2024-06-01")}) {
+        EXPECT_EQ(post_error("/api/invoices/preview", payload), locked);
+        EXPECT_EQ(post_error("/api/invoices", payload), locked);
+    }
+    EXPECT_EQ(count_rows("partners"), 0);  // the automatic partners were rolled back
+
+    const auto open = post_invoice(outgoing_invoice("2025-01-01"));
+    EXPECT_EQ(open.at("invoice_number"), "01-01-2025-0001");
+    // A payment dated in the locked year is refused whatever the invoice's year.
+    EXPECT_EQ(post_error("/api/invoices/" + std::string(open.at("id").as_string()) + "/pay",
+                         {{"payment_date", "2024-12-31"}, {"payment_account_code", "1200"}}),
+              locked);
+}
+
+TEST_F(InvoicePosting, DocumentIsLinkedOnceAndStaysUnlinkedAfterAFailure) {
+    exec_sql(
+        "INSERT INTO invoice_documents (id, invoice_id, filename, mime_type, content, size_bytes, "
+        "sha256, extraction_status, created_at) VALUES "
+        "('doc-1', NULL, 'beleg.pdf', 'application/pdf', x'255044462D', 5, 'ab', 'needs_ocr', "
+        "'2025-01-15T09:00:00+00:00')");
+    const auto failing = with(with(incoming_invoice("E-1", "Fehler GmbH"), "document_id", "doc-1"),
+                              "description", json::string(std::string(2001, 'x')));
+    EXPECT_EQ(post_error("/api/invoices", failing),
+              "Leistungsbeschreibung darf höchstens 2000 Zeichen enthalten.");
+    EXPECT_EQ(count_rows("partners"), 0);
+    EXPECT_EQ(count_rows("invoices"), 0);
+    EXPECT_EQ(count_rows("journal_entries"), 0);
+    EXPECT_EQ(count_rows("invoice_documents WHERE invoice_id IS NULL"), 1);
+
+    const auto linked =
+        post_invoice(with(incoming_invoice("E-1", "Fehler GmbH"), "document_id", " doc-1 "));
+    EXPECT_EQ(linked.at("document_id"), "doc-1");
+    EXPECT_EQ(linked.at("document_filename"), "beleg.pdf");
+    EXPECT_EQ(post_error("/api/invoices", with(incoming_invoice("E-2"), "document_id", "doc-1")),
+              "Der PDF-Beleg wurde bereits einer anderen Rechnung zugeordnet.");
+    const auto listed = expect_get("/api/invoices").as_array();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].at("document_filename"), "beleg.pdf");
+}
+
+TEST(InvoicePostingSmallBusiness, OutgoingInvoicesBookOn8100WithoutTax) {
+    TestServer server;
+    const std::string cookie = server.setup_owner("inhaber", {{"small_business", true}});
+    const auto answer = server.post(
+        "/api/invoices", with(outgoing_invoice("2025-03-05"), "small_business", false), cookie);
+    ASSERT_EQ(answer.status, 201) << answer.body;
+    const auto posted = answer.json();
+    EXPECT_EQ(posted.at("counter_account_code"), "8100");
+    EXPECT_EQ(posted.at("tax_rate"), 0);
+    EXPECT_EQ(posted.at("gross_cents"), 10000);
+    EXPECT_EQ(posted.at("small_business"), true);
+    EXPECT_EQ(posted.at("lines").as_array().size(), 2u);
+
+    // Incoming invoices keep the supplier's VAT and book it as cost.
+    const auto incoming = server.post("/api/invoices", incoming_invoice("E-1"), cookie).json();
+    EXPECT_EQ(incoming.at("tax_cents"), 1900);
+    EXPECT_EQ(incoming.at("lines").at(0).at("debit_cents"), 11900);
+}
+
+TEST_F(InvoicePosting, ConcurrentPostingsOfOneDateGetConsecutiveNumbers) {
+    constexpr int CLIENTS = 16;
+    std::vector<std::string> numbers(CLIENTS);
+    std::vector<int> statuses(CLIENTS);
+    std::vector<std::thread> clients;
+    for (int client = 0; client < CLIENTS; ++client) {
+        clients.emplace_back([&, client] {
+            const auto answer =
+                server.post("/api/invoices", outgoing_invoice("2025-03-05"), cookie);
+            statuses[client] = answer.status;
+            if (answer.status == 201) {
+                numbers[client] = std::string(answer.json().at("invoice_number").as_string());
+            }
+        });
+    }
+    for (auto& client : clients) client.join();
+
+    std::set<std::string> expected;
+    for (int sequence = 1; sequence <= CLIENTS; ++sequence) {
+        expected.insert("05-03-2025-00" + std::string(sequence < 10 ? "0" : "") +
+                        std::to_string(sequence));
+    }
+    EXPECT_EQ(std::set<int>(statuses.begin(), statuses.end()), std::set<int>{201});
+    EXPECT_EQ(std::set<std::string>(numbers.begin(), numbers.end()), expected);
+    EXPECT_EQ(count_rows("partners"), 1);
+}
+
+}  // namespace
+}  // namespace kontavia::testing

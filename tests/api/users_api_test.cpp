@@ -1,0 +1,216 @@
+#include "kontavia/core/base64.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kontavia {
+namespace {
+
+namespace json = boost::json;
+using testing::HttpResult;
+using testing::TestServer;
+
+constexpr const char* PASSWORD = "geheim123";
+
+json::object registration(const std::string& username, const std::string& company) {
+    return {
+        {"username", username},    {"password", PASSWORD},    {"password_confirmation", PASSWORD},
+        {"first_name", "Erika"},   {"last_name", "Muster"},   {"street", "Hauptstraße"},
+        {"house_number", "5"},     {"postal_code", "12345"},  {"city", "Berlin"},
+        {"company_name", company}, {"vat_id", "DE123456789"}, {"small_business", false}};
+}
+
+std::string error_of(const HttpResult& answer) {
+    return std::string(answer.json().at("error").as_string());
+}
+
+std::string png_logo(unsigned width, unsigned height) {
+    std::string bytes("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+    for (unsigned value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<char>(value >> shift));
+        }
+    }
+    bytes += std::string("\x08\x02\x00\x00\x00\x00\x00\x00\x00", 9);
+    return bytes;
+}
+
+TEST(UsersApi, SetupOnceThenStatusFollowsTheSession) {
+    TestServer server;
+    const json::value before = server.get("/api/auth/status").json();
+    EXPECT_EQ(before,
+              (json::value{{"authenticated", false}, {"needs_setup", true}, {"user", nullptr}}));
+
+    const HttpResult setup = server.post("/api/auth/setup", registration("inhaber", "Muster GmbH"));
+    ASSERT_EQ(setup.status, 201) << setup.body;
+    EXPECT_EQ(setup.json().at("authenticated"), true);
+    EXPECT_EQ(setup.json().at("user").at("role"), "owner");
+    const std::string set_cookie = setup.header("Set-Cookie");
+    const std::string cookie = setup.session_cookie();
+    EXPECT_EQ(set_cookie, cookie + "; HttpOnly; Max-Age=86400; Path=/; SameSite=Lax");
+    EXPECT_EQ(cookie.size(), std::string("kontavia_session=").size() + 43);
+    EXPECT_EQ(setup.body.find("password"), std::string::npos);
+
+    const json::value after = server.get("/api/auth/status", cookie).json();
+    EXPECT_EQ(after.at("authenticated"), true);
+    EXPECT_EQ(after.at("needs_setup"), false);
+    EXPECT_EQ(after.at("user"), setup.json().at("user"));
+
+    const HttpResult again = server.post("/api/auth/setup", registration("zweiter", "Andere AG"));
+    EXPECT_EQ(again.status, 400);
+    EXPECT_EQ(error_of(again), "Die Ersteinrichtung wurde bereits abgeschlossen.");
+}
+
+TEST(UsersApi, RegistrationAfterTheOwnerInheritsTheCompanyAndLogsIn) {
+    TestServer server;
+    server.post("/api/auth/setup", registration("inhaber", "Muster GmbH"));
+    json::object request = registration("mitarbeiter", "Fremde AG");
+    request["city"] = "Hamburg";
+    request["small_business"] = true;
+    const HttpResult answer = server.post("/api/auth/register", request);
+    ASSERT_EQ(answer.status, 201) << answer.body;
+    const json::value body = answer.json();
+    const json::value& user = body.at("user");
+    EXPECT_EQ(user.at("role"), "user");
+    EXPECT_EQ(user.at("company_name"), "Muster GmbH");
+    EXPECT_EQ(user.at("city"), "Berlin");
+    EXPECT_EQ(user.at("small_business"), false);
+    EXPECT_EQ(server.get("/api/profile", answer.session_cookie()).json().at("username"),
+              "mitarbeiter");
+}
+
+TEST(UsersApi, LoginAndLogout) {
+    TestServer server;
+    server.setup_owner("max");
+
+    const HttpResult wrong =
+        server.post("/api/auth/login", {{"username", "max"}, {"password", "x"}});
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_EQ(error_of(wrong), "Benutzername oder Passwort ist falsch.");
+    EXPECT_EQ(wrong.header("Set-Cookie"), "");
+
+    const HttpResult login =
+        server.post("/api/auth/login", {{"username", " MAX "}, {"password", PASSWORD}});
+    ASSERT_EQ(login.status, 200);
+    const std::string cookie = login.session_cookie();
+    EXPECT_EQ(server.get("/api/profile", cookie).status, 200);
+
+    for (const std::string& sent :
+         {std::string(), std::string("kontavia_session=unbekannt"), cookie}) {
+        const HttpResult logout = server.post("/api/auth/logout", json::object{}, sent);
+        EXPECT_EQ(logout.status, 200);
+        EXPECT_EQ(logout.json(), (json::value{{"authenticated", false}}));
+        EXPECT_EQ(logout.header("Set-Cookie"),
+                  "kontavia_session=\"\"; HttpOnly; Max-Age=0; Path=/; SameSite=Lax");
+    }
+    const HttpResult after = server.get("/api/profile", cookie);
+    EXPECT_EQ(after.status, 401);
+    EXPECT_EQ(error_of(after), "Bitte zuerst anmelden.");
+}
+
+TEST(UsersApi, SessionEndsAfterTwentyFourHours) {
+    TestServer server;
+    const std::string cookie = server.setup_owner();
+    server.clock().advance(std::chrono::hours(24) - std::chrono::seconds(1));
+    EXPECT_EQ(server.get("/api/profile", cookie).status, 200);
+    server.clock().advance(std::chrono::seconds(1));
+    EXPECT_EQ(server.get("/api/profile", cookie).status, 401);
+    EXPECT_EQ(server.get("/api/auth/status", cookie).json().at("authenticated"), false);
+}
+
+TEST(UsersApi, OnlyTheOwnerAddsUsers) {
+    TestServer server;
+    const std::string owner = server.setup_owner();
+    const HttpResult created = server.post("/api/users", registration("kollege", "Egal"), owner);
+    ASSERT_EQ(created.status, 201) << created.body;
+    EXPECT_EQ(created.header("Set-Cookie"), "");
+    EXPECT_EQ(created.json().at("role"), "user");
+    EXPECT_EQ(created.json().at("company_name"), "Egal");
+
+    const std::string colleague = server.login("kollege");
+    const HttpResult refused = server.post("/api/users", registration("dritter", "X"), colleague);
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(error_of(refused), "Nur der Kontoinhaber darf weitere Benutzerprofile anlegen.");
+
+    const json::value users = server.get("/api/users", colleague).json();
+    EXPECT_EQ(users.as_array().size(), 2u);
+}
+
+TEST(UsersApi, PasswordChangeNeedsTheCurrentPasswordAndEndsOtherSessions) {
+    TestServer server;
+    const std::string current = server.setup_owner();
+    const std::string other = server.login("inhaber");
+
+    const HttpResult missing = server.put("/api/profile", {{"password", "neuesPasswort"}}, current);
+    EXPECT_EQ(missing.status, 400);
+    EXPECT_EQ(error_of(missing), "Das aktuelle Passwort ist nicht korrekt.");
+    EXPECT_EQ(server.get("/api/profile", other).status, 200);
+
+    const HttpResult changed = server.put(
+        "/api/profile", {{"password", "neuesPasswort"}, {"current_password", PASSWORD}}, current);
+    ASSERT_EQ(changed.status, 200) << changed.body;
+    EXPECT_EQ(server.get("/api/profile", current).status, 200);
+    EXPECT_EQ(server.get("/api/profile", other).status, 401);
+}
+
+TEST(UsersApi, LogoUploadDownloadAndRemoval) {
+    TestServer server;
+    const std::string cookie = server.setup_owner();
+    const std::string logo = png_logo(120, 40);
+    std::string broken = encode_base64(logo);
+    broken.insert(8, "\n");
+
+    const HttpResult refused = server.post(
+        "/api/profile/logo",
+        {{"filename", "logo.png"}, {"mime_type", "image/png"}, {"content_base64", broken}}, cookie);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(error_of(refused), "Die Logodatei wurde nicht korrekt übertragen.");
+
+    const HttpResult uploaded = server.post("/api/profile/logo",
+                                            {{"filename", "logo.png"},
+                                             {"mime_type", " IMAGE/PNG "},
+                                             {"content_base64", encode_base64(logo)}},
+                                            cookie);
+    ASSERT_EQ(uploaded.status, 201) << uploaded.body;
+    EXPECT_EQ(uploaded.json().at("logo_mime_type"), "image/png");
+
+    const HttpResult image = server.get("/api/profile/logo", cookie);
+    EXPECT_EQ(image.status, 200);
+    EXPECT_EQ(image.header("Content-Type"), "image/png");
+    EXPECT_EQ(image.body, logo);
+
+    EXPECT_EQ(server.del("/api/profile/logo", cookie).json().at("logo_available"), false);
+    const HttpResult gone = server.get("/api/profile/logo", cookie);
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(error_of(gone), "Für dieses Profil wurde noch kein Logo hinterlegt.");
+}
+
+TEST(UsersApi, SimultaneousSetupsGiveOneOwnerAndOneUser) {
+    TestServer server;
+    std::vector<HttpResult> answers(2);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        threads.emplace_back([&, i] {
+            answers[i] = server.post("/api/auth/setup", registration("erster" + std::to_string(i),
+                                                                     "Firma " + std::to_string(i)));
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::vector<std::string> roles;
+    for (const auto& answer : answers) {
+        ASSERT_EQ(answer.status, 201) << answer.body;
+        roles.emplace_back(answer.json().at("user").at("role").as_string());
+    }
+    std::sort(roles.begin(), roles.end());
+    EXPECT_EQ(roles, (std::vector<std::string>{"owner", "user"}));
+    EXPECT_EQ(answers[0].json().at("user").at("company_name"),
+              answers[1].json().at("user").at("company_name"));
+}
+
+}  // namespace
+}  // namespace kontavia

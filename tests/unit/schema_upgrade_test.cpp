@@ -1,0 +1,475 @@
+// Upgrades of database files in the older forms that earlier releases wrote: the journal
+// rebuild, partner adoption, the users' address split and owner rule, offer positions, the
+// one-time backups and what happens when a step fails.
+#include "unit/schema_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace kontavia::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Accounts and invoices of the first releases: no partner or project columns, no creator, no
+// description or generated PDF.
+constexpr const char* LEGACY_LEDGER = R"sql(
+CREATE TABLE accounts (code TEXT PRIMARY KEY, name TEXT NOT NULL, category TEXT NOT NULL,
+    selectable INTEGER NOT NULL DEFAULT 0, usage TEXT NOT NULL DEFAULT 'SYSTEM',
+    allowed_tax_rate INTEGER NULL);
+INSERT INTO accounts VALUES ('1400', 'Forderungen', 'ASSET', 0, 'SYSTEM', NULL),
+    ('1200', 'Bank', 'ASSET', 0, 'SYSTEM', NULL),
+    ('1776', 'Umsatzsteuer 19 %', 'LIABILITY', 0, 'SYSTEM', 19),
+    ('8400', 'Erlöse 19 %', 'REVENUE', 1, 'OUTGOING', 19),
+    ('4930', 'Bürobedarf', 'EXPENSE', 1, 'INCOMING', NULL);
+CREATE TABLE invoices (id TEXT PRIMARY KEY, invoice_type TEXT NOT NULL, invoice_number TEXT NOT NULL,
+    invoice_date TEXT NOT NULL, partner_name TEXT NOT NULL,
+    counter_account_code TEXT NOT NULL REFERENCES accounts(code), net_cents INTEGER NOT NULL,
+    tax_rate INTEGER NOT NULL, tax_cents INTEGER NOT NULL, gross_cents INTEGER NOT NULL,
+    created_at TEXT NOT NULL, UNIQUE (invoice_type, partner_name, invoice_number));
+INSERT INTO invoices VALUES
+    ('inv-1', 'outgoing', 'R-1', '2024-03-01', 'Muster GmbH', '8400', 10000, 19, 1900, 11900,
+     '2024-03-01T08:00:00+00:00'),
+    ('inv-2', 'outgoing', 'R-2', '2024-02-01', 'Muster GmbH', '8400', 10000, 19, 1900, 11900,
+     '2024-02-01T08:00:00+00:00'),
+    ('inv-3', 'outgoing', 'R-3', '2024-01-15', 'muster gmbh', '8400', 10000, 19, 1900, 11900,
+     '2024-01-15T08:00:00+00:00'),
+    ('inv-4', 'incoming', 'E-1', '2024-04-01', 'Muster GmbH', '4930', 1000, 19, 190, 1190,
+     '2024-04-01T08:00:00+00:00');
+)sql";
+
+// The journal before payments existed: no entry kind.
+constexpr const char* JOURNAL_WITHOUT_KIND = R"sql(
+CREATE TABLE journal_entries (id TEXT PRIMARY KEY, invoice_id TEXT NOT NULL REFERENCES invoices(id),
+    entry_date TEXT NOT NULL, reference TEXT NOT NULL, description TEXT NOT NULL,
+    created_at TEXT NOT NULL);
+CREATE TABLE journal_lines (id INTEGER PRIMARY KEY AUTOINCREMENT,
+    journal_entry_id TEXT NOT NULL REFERENCES journal_entries(id),
+    account_code TEXT NOT NULL REFERENCES accounts(code), debit_cents INTEGER NOT NULL DEFAULT 0,
+    credit_cents INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL);
+INSERT INTO journal_entries VALUES
+    ('je-1', 'inv-1', '2024-03-01', 'R-1', 'Rechnung R-1', '2024-03-01T08:00:00+00:00'),
+    ('je-2', 'inv-2', '2024-02-01', 'R-2', 'Rechnung R-2', '2024-02-01T08:00:00+00:00');
+INSERT INTO journal_lines VALUES (4, 'je-1', '1400', 11900, 0, 'Forderung'),
+    (5, 'je-1', '8400', 0, 10000, 'Erlös'), (6, 'je-1', '1776', 0, 1900, 'Umsatzsteuer'),
+    (9, 'je-2', '1400', 11900, 0, 'Forderung'), (10, 'je-2', '8400', 0, 10000, 'Erlös'),
+    (11, 'je-2', '1776', 0, 1900, 'Umsatzsteuer');
+)sql";
+
+// The journal of the first payment release: one payment per invoice at most.
+constexpr const char* JOURNAL_WITH_ONE_PAYMENT_PER_INVOICE = R"sql(
+CREATE TABLE journal_entries (id TEXT PRIMARY KEY, invoice_id TEXT NOT NULL REFERENCES invoices(id),
+    entry_kind TEXT NOT NULL DEFAULT 'invoice', entry_date TEXT NOT NULL, reference TEXT NOT NULL,
+    description TEXT NOT NULL, created_at TEXT NOT NULL,
+    UNIQUE (INVOICE_ID,
+            entry_kind));
+CREATE TABLE journal_lines (id INTEGER PRIMARY KEY AUTOINCREMENT,
+    journal_entry_id TEXT NOT NULL REFERENCES journal_entries(id),
+    account_code TEXT NOT NULL REFERENCES accounts(code), debit_cents INTEGER NOT NULL DEFAULT 0,
+    credit_cents INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL);
+INSERT INTO journal_entries VALUES
+    ('je-1', 'inv-1', 'invoice', '2024-03-01', 'R-1', 'Rechnung R-1', '2024-03-01T08:00:00+00:00'),
+    ('je-2', 'inv-1', 'payment', '2024-03-20', 'Zahlung R-1', 'Zahlung', '2024-03-20T08:00:00+00:00');
+INSERT INTO journal_lines VALUES (4, 'je-1', '1400', 11900, 0, 'Forderung'),
+    (5, 'je-1', '8400', 0, 10000, 'Erlös'), (6, 'je-1', '1776', 0, 1900, 'Umsatzsteuer'),
+    (9, 'je-2', '1200', 11900, 0, 'Bank'), (10, 'je-2', '1400', 0, 11900, 'Forderung');
+)sql";
+
+// Users before the address fields, logos and roles.
+constexpr const char* LEGACY_USERS = R"sql(
+CREATE TABLE users (id TEXT PRIMARY KEY, username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    password_hash TEXT NOT NULL, password_salt TEXT NOT NULL, first_name TEXT NOT NULL,
+    last_name TEXT NOT NULL, address TEXT NOT NULL, company_name TEXT NOT NULL,
+    vat_id TEXT NOT NULL DEFAULT '', small_business INTEGER NOT NULL DEFAULT 0,
+    created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
+INSERT INTO users VALUES
+    ('u-b', 'berta', 'h', 's', 'Berta', 'B', 'Straße des 17. Juni 5
+10623 Berlin', 'Firma', '', 0, '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00'),
+    ('u-a', 'anna', 'h', 's', 'Anna', 'A', 'Hauptstraße 5, 12345 Berlin', 'Firma', '', 0,
+     '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00'),
+    ('u-c', 'carl', 'h', 's', 'Carl', 'C', 'Hauptstr. 12a/b, D-12345 Berlin', 'Firma', '', 0,
+     '2024-02-01T00:00:00+00:00', '2024-02-01T00:00:00+00:00'),
+    ('u-d', 'dora', 'h', 's', 'Dora', 'D', 'Weg 5, Haus B, 1234 Wien', 'Firma', '', 0,
+     '2024-03-01T00:00:00+00:00', '2024-03-01T00:00:00+00:00'),
+    ('u-e', 'emil', 'h', 's', 'Emil', 'E', '  ', 'Firma', '', 0,
+     '2024-04-01T00:00:00+00:00', '2024-04-01T00:00:00+00:00');
+)sql";
+
+// The partner directory as it was created; tests add their rows.
+constexpr const char* LEGACY_PARTNERS = R"sql(
+CREATE TABLE partners (id TEXT PRIMARY KEY, partner_number TEXT NOT NULL UNIQUE,
+    partner_type TEXT NOT NULL, name TEXT NOT NULL, email TEXT NOT NULL DEFAULT '',
+    phone TEXT NOT NULL DEFAULT '', address TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL, UNIQUE (partner_type, name));
+)sql";
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string legacy_file(std::initializer_list<const char*> parts) {
+    std::string script;
+    for (const char* part : parts) script += part;
+    return script;
+}
+
+// ---------------------------------------------------------------- journal rebuild
+
+TEST(SchemaUpgrade, LegacyJournalsAreRebuiltKeepingEntriesKindsAndLineIds) {
+    struct Case {
+        std::string name;
+        const char* journal;
+        std::string backup_suffix;
+        std::string other_suffix;
+        std::vector<std::string> entries;
+        std::string legacy_columns;
+        std::int64_t next_line_id;
+    };
+    const std::vector<Case> cases = {
+        {"without entry kind",
+         JOURNAL_WITHOUT_KIND,
+         ".pre-payment-v1.bak",
+         ".pre-partial-payment-v2.bak",
+         {"je-1|inv-1|invoice|R-1", "je-2|inv-2|invoice|R-2"},
+         "id,invoice_id,entry_date,reference,description,created_at",
+         12},
+        {"one payment per invoice",
+         JOURNAL_WITH_ONE_PAYMENT_PER_INVOICE,
+         ".pre-partial-payment-v2.bak",
+         ".pre-payment-v1.bak",
+         {"je-1|inv-1|invoice|R-1", "je-2|inv-1|payment|Zahlung R-1"},
+         "id,invoice_id,entry_kind,entry_date,reference,description,created_at",
+         11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SchemaTestFolder folder;
+        folder.build(legacy_file({LEGACY_LEDGER, c.journal}), 2);
+        const auto lines_before =
+            query_rows(folder.database(), "SELECT * FROM journal_lines ORDER BY id");
+        folder.start();
+
+        const auto db = folder.database();
+        EXPECT_EQ(query_rows(db,
+                             "SELECT id, invoice_id, entry_kind, reference FROM journal_entries "
+                             "ORDER BY id"),
+                  c.entries);
+        EXPECT_EQ(query_rows(db, "SELECT * FROM journal_lines ORDER BY id"), lines_before);
+        EXPECT_THAT(column_names(db, "journal_entries"),
+                    ElementsAre("id", "invoice_id", "entry_kind", "entry_date", "reference",
+                                "description", "created_at", "created_by_user_id"));
+        EXPECT_THAT(query_rows(db, "SELECT name FROM sqlite_master WHERE name LIKE '%legacy%'"),
+                    IsEmpty());
+        EXPECT_THAT(query_rows(db, "PRAGMA foreign_key_check"), IsEmpty());
+        EXPECT_EQ(user_version(db), 23);
+
+        // The copy holds the journal as it was.
+        const auto copy = folder.backup(c.backup_suffix);
+        ASSERT_TRUE(std::filesystem::exists(copy));
+        EXPECT_FALSE(std::filesystem::exists(folder.backup(c.other_suffix)));
+        std::string columns;
+        for (const auto& column : column_names(copy, "journal_entries")) {
+            columns += (columns.empty() ? "" : ",") + column;
+        }
+        EXPECT_EQ(columns, c.legacy_columns);
+        EXPECT_EQ(query_rows(copy, "SELECT * FROM journal_lines ORDER BY id"), lines_before);
+        EXPECT_EQ(user_version(copy), 2);
+
+        // Lines added later continue after the highest kept id.
+        auto writer = open_existing(db);
+        writer.exec(
+            "INSERT INTO journal_lines (journal_entry_id, account_code, debit_cents, description) "
+            "VALUES ('je-1', '1200', 100, 'neu')");
+        EXPECT_EQ(writer.getLastInsertRowid(), c.next_line_id);
+
+        const auto copy_bytes = file_bytes(copy);
+        folder.start();
+        EXPECT_EQ(file_bytes(copy), copy_bytes);
+    }
+}
+
+TEST(SchemaUpgrade, RebuiltJournalTakesAnyNumberOfPaymentsButOneInvoiceEntry) {
+    SchemaTestFolder folder;
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITH_ONE_PAYMENT_PER_INVOICE}), 2);
+    folder.start();
+    auto db = open_existing(folder.database());
+    db.exec("PRAGMA foreign_keys = ON");
+    db.exec(
+        "INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, "
+        "description, created_at) VALUES ('je-3', 'inv-1', 'payment', '2024-03-21', 'Z2', 'Z', "
+        "'now'), ('je-4', 'inv-1', 'payment', '2024-03-22', 'Z3', 'Z', 'now')");
+    EXPECT_THROW(db.exec("INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, "
+                         "reference, description, created_at) VALUES ('je-5', 'inv-1', 'invoice', "
+                         "'2024-03-01', 'R-1', 'R', 'now')"),
+                 SQLite::Exception);
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT COUNT(*) FROM journal_entries WHERE entry_kind = 'payment'"),
+                ElementsAre("3"));
+}
+
+// A rebuild that cannot copy every line leaves the journal exactly as it was, and the next start
+// (after the row is repaired) completes it without taking a second copy.
+TEST(SchemaUpgrade, FailingRebuildChangesNothingAndCanBeRepeated) {
+    SchemaTestFolder folder;
+    folder.build(
+        legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND,
+                     "INSERT INTO journal_lines VALUES (12, 'je-2', '1400', 0, 0, 'leer');"}),
+        2);
+    const auto journal_before = query_rows(folder.database(), "SELECT * FROM journal_entries");
+    const auto lines_before = query_rows(folder.database(), "SELECT * FROM journal_lines");
+    EXPECT_THROW(folder.start(), SQLite::Exception);
+
+    EXPECT_EQ(query_rows(folder.database(), "SELECT * FROM journal_entries"), journal_before);
+    EXPECT_EQ(query_rows(folder.database(), "SELECT * FROM journal_lines"), lines_before);
+    EXPECT_THAT(column_names(folder.database(), "journal_lines"),
+                ElementsAre("id", "journal_entry_id", "account_code", "debit_cents", "credit_cents",
+                            "description"));
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT name FROM sqlite_master WHERE name LIKE "
+                           "'%legacy%'"),
+                IsEmpty());
+    EXPECT_EQ(user_version(folder.database()), 2);
+    const auto copy = folder.backup(".pre-payment-v1.bak");
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    const auto copy_bytes = file_bytes(copy);
+
+    {
+        auto db = open_existing(folder.database());
+        db.exec("DELETE FROM journal_lines WHERE id = 12");
+    }
+    folder.start();
+    EXPECT_EQ(user_version(folder.database()), 23);
+    EXPECT_THAT(query_rows(folder.database(), "SELECT COUNT(*) FROM journal_lines"),
+                ElementsAre("6"));
+    EXPECT_EQ(file_bytes(copy), copy_bytes);
+}
+
+TEST(SchemaUpgrade, ExistingBackupFileIsNeverTouchedButTheStepStillRuns) {
+    SchemaTestFolder folder;
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND}), 2);
+    const auto copy = folder.backup(".pre-payment-v1.bak");
+    std::ofstream(copy, std::ios::binary) << "eine ältere Sicherung";
+    folder.start();
+    EXPECT_EQ(file_bytes(copy), "eine ältere Sicherung");
+    EXPECT_THAT(query_rows(folder.database(), "SELECT DISTINCT entry_kind FROM journal_entries"),
+                ElementsAre("invoice"));
+}
+
+// ---------------------------------------------------------------- the whole chain
+
+// The oldest file takes every copy its steps call for, each exactly once, and each copy shows
+// the file as it was before its step: the version in its name is the version it holds.
+TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
+    SchemaTestFolder folder;
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_USERS}), 1);
+    folder.start();
+
+    const std::vector<std::pair<std::string, int>> copies = {
+        {".pre-payment-v1.bak", 1},
+        {".pre-partner-project-v3.bak", 3},
+        {".pre-invoice-pdf-v4.bak", 4},
+        {".pre-user-profile-v5.bak", 5},
+        {".pre-generated-pdfs-offers-v6.bak", 6},
+        {".pre-structured-address-v7.bak", 7},
+        {".pre-company-branding-v10.bak", 10},
+        {".pre-loan-documents-v11.bak", 11},
+        {".pre-employees-v12.bak", 12},
+        {".pre-acquisitions-v13.bak", 13},
+        {".pre-depreciation-v15.bak", 15},
+        {".pre-gwg-v17.bak", 17},
+        {".pre-gwg-pools-v18.bak", 18},
+        {".pre-annual-closing-v19.bak", 19},
+        {".pre-employee-times-v20.bak", 20},
+        {".pre-user-roles-v22.bak", 22},
+    };
+    std::set<std::string> expected;
+    for (const auto& [suffix, version] : copies) {
+        expected.insert("accounting.db" + suffix);
+        EXPECT_EQ(user_version(folder.backup(suffix)), version) << suffix;
+    }
+    EXPECT_EQ(folder.backups(), expected);
+    EXPECT_EQ(user_version(folder.database()), 23);
+
+    // Spot checks that a copy holds the schema before its own change.
+    EXPECT_FALSE(column_names(folder.backup(".pre-partner-project-v3.bak"), "invoices").empty());
+    EXPECT_THAT(
+        query_rows(folder.backup(".pre-partner-project-v3.bak"),
+                   "SELECT name FROM pragma_table_info('invoices') WHERE name = 'partner_id'"),
+        IsEmpty());
+    EXPECT_THAT(query_rows(folder.backup(".pre-gwg-v17.bak"),
+                           "SELECT name FROM pragma_table_info('acquisitions') "
+                           "WHERE name IN ('depreciation_enabled', 'gwg_immediate')"),
+                ElementsAre("depreciation_enabled"));
+
+    const auto dump = database_dump(folder.database());
+    std::map<std::string, std::string> copy_bytes;
+    for (const auto& name : expected) copy_bytes[name] = file_bytes(folder.path() / name);
+    folder.start();
+    EXPECT_EQ(database_dump(folder.database()), dump);
+    for (const auto& [name, bytes] : copy_bytes) {
+        EXPECT_EQ(file_bytes(folder.path() / name), bytes) << name;
+    }
+}
+
+// ---------------------------------------------------------------- partner adoption
+
+TEST(SchemaUpgrade, InvoicesWithoutPartnerAdoptOnePartnerPerTypeAndName) {
+    SchemaTestFolder folder;
+    // An older partner directory already holds a customer with the number the count points at.
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_PARTNERS, R"sql(
+        INSERT INTO partners VALUES ('p-alt', 'K-0002', 'customer', 'Alt AG', '', '', '',
+            '2023-01-01T00:00:00+00:00');
+    )sql"}),
+                 2);
+    folder.start();
+    const auto db = folder.database();
+
+    EXPECT_THAT(query_rows(db,
+                           "SELECT partner_number, partner_type, name, email, phone, address, "
+                           "created_at FROM partners ORDER BY partner_number"),
+                ElementsAre("K-0002|customer|Alt AG||||2023-01-01T00:00:00+00:00",
+                            "K-0003|customer|Muster GmbH||||2024-02-01T08:00:00+00:00",
+                            "L-0001|supplier|Muster GmbH||||2024-04-01T08:00:00+00:00"));
+    EXPECT_THAT(query_rows(db,
+                           "SELECT invoices.id, partners.partner_number FROM invoices "
+                           "JOIN partners ON partners.id = invoices.partner_id "
+                           "ORDER BY invoices.id"),
+                ElementsAre("inv-1|K-0003", "inv-2|K-0003", "inv-3|K-0003", "inv-4|L-0001"));
+    EXPECT_THAT(query_rows(db, "SELECT partner_name FROM invoices ORDER BY id"),
+                ElementsAre("Muster GmbH", "Muster GmbH", "muster gmbh", "Muster GmbH"));
+    EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-partner-project-v3.bak")));
+}
+
+// The adoption runs at every start, also on a file whose invoice columns are complete.
+TEST(SchemaUpgrade, CurrentFileAdoptsPartnersForInvoicesStoredWithoutOne) {
+    SchemaTestFolder folder;
+    folder.start();
+    {
+        auto db = open_existing(folder.database());
+        db.exec(
+            "INSERT INTO partners (id, partner_number, partner_type, name, created_at) VALUES "
+            "('p-1', 'K-0001', 'customer', 'MUSTER GMBH', '2024-01-01T00:00:00+00:00')");
+        db.exec(
+            "INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name, "
+            "counter_account_code, net_cents, tax_rate, tax_cents, gross_cents, created_at) VALUES "
+            "('inv-1', 'outgoing', 'R-1', '2024-03-01', 'Muster GmbH', '8400', 100, 19, 19, 119, "
+            "'2024-03-01T00:00:00+00:00')");
+    }
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(), "SELECT partner_id FROM invoices"),
+                ElementsAre("p-1"));
+    EXPECT_THAT(query_rows(folder.database(), "SELECT COUNT(*) FROM partners"), ElementsAre("1"));
+    EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-partner-project-v3.bak")));
+}
+
+// ---------------------------------------------------------------- users
+
+TEST(SchemaUpgrade, LegacyUsersGetSplitAddressesAndTheEarliestBecomesOwner) {
+    SchemaTestFolder folder;
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_USERS}), 2);
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT id, street, house_number, postal_code, city, role "
+                           "FROM users ORDER BY id"),
+                ElementsAre("u-a|Hauptstraße|5|12345|Berlin|owner",
+                            "u-b|Straße des 17. Juni|5|10623|Berlin|user",
+                            "u-c|Hauptstr.|12a/b||D-12345 Berlin|user",
+                            "u-d|Weg|5||Haus B 1234 Wien|user", "u-e|||||user"));
+    EXPECT_THAT(query_rows(folder.database(), "SELECT address FROM users WHERE id = 'u-a'"),
+                ElementsAre("Hauptstraße 5, 12345 Berlin"));
+    EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-structured-address-v7.bak")));
+    EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-user-roles-v22.bak")));
+}
+
+// With the role column present the owner rule still runs at every start, and an existing owner
+// is never replaced.
+TEST(SchemaUpgrade, OwnerRuleAppliesOnlyWhenNoOwnerExists) {
+    struct Case {
+        std::string name;
+        std::string roles;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no owner", "UPDATE users SET role = 'user'", {"u-a|owner", "u-b|user", "u-c|user"}},
+        {"later user is owner",
+         "UPDATE users SET role = CASE id WHEN 'u-c' THEN 'owner' ELSE 'user' END",
+         {"u-a|user", "u-b|user", "u-c|owner"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SchemaTestFolder folder;
+        folder.start();
+        {
+            auto db = open_existing(folder.database());
+            db.exec(
+                "INSERT INTO users (id, username, password_hash, password_salt, first_name, "
+                "last_name, address, company_name, created_at, updated_at) VALUES "
+                "('u-c', 'c', 'h', 's', 'C', 'C', 'x', 'F', '2024-01-01T00:00:00+00:00', 'x'), "
+                "('u-b', 'b', 'h', 's', 'B', 'B', 'x', 'F', '2024-01-01T00:00:00+00:00', 'x'), "
+                "('u-a', 'a', 'h', 's', 'A', 'A', 'x', 'F', '2024-01-01T00:00:00+00:00', 'x')");
+            db.exec(c.roles);
+        }
+        folder.start();
+        EXPECT_EQ(query_rows(folder.database(), "SELECT id, role FROM users ORDER BY id"),
+                  c.expected);
+        EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-user-roles-v22.bak")));
+    }
+}
+
+// ---------------------------------------------------------------- offers
+
+TEST(SchemaUpgrade, OffersWithoutPositionsGetOneAndOldOfferTablesTheirNewColumns) {
+    SchemaTestFolder folder;
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_PARTNERS, R"sql(
+        INSERT INTO partners VALUES ('p-1', 'K-0001', 'customer', 'Muster GmbH', '', '', '', 'x');
+        CREATE TABLE offers (id TEXT PRIMARY KEY, offer_number TEXT NOT NULL UNIQUE,
+            offer_date TEXT NOT NULL, valid_until TEXT NOT NULL,
+            customer_id TEXT NOT NULL REFERENCES partners(id), project_id TEXT NULL,
+            subject TEXT NOT NULL, description TEXT NOT NULL, net_cents INTEGER NOT NULL,
+            tax_rate INTEGER NOT NULL, tax_cents INTEGER NOT NULL, gross_cents INTEGER NOT NULL,
+            small_business INTEGER NOT NULL DEFAULT 0, pdf_filename TEXT NOT NULL,
+            pdf_content BLOB NOT NULL, pdf_sha256 TEXT NOT NULL, created_by_user_id TEXT NULL,
+            created_at TEXT NOT NULL);
+        INSERT INTO offers VALUES
+            ('o-1', 'A-1', '2024-05-01', '2024-06-01', 'p-1', NULL, 'Dach', 'Dach decken', 250000,
+             19, 47500, 297500, 0, 'Angebot-A-1.pdf', x'25504446', 'x', NULL, '2024-05-01T00:00:00+00:00'),
+            ('o-2', 'A-2', '2024-05-02', '2024-06-02', 'p-1', NULL, 'Zaun', 'Zaun', 1000, 19,
+             190, 1190, 0, 'Angebot-A-2.pdf', x'25504446', 'x', NULL, '2024-05-02T00:00:00+00:00');
+        CREATE TABLE offer_items (id INTEGER PRIMARY KEY AUTOINCREMENT,
+            offer_id TEXT NOT NULL REFERENCES offers(id) ON DELETE CASCADE,
+            position_number INTEGER NOT NULL, description TEXT NOT NULL,
+            quantity_millis INTEGER NOT NULL, unit TEXT NOT NULL, unit_price_cents INTEGER NOT NULL,
+            line_total_cents INTEGER NOT NULL, UNIQUE (offer_id, position_number));
+        INSERT INTO offer_items VALUES (1, 'o-2', 1, 'Zaun', 2000, 'lfm.', 500, 1000);
+    )sql"}),
+                 8);
+    folder.start();
+    const auto db = folder.database();
+    EXPECT_THAT(query_rows(db,
+                           "SELECT offer_id, position_number, description, details, "
+                           "quantity_millis, unit, unit_price_cents, line_total_cents "
+                           "FROM offer_items ORDER BY offer_id"),
+                ElementsAre("o-1|1|Dach decken||1000|Stck|250000|250000",
+                            "o-2|1|Zaun||2000|lfm.|500|1000"));
+    EXPECT_EQ(column_names(db, "offer_items").back(), "details");
+    EXPECT_EQ(column_names(db, "offers").back(), "offer_text");
+    EXPECT_THAT(query_rows(db, "SELECT COUNT(*) FROM offer_items WHERE offer_id = 'o-1'"),
+                ElementsAre("1"));
+    for (const auto* suffix : {".pre-offer-items-v8.bak", ".pre-offer-details-v9.bak",
+                               ".pre-company-branding-v10.bak"}) {
+        EXPECT_TRUE(std::filesystem::exists(folder.backup(suffix))) << suffix;
+    }
+    EXPECT_THAT(
+        query_rows(folder.backup(".pre-offer-items-v8.bak"), "SELECT COUNT(*) FROM offer_items"),
+        ElementsAre("1"));
+}
+
+}  // namespace
+}  // namespace kontavia::testing
