@@ -109,6 +109,41 @@ CREATE TABLE partners (id TEXT PRIMARY KEY, partner_number TEXT NOT NULL UNIQUE,
     created_at TEXT NOT NULL, UNIQUE (partner_type, name));
 )sql";
 
+// Offers and their positions before position details and offer texts.
+constexpr const char* LEGACY_OFFERS = R"sql(
+    CREATE TABLE offers (id TEXT PRIMARY KEY, offer_number TEXT NOT NULL UNIQUE,
+        offer_date TEXT NOT NULL, valid_until TEXT NOT NULL,
+        customer_id TEXT NOT NULL REFERENCES partners(id), project_id TEXT NULL,
+        subject TEXT NOT NULL, description TEXT NOT NULL, net_cents INTEGER NOT NULL,
+        tax_rate INTEGER NOT NULL, tax_cents INTEGER NOT NULL, gross_cents INTEGER NOT NULL,
+        small_business INTEGER NOT NULL DEFAULT 0, pdf_filename TEXT NOT NULL,
+        pdf_content BLOB NOT NULL, pdf_sha256 TEXT NOT NULL, created_by_user_id TEXT NULL,
+        created_at TEXT NOT NULL);
+    CREATE TABLE offer_items (id INTEGER PRIMARY KEY AUTOINCREMENT,
+        offer_id TEXT NOT NULL REFERENCES offers(id) ON DELETE CASCADE,
+        position_number INTEGER NOT NULL, description TEXT NOT NULL,
+        quantity_millis INTEGER NOT NULL, unit TEXT NOT NULL, unit_price_cents INTEGER NOT NULL,
+        line_total_cents INTEGER NOT NULL, UNIQUE (offer_id, position_number));
+)sql";
+
+// The personnel directory and the acquisition register as first released: no payroll, contract
+// or depreciation columns.
+constexpr const char* LEGACY_PERSONNEL_AND_ASSETS = R"sql(
+CREATE TABLE employees (id TEXT PRIMARY KEY, employee_number TEXT NOT NULL UNIQUE,
+    first_name TEXT NOT NULL, last_name TEXT NOT NULL, email TEXT NOT NULL DEFAULT '',
+    phone TEXT NOT NULL DEFAULT '', position TEXT NOT NULL,
+    employment_type TEXT NOT NULL
+        CHECK (employment_type IN ('full_time', 'part_time', 'mini_job', 'apprentice', 'contractor')),
+    start_date TEXT NOT NULL, active INTEGER NOT NULL DEFAULT 1 CHECK (active IN (0, 1)),
+    created_by_user_id TEXT NULL REFERENCES users(id), created_at TEXT NOT NULL);
+CREATE TABLE acquisitions (id TEXT PRIMARY KEY, description TEXT NOT NULL,
+    acquisition_date TEXT NOT NULL,
+    acquisition_costs_cents INTEGER NOT NULL CHECK (acquisition_costs_cents > 0),
+    ancillary_costs_cents INTEGER NOT NULL DEFAULT 0 CHECK (ancillary_costs_cents >= 0),
+    depreciation_notes TEXT NOT NULL DEFAULT '', created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL);
+)sql";
+
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -318,6 +353,28 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
     }
 }
 
+// Every column a step adds, and the rebuilt journal, end up declared exactly as a new file
+// declares them, with the same indexes; only the column order differs.
+TEST(SchemaUpgrade, UpgradedFileDeclaresColumnsAndIndexesLikeANewFile) {
+    SchemaTestFolder fresh;
+    fresh.start();
+    SchemaTestFolder upgraded;
+    upgraded.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_USERS, LEGACY_PARTNERS,
+                                LEGACY_OFFERS, LEGACY_PERSONNEL_AND_ASSETS}),
+                   1);
+    upgraded.start();
+
+    const auto tables = query_rows(fresh.database(),
+                                   "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                   "AND name <> 'sqlite_sequence' ORDER BY name");
+    for (const auto& table : tables) {
+        EXPECT_EQ(column_definitions(upgraded.database(), table),
+                  column_definitions(fresh.database(), table))
+            << table;
+    }
+    EXPECT_EQ(named_indexes(upgraded.database()), named_indexes(fresh.database()));
+}
+
 // ---------------------------------------------------------------- partner adoption
 
 TEST(SchemaUpgrade, InvoicesWithoutPartnerAdoptOnePartnerPerTypeAndName) {
@@ -427,26 +484,14 @@ TEST(SchemaUpgrade, OwnerRuleAppliesOnlyWhenNoOwnerExists) {
 
 TEST(SchemaUpgrade, OffersWithoutPositionsGetOneAndOldOfferTablesTheirNewColumns) {
     SchemaTestFolder folder;
-    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_PARTNERS, R"sql(
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_PARTNERS, LEGACY_OFFERS,
+                              R"sql(
         INSERT INTO partners VALUES ('p-1', 'K-0001', 'customer', 'Muster GmbH', '', '', '', 'x');
-        CREATE TABLE offers (id TEXT PRIMARY KEY, offer_number TEXT NOT NULL UNIQUE,
-            offer_date TEXT NOT NULL, valid_until TEXT NOT NULL,
-            customer_id TEXT NOT NULL REFERENCES partners(id), project_id TEXT NULL,
-            subject TEXT NOT NULL, description TEXT NOT NULL, net_cents INTEGER NOT NULL,
-            tax_rate INTEGER NOT NULL, tax_cents INTEGER NOT NULL, gross_cents INTEGER NOT NULL,
-            small_business INTEGER NOT NULL DEFAULT 0, pdf_filename TEXT NOT NULL,
-            pdf_content BLOB NOT NULL, pdf_sha256 TEXT NOT NULL, created_by_user_id TEXT NULL,
-            created_at TEXT NOT NULL);
         INSERT INTO offers VALUES
             ('o-1', 'A-1', '2024-05-01', '2024-06-01', 'p-1', NULL, 'Dach', 'Dach decken', 250000,
              19, 47500, 297500, 0, 'Angebot-A-1.pdf', x'25504446', 'x', NULL, '2024-05-01T00:00:00+00:00'),
             ('o-2', 'A-2', '2024-05-02', '2024-06-02', 'p-1', NULL, 'Zaun', 'Zaun', 1000, 19,
              190, 1190, 0, 'Angebot-A-2.pdf', x'25504446', 'x', NULL, '2024-05-02T00:00:00+00:00');
-        CREATE TABLE offer_items (id INTEGER PRIMARY KEY AUTOINCREMENT,
-            offer_id TEXT NOT NULL REFERENCES offers(id) ON DELETE CASCADE,
-            position_number INTEGER NOT NULL, description TEXT NOT NULL,
-            quantity_millis INTEGER NOT NULL, unit TEXT NOT NULL, unit_price_cents INTEGER NOT NULL,
-            line_total_cents INTEGER NOT NULL, UNIQUE (offer_id, position_number));
         INSERT INTO offer_items VALUES (1, 'o-2', 1, 'Zaun', 2000, 'lfm.', 500, 1000);
     )sql"}),
                  8);
