@@ -96,6 +96,21 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
                             "8400|Erlöse 19 %|REVENUE|1|OUTGOING|19"));
 }
 
+TEST(SchemaStartup, ConnectionsEnforceReferencesUseTheWriteAheadLogAndWaitForLocks) {
+    SchemaTestFolder folder;
+    const AccountingRepository repository(
+        folder.database(), std::make_shared<FixedClock>(parse_utc_timestamp(SCHEMA_TEST_TIME)));
+    auto db = repository._connect();
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"PRAGMA foreign_keys", "1"},
+        {"PRAGMA journal_mode", "wal"},
+        {"PRAGMA busy_timeout", "10000"},
+    };
+    for (const auto& [pragma, expected] : settings) {
+        EXPECT_EQ(db.execAndGet(pragma).getString(), expected) << pragma;
+    }
+}
+
 // The tables that steps extend end up with the added columns behind the created ones.
 TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
     SchemaTestFolder folder;
