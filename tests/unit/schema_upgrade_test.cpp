@@ -249,6 +249,31 @@ TEST(SchemaUpgrade, RebuiltJournalTakesAnyNumberOfPaymentsButOneInvoiceEntry) {
                 ElementsAre("3"));
 }
 
+// A journal with the old payment constraint that already records its creators keeps them.
+TEST(SchemaUpgrade, RebuiltJournalKeepsRecordedCreators) {
+    SchemaTestFolder folder;
+    folder.build(legacy_file({LEGACY_LEDGER, LEGACY_USERS, R"sql(
+        CREATE TABLE journal_entries (id TEXT PRIMARY KEY,
+            invoice_id TEXT NOT NULL REFERENCES invoices(id),
+            entry_kind TEXT NOT NULL DEFAULT 'invoice', entry_date TEXT NOT NULL,
+            reference TEXT NOT NULL, description TEXT NOT NULL, created_at TEXT NOT NULL,
+            created_by_user_id TEXT NULL REFERENCES users(id), UNIQUE (invoice_id, entry_kind));
+        INSERT INTO journal_entries VALUES
+            ('je-1', 'inv-1', 'invoice', '2024-03-01', 'R-1', 'R', '2024-03-01T08:00:00+00:00',
+             'u-a'),
+            ('je-2', 'inv-1', 'payment', '2024-03-20', 'Z-1', 'Z', '2024-03-20T08:00:00+00:00',
+             NULL);
+    )sql"}),
+                 2);
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT id, entry_kind, created_by_user_id FROM journal_entries "
+                           "ORDER BY id"),
+                ElementsAre("je-1|invoice|u-a", "je-2|payment|NULL"));
+    EXPECT_EQ(column_names(folder.database(), "journal_entries").back(), "created_by_user_id");
+    EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
+}
+
 // A rebuild that cannot copy every line leaves the journal exactly as it was, and the next start
 // (after the row is repaired) completes it without taking a second copy.
 TEST(SchemaUpgrade, FailingRebuildChangesNothingAndCanBeRepeated) {
