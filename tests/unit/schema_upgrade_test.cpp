@@ -274,6 +274,26 @@ TEST(SchemaUpgrade, RebuiltJournalKeepsRecordedCreators) {
     EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
 }
 
+// An older chart may lack accounts that its lines use and that the chart receives only at the
+// end of the start-up; the rebuild copies such lines without checking their references.
+TEST(SchemaUpgrade, RebuildCopiesLinesOfAccountsTheChartReceivesOnlyAtTheEnd) {
+    SchemaTestFolder folder;
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, R"sql(
+        INSERT INTO journal_entries VALUES ('je-3', 'inv-4', '2024-04-01', 'E-1', 'Rechnung E-1',
+            '2024-04-01T08:00:00+00:00');
+        INSERT INTO journal_lines VALUES (12, 'je-3', '4930', 1000, 0, 'Bürobedarf'),
+            (13, 'je-3', '1576', 190, 0, 'Vorsteuer'),
+            (14, 'je-3', '1600', 0, 1190, 'Verbindlichkeit');
+    )sql"}),
+                 2);
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT id, account_code FROM journal_lines "
+                           "WHERE journal_entry_id = 'je-3' ORDER BY id"),
+                ElementsAre("12|4930", "13|1576", "14|1600"));
+    EXPECT_THAT(query_rows(folder.database(), "PRAGMA foreign_key_check"), IsEmpty());
+}
+
 // A rebuild that cannot copy every line leaves the journal exactly as it was, and the next start
 // (after the row is repaired) completes it without taking a second copy.
 TEST(SchemaUpgrade, FailingRebuildChangesNothingAndCanBeRepeated) {
