@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -340,6 +341,20 @@ TEST(SchemaUpgrade, ExistingBackupFileIsNeverTouchedButTheStepStillRuns) {
     EXPECT_EQ(file_bytes(copy), "eine ältere Sicherung");
     EXPECT_THAT(query_rows(folder.database(), "SELECT DISTINCT entry_kind FROM journal_entries"),
                 ElementsAre("invoice"));
+}
+
+// A journal in its current form is not rebuilt, and its step raises a lower version to 3 but
+// never lowers a higher one; the next step's copy shows what it wrote.
+TEST(SchemaUpgrade, CurrentJournalOnlyRaisesTheVersionToThree) {
+    for (const int stored : {0, 2, 5}) {
+        SCOPED_TRACE(stored);
+        SchemaTestFolder folder;
+        folder.build(LEGACY_LEDGER, stored);
+        folder.start();
+        EXPECT_EQ(user_version(folder.backup(".pre-partner-project-v3.bak")), std::max(stored, 3));
+        EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-payment-v1.bak")));
+        EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
+    }
 }
 
 // ---------------------------------------------------------------- the whole chain
