@@ -1,6 +1,7 @@
 // Upgrades of database files in the older forms that earlier releases wrote: the journal
 // rebuild, partner adoption, the users' address split and owner rule, offer positions, the
 // one-time backups and what happens when a step fails.
+#include "kontavia/storage/schema_tables.h"
 #include "unit/schema_test_support.h"
 
 #include <gmock/gmock.h>
@@ -410,6 +411,95 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
     EXPECT_EQ(database_dump(folder.database()), dump);
     for (const auto& [name, bytes] : copy_bytes) {
         EXPECT_EQ(file_bytes(folder.path() / name), bytes) << name;
+    }
+}
+
+// Which copies a file gets depends on which tables hold rows: each file here holds one kind of
+// record in the current form of its table, and every table that later releases brought is
+// missing (the register without its depreciation columns, the directory without payroll ones).
+TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
+    using namespace schema;
+    const std::string user = std::string(CREATE_USERS) + R"sql(;
+        INSERT INTO users (id, username, password_hash, password_salt, first_name, last_name,
+            address, company_name, role, created_at, updated_at)
+        VALUES ('u-1', 'inhaber', 'h', 's', 'I', 'H', '', 'F', 'owner', 'x', 'x');)sql";
+    const std::string partner = std::string(CREATE_PARTNERS) + R"sql(;
+        INSERT INTO partners (id, partner_number, partner_type, name, created_at)
+        VALUES ('p-1', 'K-0001', 'customer', 'Muster GmbH', 'x');)sql";
+    const std::string invoice = std::string(CREATE_ACCOUNTS) + ";" + std::string(CREATE_INVOICES) +
+                                ";" + std::string(CREATE_JOURNAL_ENTRIES) + R"sql(;
+        INSERT INTO accounts VALUES ('8400', 'Erlöse 19 %', 'REVENUE', 1, 'OUTGOING', 19);
+        INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name,
+            counter_account_code, net_cents, tax_rate, tax_cents, gross_cents, created_at)
+        VALUES ('i-1', 'outgoing', 'R-1', '2024-01-02', 'Muster GmbH', '8400', 100, 19, 19, 119,
+            'x');
+        INSERT INTO journal_entries (id, invoice_id, entry_date, reference, description, created_at)
+        VALUES ('j-1', 'i-1', '2024-01-02', 'R-1', 'R', 'x');)sql";
+    const std::string offer = partner + std::string(CREATE_OFFERS) + R"sql(;
+        INSERT INTO offers (id, offer_number, offer_date, valid_until, customer_id, subject,
+            description, net_cents, tax_rate, tax_cents, gross_cents, pdf_filename, pdf_content,
+            pdf_sha256, created_at)
+        VALUES ('o-1', 'A-1', '2024-01-03', '2024-02-03', 'p-1', 'S', 'D', 100, 19, 19, 119, 'a',
+            x'25', 'x', 'x');)sql";
+    const std::string loan_document = std::string(CREATE_LOAN_DOCUMENTS) + R"sql(;
+        INSERT INTO loan_documents (id, title, filename, mime_type, content, size_bytes, sha256,
+            created_at)
+        VALUES ('l-1', 'Darlehen', 'd.pdf', 'application/pdf', x'25', 1, 'x', 'x');)sql";
+    const std::string employee = std::string(CREATE_EMPLOYEES) + R"sql(;
+        INSERT INTO employees (id, employee_number, first_name, last_name, position,
+            employment_type, start_date, created_at)
+        VALUES ('e-1', 'M-1', 'Max', 'Muster', 'Monteur', 'full_time', '2024-01-01', 'x');)sql";
+    const std::string acquisition = std::string(CREATE_ACQUISITIONS) + R"sql(;
+        INSERT INTO acquisitions (id, description, acquisition_date, acquisition_costs_cents,
+            created_at)
+        VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x');)sql";
+
+    // The copies every file with business data gets: the depreciation and pool steps.
+    const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
+                                          ".pre-gwg-pools-v18.bak"};
+    auto with_assets = [&](std::set<std::string> suffixes) {
+        suffixes.insert(assets.begin(), assets.end());
+        return suffixes;
+    };
+    struct Case {
+        std::string name;
+        std::string script;
+        std::set<std::string> suffixes;
+    };
+    const std::vector<Case> cases = {
+        {"a user",
+         user,
+         with_assets({".pre-loan-documents-v11.bak", ".pre-employees-v12.bak",
+                      ".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak"})},
+        {"a partner", partner, {".pre-employee-times-v20.bak"}},
+        // The invoice adopts a partner, which the time-entry step counts.
+        {"an invoice with its journal entry",
+         invoice,
+         with_assets({".pre-invoice-pdf-v4.bak", ".pre-loan-documents-v11.bak",
+                      ".pre-employees-v12.bak", ".pre-acquisitions-v13.bak",
+                      ".pre-annual-closing-v19.bak", ".pre-employee-times-v20.bak"})},
+        {"an offer to a customer",
+         offer,
+         with_assets({".pre-offer-items-v8.bak", ".pre-loan-documents-v11.bak",
+                      ".pre-employees-v12.bak", ".pre-acquisitions-v13.bak",
+                      ".pre-employee-times-v20.bak"})},
+        {"a loan document",
+         loan_document,
+         with_assets({".pre-employees-v12.bak", ".pre-acquisitions-v13.bak"})},
+        {"an employee",
+         employee,
+         with_assets({".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak",
+                      ".pre-employee-hourly-wage-v21.bak"})},
+        {"an acquisition", acquisition, assets},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SchemaTestFolder folder;
+        folder.build(c.script, 0);
+        folder.start();
+        std::set<std::string> expected;
+        for (const auto& suffix : c.suffixes) expected.insert("accounting.db" + suffix);
+        EXPECT_EQ(folder.backups(), expected);
     }
 }
 
