@@ -5,21 +5,13 @@
 
 #include "kontavia/booking/booking_proposal.h"
 #include "kontavia/booking/tax.h"
-#include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
+#include "unit/booking_test_support.h"
 
 namespace kontavia {
 namespace {
 
-template <typename Action>
-std::string failure_of(Action action) {
-    try {
-        action();
-    } catch (const AccountingError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing::failure_of;
 
 boost::json::object account(const char* code, bool selectable, const char* usage,
                             std::optional<int> allowed_tax_rate) {
@@ -198,8 +190,10 @@ TEST(BookingProposal, WorkedExamplesGiveBalancedLines) {
 }
 
 TEST(BookingProposal, RecordKeepsKeyOrderAndTrimmedValues) {
+    std::string umlauts;  // 200 characters, 400 bytes
+    for (int i = 0; i < 200; ++i) umlauts += "ä";
     auto payload = invoice("Incoming", {{"invoice_date", "2025-01-05 "},
-                                        {"partner_name", std::string(200, 'a')},
+                                        {"partner_name", umlauts},
                                         {"unknown", "ignored"}});
     payload.erase("tax_rate");
     const auto record = build_booking_proposal(payload, ACCOUNT_0400).to_json();
@@ -211,6 +205,7 @@ TEST(BookingProposal, RecordKeepsKeyOrderAndTrimmedValues) {
                         "small_business", "debit_total_cents", "credit_total_cents", "lines"}));
     EXPECT_EQ(record.at("invoice_type"), "incoming");
     EXPECT_EQ(record.at("invoice_date"), "2025-01-05");
+    EXPECT_EQ(record.at("partner_name"), umlauts.c_str());
     EXPECT_EQ(record.at("tax_rate"), 19);  // absent rate
     EXPECT_EQ(record.at("small_business"), false);
     EXPECT_EQ(write_json(record.at("lines").at(0)),

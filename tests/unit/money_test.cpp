@@ -6,24 +6,15 @@
 #include <string>
 
 #include "kontavia/core/decimal.h"
-#include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
+#include "unit/booking_test_support.h"
 
 namespace kontavia {
 namespace {
 
 boost::json::value json_value(const std::string& text) { return *parse_json_text(text); }
 
-// The message of the AccountingError that `action` throws, "" when it throws none.
-template <typename Action>
-std::string failure_of(Action action) {
-    try {
-        action();
-    } catch (const AccountingError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing::failure_of;
 
 constexpr const char* INVALID = "Der Nettobetrag ist ungültig.";
 constexpr const char* NOT_POSITIVE = "Der Nettobetrag muss größer als 0 sein.";

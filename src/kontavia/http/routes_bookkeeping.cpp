@@ -3,7 +3,6 @@
 #include "kontavia/booking/invoice_payload.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
-#include "kontavia/http/session.h"
 #include "kontavia/storage/repository.h"
 
 namespace kontavia {
@@ -13,10 +12,9 @@ namespace json = boost::json;
 
 constexpr int CREATED = 201;
 
-// The session user that the dispatcher resolved for this user route.
-json::object session_user(const RouteContext& context) {
-    if (context.request.user) return *context.request.user;
-    return _require_user(context.repository, context.request);
+// The session user; the dispatcher resolves it before every bookkeeping route.
+const json::object& session_user(const RouteContext& context) {
+    return context.request.user.value();
 }
 
 ApiResponse accounts(const RouteContext& context) {

@@ -6,7 +6,7 @@
 #include "kontavia/core/uuid.h"
 #include "kontavia/pdf/business_document.h"
 #include "kontavia/storage/journal_writer.h"
-#include "kontavia/storage/payment_state_sql.h"
+#include "kontavia/storage/ledger_sql.h"
 #include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 #include "kontavia/storage/schema_partners.h"
@@ -18,32 +18,6 @@ namespace {
 constexpr std::size_t MAX_DESCRIPTION_LENGTH = 2000;
 constexpr const char* DEFAULT_SERVICE_DESCRIPTION = "Leistung gemäß Vereinbarung";
 constexpr const char* INVOICE_KIND_WORD = "Rechnung";
-
-// The invoice list: every invoice once, with its account, partner, project, document, creator
-// and payment totals.
-const std::string& invoice_list_query() {
-    static const std::string query = std::string(payment_state_sql::PAYMENT_TOTALS_CTE) + R"sql(
-SELECT i.id, i.invoice_type, i.invoice_number, i.invoice_date, i.partner_name, i.partner_id,
-       i.project_id, i.counter_account_code, i.net_cents, i.tax_rate, i.tax_cents,
-       i.gross_cents, i.description, i.generated_pdf_filename,
-       i.generated_pdf_content IS NOT NULL AS generated_pdf_available,
-       i.created_by_user_id, i.created_at, a.name AS counter_account_name,
-       p.partner_number, p.partner_type, pr.project_number, pr.name AS project_name,
-       d.id AS document_id, d.filename AS document_filename,
-       u.first_name || ' ' || u.last_name AS created_by_name,)sql" +
-                                     payment_state_sql::PAYMENT_COLUMNS_AND_STATE +
-                                     R"sql( AS status,
-       t.paid_at
-FROM invoices i
-LEFT JOIN accounts a ON a.code = i.counter_account_code
-LEFT JOIN partners p ON p.id = i.partner_id
-LEFT JOIN projects pr ON pr.id = i.project_id
-LEFT JOIN invoice_documents d ON d.invoice_id = i.id
-LEFT JOIN users u ON u.id = i.created_by_user_id
-LEFT JOIN payment_totals t ON t.invoice_id = i.id
-ORDER BY i.invoice_date DESC, i.created_at DESC)sql";
-    return query;
-}
 
 struct PreparedInvoice {
     InvoiceAssignment assignment;
@@ -321,7 +295,7 @@ boost::json::object AccountingRepository::post_invoice(const boost::json::object
 
 boost::json::array AccountingRepository::list_invoices() const {
     SQLite::Database db = _connect();
-    SQLite::Statement query(db, invoice_list_query());
+    SQLite::Statement query(db, ledger_sql::invoice_list());
     boost::json::array invoices;
     while (query.executeStep()) {
         boost::json::object record = _row_to_dict(query);

@@ -9,7 +9,7 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/reports/closing_structure.h"
-#include "kontavia/storage/payment_state_sql.h"
+#include "kontavia/storage/ledger_sql.h"
 #include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 
@@ -24,60 +24,6 @@ constexpr std::array<const char*, MONTHS_PER_YEAR> SHORT_MONTH_NAMES = {
     "Jan", "Feb", "Mär", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
 constexpr std::string_view RECEIVABLES_CODE = "1400";
 constexpr std::string_view PAYABLES_CODE = "1600";
-
-const std::string& journal_entries_query() {
-    static const std::string query = std::string(payment_state_sql::PAYMENT_TOTALS_CTE) + R"sql(
-SELECT e.id, e.invoice_id, e.entry_kind, e.entry_date, e.reference, e.description,
-       e.created_by_user_id, e.created_at,
-       i.invoice_type, i.partner_name, i.partner_id, i.project_id, i.gross_cents,
-       i.generated_pdf_filename, i.generated_pdf_content IS NOT NULL AS generated_pdf_available,
-       p.partner_number, p.partner_type, pr.project_number, pr.name AS project_name,
-       d.id AS document_id, d.filename AS document_filename,
-       u.first_name || ' ' || u.last_name AS created_by_name,)sql" +
-                                     payment_state_sql::PAYMENT_COLUMNS_AND_STATE +
-                                     R"sql( AS invoice_status,
-       t.paid_at
-FROM journal_entries e
-LEFT JOIN invoices i ON i.id = e.invoice_id
-LEFT JOIN partners p ON p.id = i.partner_id
-LEFT JOIN projects pr ON pr.id = i.project_id
-LEFT JOIN invoice_documents d ON d.invoice_id = i.id
-LEFT JOIN users u ON u.id = e.created_by_user_id
-LEFT JOIN payment_totals t ON t.invoice_id = i.id
-ORDER BY e.entry_date DESC, CASE e.entry_kind WHEN 'payment' THEN 0 ELSE 1 END,
-         e.created_at DESC)sql";
-    return query;
-}
-
-constexpr const char* JOURNAL_LINES_QUERY = R"sql(
-SELECT l.journal_entry_id, l.account_code, a.name AS account_name, l.debit_cents,
-       l.credit_cents, l.description
-FROM journal_lines l LEFT JOIN accounts a ON a.code = l.account_code
-ORDER BY l.id)sql";
-
-constexpr const char* ACCOUNT_TOTALS_QUERY = R"sql(
-SELECT a.code, a.name, a.category, SUM(l.debit_cents), SUM(l.credit_cents)
-FROM journal_lines l JOIN accounts a ON a.code = l.account_code
-GROUP BY a.code)sql";
-
-constexpr const char* RESULT_ACCOUNT_TOTALS_QUERY = R"sql(
-SELECT a.code, a.name, a.category, SUM(l.debit_cents), SUM(l.credit_cents),
-       MIN(e.entry_date), MAX(e.entry_date)
-FROM journal_lines l
-JOIN accounts a ON a.code = l.account_code
-JOIN journal_entries e ON e.id = l.journal_entry_id
-WHERE a.category IN ('REVENUE', 'EXPENSE')
-GROUP BY a.code
-ORDER BY CASE a.category WHEN 'REVENUE' THEN 0 ELSE 1 END, a.code)sql";
-
-constexpr const char* MONTHLY_RESULT_QUERY = R"sql(
-SELECT substr(e.entry_date, 1, 7) AS month_key, a.category, SUM(l.debit_cents),
-       SUM(l.credit_cents)
-FROM journal_lines l
-JOIN journal_entries e ON e.id = l.journal_entry_id
-JOIN accounts a ON a.code = l.account_code
-WHERE a.category IN ('REVENUE', 'EXPENSE') AND substr(e.entry_date, 1, 7) BETWEEN ?1 AND ?2
-GROUP BY month_key, a.category)sql";
 
 // "first last" trimmed, "" when the user is unknown.
 boost::json::value creator_name(const boost::json::value& joined) {
@@ -105,7 +51,7 @@ boost::json::array AccountingRepository::list_journal() const {
     // Both queries read the same snapshot.
     SQLite::Transaction snapshot(db);
 
-    SQLite::Statement entry_query(db, journal_entries_query());
+    SQLite::Statement entry_query(db, ledger_sql::journal_entries());
     boost::json::array entries;
     std::unordered_map<std::string, std::size_t> entry_index;
     while (entry_query.executeStep()) {
@@ -121,7 +67,7 @@ boost::json::array AccountingRepository::list_journal() const {
         entries.push_back(std::move(record));
     }
 
-    SQLite::Statement line_query(db, JOURNAL_LINES_QUERY);
+    SQLite::Statement line_query(db, ledger_sql::JOURNAL_LINES);
     while (line_query.executeStep()) {
         const auto owner = entry_index.find(line_query.getColumn(0).getString());
         if (owner == entry_index.end()) continue;
@@ -157,7 +103,7 @@ boost::json::object AccountingRepository::trial_balance() const {
     std::int64_t receivables = 0;
     std::int64_t payables = 0;
 
-    SQLite::Statement query(db, ACCOUNT_TOTALS_QUERY);
+    SQLite::Statement query(db, ledger_sql::ACCOUNT_TOTALS);
     while (query.executeStep()) {
         const std::string code = query.getColumn(0).getString();
         const std::string category = query.getColumn(2).getString();
@@ -201,7 +147,7 @@ boost::json::object AccountingRepository::trial_balance() const {
 
 boost::json::object AccountingRepository::profit_and_loss() const {
     SQLite::Database db = _connect();
-    SQLite::Statement query(db, RESULT_ACCOUNT_TOTALS_QUERY);
+    SQLite::Statement query(db, ledger_sql::RESULT_ACCOUNT_TOTALS);
     boost::json::array accounts;
     std::int64_t revenue = 0;
     std::int64_t expense = 0;
@@ -266,7 +212,7 @@ boost::json::object AccountingRepository::dashboard_statistics(
     }
 
     SQLite::Database db = _connect();
-    SQLite::Statement query(db, MONTHLY_RESULT_QUERY);
+    SQLite::Statement query(db, ledger_sql::MONTHLY_RESULTS);
     query.bind(1, months.front().key);
     query.bind(2, months.back().key);
     while (query.executeStep()) {

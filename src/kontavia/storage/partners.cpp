@@ -6,7 +6,7 @@
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
-#include "kontavia/storage/payment_state_sql.h"
+#include "kontavia/storage/ledger_sql.h"
 #include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 #include "kontavia/storage/schema_partners.h"
@@ -196,7 +196,7 @@ boost::json::array AccountingRepository::list_partners() const {
     }
 
     static const std::string totals_sql =
-        std::string(payment_state_sql::PAYMENT_TOTALS_CTE) +
+        std::string(ledger_sql::PAYMENT_TOTALS_CTE) +
         "SELECT i.partner_id, i.project_id, COUNT(*), SUM(i.gross_cents), "
         "SUM(i.gross_cents - COALESCE(t.paid_cents, 0)) "
         "FROM invoices i LEFT JOIN payment_totals t ON t.invoice_id = i.id "
