@@ -96,6 +96,21 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
                             "8400|Erlöse 19 %|REVENUE|1|OUTGOING|19"));
 }
 
+TEST(SchemaStartup, ConnectionsEnforceReferencesUseTheWriteAheadLogAndWaitForLocks) {
+    SchemaTestFolder folder;
+    const AccountingRepository repository(
+        folder.database(), std::make_shared<FixedClock>(parse_utc_timestamp(SCHEMA_TEST_TIME)));
+    auto db = repository._connect();
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"PRAGMA foreign_keys", "1"},
+        {"PRAGMA journal_mode", "wal"},
+        {"PRAGMA busy_timeout", "10000"},
+    };
+    for (const auto& [pragma, expected] : settings) {
+        EXPECT_EQ(db.execAndGet(pragma).getString(), expected) << pragma;
+    }
+}
+
 // The tables that steps extend end up with the added columns behind the created ones.
 TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
     SchemaTestFolder folder;
@@ -233,6 +248,31 @@ TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {
                             "8400|Umsatzerlöse Inland|REVENUE|0|BOTH|NULL",
                             "9000|Saldenvorträge|EQUITY|0|SYSTEM|NULL"));
     EXPECT_THAT(query_rows(folder.database(), "SELECT COUNT(*) FROM accounts"), ElementsAre("18"));
+}
+
+// Every start writes the built-in catalogue over whatever the stored rows of its keys hold.
+TEST(SchemaStartup, EveryStartRewritesTheBuiltInCatalogue) {
+    SchemaTestFolder folder;
+    folder.start();
+    {
+        auto db = open_existing(folder.database());
+        db.exec(
+            "UPDATE afa_assets SET name = 'x', useful_life_years = 99, reference = 'r', "
+            "aliases = 'a', movable = 0, source_name = 's', source_url = 'u'");
+    }
+    folder.start();
+    auto entries = afa_catalogue_entries();
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.asset_key < b.asset_key; });
+    std::vector<std::string> expected;
+    for (const auto& entry : entries) {
+        expected.push_back(entry.asset_key + "|" + entry.name + "|" +
+                           std::to_string(entry.useful_life_years) + "|" + entry.reference + "|" +
+                           joined_aliases(entry) + "|" + (entry.movable ? "1" : "0") + "|" +
+                           entry.source_name + "|" + entry.source_url);
+    }
+    EXPECT_EQ(query_rows(folder.database(), "SELECT * FROM afa_assets ORDER BY asset_key"),
+              expected);
 }
 
 // A current file whose catalogue predates the construction table gets that step's copy once.

@@ -107,6 +107,22 @@ inline std::vector<std::string> query_rows(const std::filesystem::path& path,
     return rows;
 }
 
+// The declarations of a table's columns ("name|type|notnull|default|pk"), ordered by name so
+// that files whose columns were added in another order compare equal.
+inline std::vector<std::string> column_definitions(const std::filesystem::path& path,
+                                                   const std::string& table) {
+    return query_rows(
+        path, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('" + table +
+                  "') ORDER BY name");
+}
+
+// The named indexes of the file with their table and CREATE statement.
+inline std::vector<std::string> named_indexes(const std::filesystem::path& path) {
+    return query_rows(path,
+                      "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' "
+                      "AND sql IS NOT NULL ORDER BY name");
+}
+
 // The whole file as text: schema version, every schema object and every row of every table.
 inline std::string database_dump(const std::filesystem::path& path) {
     std::ostringstream dump;

@@ -1,11 +1,13 @@
 // Upgrades of database files in the older forms that earlier releases wrote: the journal
 // rebuild, partner adoption, the users' address split and owner rule, offer positions, the
 // one-time backups and what happens when a step fails.
+#include "kontavia/storage/schema_tables.h"
 #include "unit/schema_test_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -107,6 +109,41 @@ CREATE TABLE partners (id TEXT PRIMARY KEY, partner_number TEXT NOT NULL UNIQUE,
     partner_type TEXT NOT NULL, name TEXT NOT NULL, email TEXT NOT NULL DEFAULT '',
     phone TEXT NOT NULL DEFAULT '', address TEXT NOT NULL DEFAULT '',
     created_at TEXT NOT NULL, UNIQUE (partner_type, name));
+)sql";
+
+// Offers and their positions before position details and offer texts.
+constexpr const char* LEGACY_OFFERS = R"sql(
+    CREATE TABLE offers (id TEXT PRIMARY KEY, offer_number TEXT NOT NULL UNIQUE,
+        offer_date TEXT NOT NULL, valid_until TEXT NOT NULL,
+        customer_id TEXT NOT NULL REFERENCES partners(id), project_id TEXT NULL,
+        subject TEXT NOT NULL, description TEXT NOT NULL, net_cents INTEGER NOT NULL,
+        tax_rate INTEGER NOT NULL, tax_cents INTEGER NOT NULL, gross_cents INTEGER NOT NULL,
+        small_business INTEGER NOT NULL DEFAULT 0, pdf_filename TEXT NOT NULL,
+        pdf_content BLOB NOT NULL, pdf_sha256 TEXT NOT NULL, created_by_user_id TEXT NULL,
+        created_at TEXT NOT NULL);
+    CREATE TABLE offer_items (id INTEGER PRIMARY KEY AUTOINCREMENT,
+        offer_id TEXT NOT NULL REFERENCES offers(id) ON DELETE CASCADE,
+        position_number INTEGER NOT NULL, description TEXT NOT NULL,
+        quantity_millis INTEGER NOT NULL, unit TEXT NOT NULL, unit_price_cents INTEGER NOT NULL,
+        line_total_cents INTEGER NOT NULL, UNIQUE (offer_id, position_number));
+)sql";
+
+// The personnel directory and the acquisition register as first released: no payroll, contract
+// or depreciation columns.
+constexpr const char* LEGACY_PERSONNEL_AND_ASSETS = R"sql(
+CREATE TABLE employees (id TEXT PRIMARY KEY, employee_number TEXT NOT NULL UNIQUE,
+    first_name TEXT NOT NULL, last_name TEXT NOT NULL, email TEXT NOT NULL DEFAULT '',
+    phone TEXT NOT NULL DEFAULT '', position TEXT NOT NULL,
+    employment_type TEXT NOT NULL
+        CHECK (employment_type IN ('full_time', 'part_time', 'mini_job', 'apprentice', 'contractor')),
+    start_date TEXT NOT NULL, active INTEGER NOT NULL DEFAULT 1 CHECK (active IN (0, 1)),
+    created_by_user_id TEXT NULL REFERENCES users(id), created_at TEXT NOT NULL);
+CREATE TABLE acquisitions (id TEXT PRIMARY KEY, description TEXT NOT NULL,
+    acquisition_date TEXT NOT NULL,
+    acquisition_costs_cents INTEGER NOT NULL CHECK (acquisition_costs_cents > 0),
+    ancillary_costs_cents INTEGER NOT NULL DEFAULT 0 CHECK (ancillary_costs_cents >= 0),
+    depreciation_notes TEXT NOT NULL DEFAULT '', created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL);
 )sql";
 
 std::string file_bytes(const std::filesystem::path& path) {
@@ -214,6 +251,51 @@ TEST(SchemaUpgrade, RebuiltJournalTakesAnyNumberOfPaymentsButOneInvoiceEntry) {
                 ElementsAre("3"));
 }
 
+// A journal with the old payment constraint that already records its creators keeps them.
+TEST(SchemaUpgrade, RebuiltJournalKeepsRecordedCreators) {
+    SchemaTestFolder folder;
+    folder.build(legacy_file({LEGACY_LEDGER, LEGACY_USERS, R"sql(
+        CREATE TABLE journal_entries (id TEXT PRIMARY KEY,
+            invoice_id TEXT NOT NULL REFERENCES invoices(id),
+            entry_kind TEXT NOT NULL DEFAULT 'invoice', entry_date TEXT NOT NULL,
+            reference TEXT NOT NULL, description TEXT NOT NULL, created_at TEXT NOT NULL,
+            created_by_user_id TEXT NULL REFERENCES users(id), UNIQUE (invoice_id, entry_kind));
+        INSERT INTO journal_entries VALUES
+            ('je-1', 'inv-1', 'invoice', '2024-03-01', 'R-1', 'R', '2024-03-01T08:00:00+00:00',
+             'u-a'),
+            ('je-2', 'inv-1', 'payment', '2024-03-20', 'Z-1', 'Z', '2024-03-20T08:00:00+00:00',
+             NULL);
+    )sql"}),
+                 2);
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT id, entry_kind, created_by_user_id FROM journal_entries "
+                           "ORDER BY id"),
+                ElementsAre("je-1|invoice|u-a", "je-2|payment|NULL"));
+    EXPECT_EQ(column_names(folder.database(), "journal_entries").back(), "created_by_user_id");
+    EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
+}
+
+// An older chart may lack accounts that its lines use and that the chart receives only at the
+// end of the start-up; the rebuild copies such lines without checking their references.
+TEST(SchemaUpgrade, RebuildCopiesLinesOfAccountsTheChartReceivesOnlyAtTheEnd) {
+    SchemaTestFolder folder;
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, R"sql(
+        INSERT INTO journal_entries VALUES ('je-3', 'inv-4', '2024-04-01', 'E-1', 'Rechnung E-1',
+            '2024-04-01T08:00:00+00:00');
+        INSERT INTO journal_lines VALUES (12, 'je-3', '4930', 1000, 0, 'Bürobedarf'),
+            (13, 'je-3', '1576', 190, 0, 'Vorsteuer'),
+            (14, 'je-3', '1600', 0, 1190, 'Verbindlichkeit');
+    )sql"}),
+                 2);
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT id, account_code FROM journal_lines "
+                           "WHERE journal_entry_id = 'je-3' ORDER BY id"),
+                ElementsAre("12|4930", "13|1576", "14|1600"));
+    EXPECT_THAT(query_rows(folder.database(), "PRAGMA foreign_key_check"), IsEmpty());
+}
+
 // A rebuild that cannot copy every line leaves the journal exactly as it was, and the next start
 // (after the row is repaired) completes it without taking a second copy.
 TEST(SchemaUpgrade, FailingRebuildChangesNothingAndCanBeRepeated) {
@@ -260,6 +342,20 @@ TEST(SchemaUpgrade, ExistingBackupFileIsNeverTouchedButTheStepStillRuns) {
     EXPECT_EQ(file_bytes(copy), "eine ältere Sicherung");
     EXPECT_THAT(query_rows(folder.database(), "SELECT DISTINCT entry_kind FROM journal_entries"),
                 ElementsAre("invoice"));
+}
+
+// A journal in its current form is not rebuilt, and its step raises a lower version to 3 but
+// never lowers a higher one; the next step's copy shows what it wrote.
+TEST(SchemaUpgrade, CurrentJournalOnlyRaisesTheVersionToThree) {
+    for (const int stored : {0, 2, 5}) {
+        SCOPED_TRACE(stored);
+        SchemaTestFolder folder;
+        folder.build(LEGACY_LEDGER, stored);
+        folder.start();
+        EXPECT_EQ(user_version(folder.backup(".pre-partner-project-v3.bak")), std::max(stored, 3));
+        EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-payment-v1.bak")));
+        EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
+    }
 }
 
 // ---------------------------------------------------------------- the whole chain
@@ -316,6 +412,117 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
     for (const auto& [name, bytes] : copy_bytes) {
         EXPECT_EQ(file_bytes(folder.path() / name), bytes) << name;
     }
+}
+
+// Which copies a file gets depends on which tables hold rows: each file here holds one kind of
+// record in the current form of its table, and every table that later releases brought is
+// missing (the register without its depreciation columns, the directory without payroll ones).
+TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
+    using namespace schema;
+    const std::string user = std::string(CREATE_USERS) + R"sql(;
+        INSERT INTO users (id, username, password_hash, password_salt, first_name, last_name,
+            address, company_name, role, created_at, updated_at)
+        VALUES ('u-1', 'inhaber', 'h', 's', 'I', 'H', '', 'F', 'owner', 'x', 'x');)sql";
+    const std::string partner = std::string(CREATE_PARTNERS) + R"sql(;
+        INSERT INTO partners (id, partner_number, partner_type, name, created_at)
+        VALUES ('p-1', 'K-0001', 'customer', 'Muster GmbH', 'x');)sql";
+    const std::string invoice = std::string(CREATE_ACCOUNTS) + ";" + std::string(CREATE_INVOICES) +
+                                ";" + std::string(CREATE_JOURNAL_ENTRIES) + R"sql(;
+        INSERT INTO accounts VALUES ('8400', 'Erlöse 19 %', 'REVENUE', 1, 'OUTGOING', 19);
+        INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name,
+            counter_account_code, net_cents, tax_rate, tax_cents, gross_cents, created_at)
+        VALUES ('i-1', 'outgoing', 'R-1', '2024-01-02', 'Muster GmbH', '8400', 100, 19, 19, 119,
+            'x');
+        INSERT INTO journal_entries (id, invoice_id, entry_date, reference, description, created_at)
+        VALUES ('j-1', 'i-1', '2024-01-02', 'R-1', 'R', 'x');)sql";
+    const std::string offer = partner + std::string(CREATE_OFFERS) + R"sql(;
+        INSERT INTO offers (id, offer_number, offer_date, valid_until, customer_id, subject,
+            description, net_cents, tax_rate, tax_cents, gross_cents, pdf_filename, pdf_content,
+            pdf_sha256, created_at)
+        VALUES ('o-1', 'A-1', '2024-01-03', '2024-02-03', 'p-1', 'S', 'D', 100, 19, 19, 119, 'a',
+            x'25', 'x', 'x');)sql";
+    const std::string loan_document = std::string(CREATE_LOAN_DOCUMENTS) + R"sql(;
+        INSERT INTO loan_documents (id, title, filename, mime_type, content, size_bytes, sha256,
+            created_at)
+        VALUES ('l-1', 'Darlehen', 'd.pdf', 'application/pdf', x'25', 1, 'x', 'x');)sql";
+    const std::string employee = std::string(CREATE_EMPLOYEES) + R"sql(;
+        INSERT INTO employees (id, employee_number, first_name, last_name, position,
+            employment_type, start_date, created_at)
+        VALUES ('e-1', 'M-1', 'Max', 'Muster', 'Monteur', 'full_time', '2024-01-01', 'x');)sql";
+    const std::string acquisition = std::string(CREATE_ACQUISITIONS) + R"sql(;
+        INSERT INTO acquisitions (id, description, acquisition_date, acquisition_costs_cents,
+            created_at)
+        VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x');)sql";
+
+    // The copies every file with business data gets: the depreciation and pool steps.
+    const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
+                                          ".pre-gwg-pools-v18.bak"};
+    auto with_assets = [&](std::set<std::string> suffixes) {
+        suffixes.insert(assets.begin(), assets.end());
+        return suffixes;
+    };
+    struct Case {
+        std::string name;
+        std::string script;
+        std::set<std::string> suffixes;
+    };
+    const std::vector<Case> cases = {
+        {"a user",
+         user,
+         with_assets({".pre-loan-documents-v11.bak", ".pre-employees-v12.bak",
+                      ".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak"})},
+        {"a partner", partner, {".pre-employee-times-v20.bak"}},
+        // The invoice adopts a partner, which the time-entry step counts.
+        {"an invoice with its journal entry",
+         invoice,
+         with_assets({".pre-invoice-pdf-v4.bak", ".pre-loan-documents-v11.bak",
+                      ".pre-employees-v12.bak", ".pre-acquisitions-v13.bak",
+                      ".pre-annual-closing-v19.bak", ".pre-employee-times-v20.bak"})},
+        {"an offer to a customer",
+         offer,
+         with_assets({".pre-offer-items-v8.bak", ".pre-loan-documents-v11.bak",
+                      ".pre-employees-v12.bak", ".pre-acquisitions-v13.bak",
+                      ".pre-employee-times-v20.bak"})},
+        {"a loan document",
+         loan_document,
+         with_assets({".pre-employees-v12.bak", ".pre-acquisitions-v13.bak"})},
+        {"an employee",
+         employee,
+         with_assets({".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak",
+                      ".pre-employee-hourly-wage-v21.bak"})},
+        {"an acquisition", acquisition, assets},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SchemaTestFolder folder;
+        folder.build(c.script, 0);
+        folder.start();
+        std::set<std::string> expected;
+        for (const auto& suffix : c.suffixes) expected.insert("accounting.db" + suffix);
+        EXPECT_EQ(folder.backups(), expected);
+    }
+}
+
+// Every column a step adds, and the rebuilt journal, end up declared exactly as a new file
+// declares them, with the same indexes; only the column order differs.
+TEST(SchemaUpgrade, UpgradedFileDeclaresColumnsAndIndexesLikeANewFile) {
+    SchemaTestFolder fresh;
+    fresh.start();
+    SchemaTestFolder upgraded;
+    upgraded.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_USERS, LEGACY_PARTNERS,
+                                LEGACY_OFFERS, LEGACY_PERSONNEL_AND_ASSETS}),
+                   1);
+    upgraded.start();
+
+    const auto tables = query_rows(fresh.database(),
+                                   "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                   "AND name <> 'sqlite_sequence' ORDER BY name");
+    for (const auto& table : tables) {
+        EXPECT_EQ(column_definitions(upgraded.database(), table),
+                  column_definitions(fresh.database(), table))
+            << table;
+    }
+    EXPECT_EQ(named_indexes(upgraded.database()), named_indexes(fresh.database()));
 }
 
 // ---------------------------------------------------------------- partner adoption
@@ -427,26 +634,14 @@ TEST(SchemaUpgrade, OwnerRuleAppliesOnlyWhenNoOwnerExists) {
 
 TEST(SchemaUpgrade, OffersWithoutPositionsGetOneAndOldOfferTablesTheirNewColumns) {
     SchemaTestFolder folder;
-    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_PARTNERS, R"sql(
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITHOUT_KIND, LEGACY_PARTNERS, LEGACY_OFFERS,
+                              R"sql(
         INSERT INTO partners VALUES ('p-1', 'K-0001', 'customer', 'Muster GmbH', '', '', '', 'x');
-        CREATE TABLE offers (id TEXT PRIMARY KEY, offer_number TEXT NOT NULL UNIQUE,
-            offer_date TEXT NOT NULL, valid_until TEXT NOT NULL,
-            customer_id TEXT NOT NULL REFERENCES partners(id), project_id TEXT NULL,
-            subject TEXT NOT NULL, description TEXT NOT NULL, net_cents INTEGER NOT NULL,
-            tax_rate INTEGER NOT NULL, tax_cents INTEGER NOT NULL, gross_cents INTEGER NOT NULL,
-            small_business INTEGER NOT NULL DEFAULT 0, pdf_filename TEXT NOT NULL,
-            pdf_content BLOB NOT NULL, pdf_sha256 TEXT NOT NULL, created_by_user_id TEXT NULL,
-            created_at TEXT NOT NULL);
         INSERT INTO offers VALUES
             ('o-1', 'A-1', '2024-05-01', '2024-06-01', 'p-1', NULL, 'Dach', 'Dach decken', 250000,
              19, 47500, 297500, 0, 'Angebot-A-1.pdf', x'25504446', 'x', NULL, '2024-05-01T00:00:00+00:00'),
             ('o-2', 'A-2', '2024-05-02', '2024-06-02', 'p-1', NULL, 'Zaun', 'Zaun', 1000, 19,
              190, 1190, 0, 'Angebot-A-2.pdf', x'25504446', 'x', NULL, '2024-05-02T00:00:00+00:00');
-        CREATE TABLE offer_items (id INTEGER PRIMARY KEY AUTOINCREMENT,
-            offer_id TEXT NOT NULL REFERENCES offers(id) ON DELETE CASCADE,
-            position_number INTEGER NOT NULL, description TEXT NOT NULL,
-            quantity_millis INTEGER NOT NULL, unit TEXT NOT NULL, unit_price_cents INTEGER NOT NULL,
-            line_total_cents INTEGER NOT NULL, UNIQUE (offer_id, position_number));
         INSERT INTO offer_items VALUES (1, 'o-2', 1, 'Zaun', 2000, 'lfm.', 500, 1000);
     )sql"}),
                  8);

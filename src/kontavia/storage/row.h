@@ -1,8 +1,8 @@
 // Turning result rows into records: a JSON object keyed by column name in select order, with the
 // flag columns (selectable, small_business, active, contract_available, depreciation_enabled,
 // gwg_immediate, gwg_eligibility_confirmed, movable) turned from 0/1 into booleans. Integers stay
-// integers, reals stay doubles, null stays null, text stays text; blob columns become null and are
-// never part of a record. Pure functions; thread-safe.
+// integers, reals stay doubles, null stays null, text stays text; a blob column becomes null, so
+// stored bytes never enter a record. Pure functions; thread-safe.
 #pragma once
 
 #include <SQLiteCpp/SQLiteCpp.h>
