@@ -6,7 +6,12 @@
 
 #include <boost/asio.hpp>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using kontavia::testing::TestServer;
 
@@ -143,6 +148,78 @@ TEST(HttpDispatch, UnreadBodyIsNeverTakenForTheNextRequest) {
     const std::string answer = server.raw_exchange(smuggled);
     EXPECT_EQ(answer.find("HTTP/1.1 404"), 0u);
     EXPECT_EQ(answer.find("app_version"), std::string::npos);
+
+    // A body in transfer coding: only Content-Length bytes of it are read, so whatever follows
+    // may still belong to it and is never answered as a request of its own.
+    const std::string chunked = "POST /api/auth/logout HTTP/1.1\r\nHost: x\r\n"
+                                "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n{}"
+                                "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string chunked_answer = server.raw_exchange(chunked);
+    EXPECT_EQ(chunked_answer.find("HTTP/1.1 200"), 0u) << chunked_answer;
+    EXPECT_NE(chunked_answer.find("Connection: close"), std::string::npos);
+    EXPECT_EQ(chunked_answer.find("app_version"), std::string::npos);
+}
+
+TEST(HttpDispatch, RequestHeadsMustArriveWithinTheIdleTimeout) {
+    namespace asio = boost::asio;
+    using namespace std::chrono_literals;
+    constexpr auto IDLE = 500ms;
+    constexpr auto TRICKLE_PAUSE = 100ms;
+    TestServer server(kontavia::testing::DEFAULT_TEST_TIME, IDLE);
+    asio::io_context io;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
+                                           static_cast<unsigned short>(server.port()));
+    struct Trickled {
+        bool closed_while_sending = false;
+        std::string answer;  // what arrived before the server closed; "timeout" when it did not
+    };
+    // Sends `parts` one after another with a pause between them, then waits up to two seconds
+    // for the answer.
+    auto trickle = [&](const std::vector<std::string>& parts) {
+        asio::ip::tcp::socket socket(io);
+        socket.connect(endpoint);
+        const timeval wait{2, 0};
+        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        Trickled result;
+        boost::system::error_code error;
+        for (const auto& part : parts) {
+            asio::write(socket, asio::buffer(part), error);
+            if (error) result.closed_while_sending = true;
+            std::this_thread::sleep_for(TRICKLE_PAUSE);
+        }
+        char chunk[4096];
+        while (true) {
+            const std::size_t count = socket.read_some(asio::buffer(chunk), error);
+            if (error == asio::error::would_block || error == asio::error::try_again) {
+                result.answer = "timeout";
+                break;
+            }
+            if (error || count == 0) break;
+            result.answer.append(chunk, count);
+        }
+        return result;
+    };
+
+    // Header lines trickling in more often than the time-out, but the head not complete within
+    // it: the server ends the connection while the client still sends, without an answer.
+    std::vector<std::string> slow_head = {"GET /api/config HTTP/1.1\r\n"};
+    for (int i = 0; i < 10; ++i) slow_head.push_back("X-" + std::to_string(i) + ": 1\r\n");
+    slow_head.push_back("\r\n");
+    const Trickled head = trickle(slow_head);
+    EXPECT_TRUE(head.closed_while_sending);
+    EXPECT_EQ(head.answer, "");
+
+    // An answered request, then silence: the idle keep-alive connection is closed.
+    const Trickled idle = trickle({"GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n"});
+    EXPECT_EQ(idle.answer.find("HTTP/1.1 200 OK"), 0u) << idle.answer;
+
+    // A slow body is no slow head: each part of it arrives within the time-out.
+    std::vector<std::string> slow_body = {
+        "POST /api/auth/logout HTTP/1.1\r\nHost: x\r\nContent-Length: 8\r\n\r\n"};
+    for (const char c : std::string("{    }\r\n")) slow_body.emplace_back(1, c);
+    const Trickled body = trickle(slow_body);
+    EXPECT_FALSE(body.closed_while_sending);
+    EXPECT_EQ(body.answer.find("HTTP/1.1 200 OK"), 0u) << body.answer;
 }
 
 TEST(HttpDispatch, StaticFilesStayInsideTheirFolder) {
