@@ -69,6 +69,34 @@ TEST(HttpDispatch, BodyIsReadBeforeAnythingElse) {
     }
 }
 
+TEST(HttpDispatch, ContentLengthIsADecimalIntegerWithOptionalSign) {
+    TestServer server;
+    const std::string invalid = R"({"error": "Ungültige Anfragegröße."})";
+    const std::string logged_out = R"({"authenticated": false})";
+    const std::pair<std::string, std::string> cases[] = {
+        {"+2", logged_out},
+        {"002", logged_out},
+        {"+02", logged_out},
+        {"0", EMPTY_OR_TOO_LARGE},
+        {"-0", EMPTY_OR_TOO_LARGE},
+        {"+0", EMPTY_OR_TOO_LARGE},
+        {"99999999999999999999999", EMPTY_OR_TOO_LARGE},
+        {"-99999999999999999999999", EMPTY_OR_TOO_LARGE},
+        {"", invalid},
+        {"+", invalid},
+        {"- 2", invalid},
+        {"2.0", invalid},
+        {"0x2", invalid},
+        {"1e1", invalid},
+        {"2, 2", invalid},
+    };
+    for (const auto& [length, expected] : cases) {
+        const auto answer =
+            server.request("POST", "/api/auth/logout", "{}", {{"Content-Length", length}});
+        EXPECT_EQ(answer.body, expected) << "Content-Length: " << length;
+    }
+}
+
 TEST(HttpDispatch, BodyLimitsAreCheckedWithoutReadingTheBody) {
     TestServer server;
     // The announced length is refused before any body byte is sent.
