@@ -1,5 +1,7 @@
 // The HTTP layer against the real server: body reading, access before routing, error pages,
 // static files and the configuration route.
+#include "kontavia/http/dispatcher.h"
+#include "kontavia/http/route_index.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <thread>
 
 using kontavia::testing::TestServer;
+namespace kt = kontavia;
 
 namespace {
 
@@ -60,6 +63,8 @@ TEST(HttpDispatch, BodyIsReadBeforeAnythingElse) {
         {"\xEF\xBB\xBF{}", {}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
         {"{\"a\": \"\xC3\"}", {}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
         {"[1, 2]", {}, R"({"error": "Es wird ein JSON-Objekt erwartet."})"},
+        // The client ends its stream before the announced length has arrived.
+        {"{}", {{"Content-Length", "10"}}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
         {std::string(65, '[') + std::string(65, ']'), {}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
     };
     for (const auto& c : cases) {
@@ -299,4 +304,107 @@ TEST(HttpDispatch, VanishingAndSilentClientsDoNotDisturbOthers) {
     }
     for (int i = 0; i < 20; ++i) EXPECT_EQ(server.get("/api/config").status, 200);
     EXPECT_EQ(server.get("/big.js").body.size(), 8u * 1024 * 1024);
+}
+
+namespace {
+
+// A request body taken from a string.
+class StringBody final : public kt::BodySource {
+public:
+    explicit StringBody(std::string text) : text_(std::move(text)) {}
+    std::optional<std::string> read_exactly(std::size_t count) override {
+        if (count > text_.size()) return std::nullopt;
+        return text_.substr(0, count);
+    }
+
+private:
+    std::string text_;
+};
+
+// Every route of the index answers with its key, the id it was given and its query values.
+kt::RouteTable echo_routes() {
+    kt::RouteTable table;
+    for (const auto key : kt::ROUTE_KEYS) {
+        table.set(key, [key](const kt::RouteContext& context) {
+            boost::json::object query;
+            for (const auto& [name, value] : context.request.query) query[name] = value;
+            return kt::send_json(boost::json::object{{"key", key},
+                                                     {"id", context.request.path_id},
+                                                     {"query", query}});
+        });
+    }
+    return table;
+}
+
+}  // namespace
+
+TEST(HttpDispatch, EveryPathReachesItsRouteWithIdAndQueryDefaults) {
+    TestServer server;
+    const std::string cookie = server.setup_owner();
+    const kt::Dispatcher dispatcher(server.repository(), echo_routes(), server.data_dir() / "static");
+    struct Case {
+        std::string method;
+        std::string target;
+        std::string expected;  // the echo, or the error body
+    };
+    const auto echo = [](const std::string& key, const std::string& id, const std::string& query) {
+        return R"({"key": ")" + key + R"(", "id": ")" + id + R"(", "query": {)" + query + "}}";
+    };
+    const std::string year_2025 = R"("year": "2025")";
+    const std::string all_types = R"("invoice_type": "all")";
+    const Case cases[] = {
+        {"GET", "/api/profile/logo", echo("GET /api/profile/logo", "", "")},
+        {"GET", "/api/invoices/next-number?date=2025-03-01",
+         echo("GET /api/invoices/next-number", "", R"("date": "2025-03-01")")},
+        {"GET", "/api/offers/next-number", echo("GET /api/offers/next-number", "", "")},
+        {"GET", "/api/annual-closing", echo("GET /api/annual-closing", "", year_2025)},
+        {"GET", "/api/annual-closing.pdf?year=", echo("GET /api/annual-closing.pdf", "", year_2025)},
+        {"GET", "/api/bwa?year=2023&year=2024", echo("GET /api/bwa", "", R"("year": "2023")")},
+        {"GET", "/api/bwa.pdf", echo("GET /api/bwa.pdf", "", year_2025)},
+        {"GET", "/api/calculations#x", echo("GET /api/calculations", "", year_2025)},
+        {"GET", "/api/profit-loss", echo("GET /api/profit-loss", "", "")},
+        {"GET", "/api/data-export.csv", echo("GET /api/data-export.csv", "", all_types)},
+        {"GET", "/api/data-export.pdf?invoice_type=outgoing",
+         echo("GET /api/data-export.pdf", "", R"("invoice_type": "outgoing")")},
+        {"GET", "/api/invoice-documents/abc/", echo("GET /api/invoice-documents/<id>", "abc", "")},
+        {"GET", "/api/invoice-documents//", NOT_FOUND},
+        {"GET", "/api/invoice-documents/a/b", NOT_FOUND},
+        {"GET", "/api/loan-documents/7/file", echo("GET /api/loan-documents/<id>/file", "7", "")},
+        {"GET", "/api/loan-documents/7/x/file", NOT_FOUND},
+        {"GET", "/api/loan-documents/7", NOT_FOUND},
+        {"GET", "/api/employees/5/contract", echo("GET /api/employees/<id>/contract", "5", "")},
+        {"GET", "/api/invoices/9/pdf", echo("GET /api/invoices/<id>/pdf", "9", "")},
+        {"GET", "/api/invoices//pdf", echo("GET /api/invoices/<id>/pdf", "", "")},
+        {"GET", "/api/invoices/pdf", NOT_FOUND},
+        {"GET", "/api/offers/3/pdf", echo("GET /api/offers/<id>/pdf", "3", "")},
+        {"GET", "/api/unknown", NOT_FOUND},
+        {"POST", "/api/annual-closing/finalize", echo("POST /api/annual-closing/finalize", "", "")},
+        {"POST", "/api/invoices/preview", echo("POST /api/invoices/preview", "", "")},
+        {"POST", "/api/partners/4/projects", echo("POST /api/partners/<id>/projects", "4", "")},
+        {"POST", "/api/partners/projects", NOT_FOUND},
+        {"POST", "/api/invoices/4/pay", echo("POST /api/invoices/<id>/pay", "4", "")},
+        {"POST", "/api/invoices/4/pay/", NOT_FOUND},  // the suffix is matched on the raw path
+        {"POST", "/api/offers/preview", echo("POST /api/offers/preview", "", "")},
+        {"POST", "/api/data-import/commit", echo("POST /api/data-import/commit", "", "")},
+        {"POST", "/api/unknown", NOT_FOUND},
+        {"PUT", "/api/profile", echo("PUT /api/profile", "", "")},
+        {"PUT", "/api/employees/5", echo("PUT /api/employees/<id>", "5", "")},
+        {"PUT", "/api/employees/5/x", NOT_FOUND},
+        {"PUT", "/api/employees/", NOT_FOUND},
+        {"DELETE", "/api/profile/logo", echo("DELETE /api/profile/logo", "", "")},
+        {"DELETE", "/api/invoice-documents/1", echo("DELETE /api/invoice-documents/<id>", "1", "")},
+        {"DELETE", "/api/loan-documents/2", echo("DELETE /api/loan-documents/<id>", "2", "")},
+        {"DELETE", "/api/loan-documents/2/file", NOT_FOUND},
+        {"DELETE", "/api/invoices/2", NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        const bool with_body = c.method == "POST" || c.method == "PUT";
+        const auto head = kt::parse_request_head(c.method + " " + c.target + " HTTP/1.1\r\nCookie: " +
+                                                 cookie + (with_body ? "\r\nContent-Length: 2" : ""));
+        ASSERT_TRUE(head.has_value()) << c.target;
+        StringBody body(with_body ? "{}" : "");
+        const kt::DispatchResult result = dispatcher.handle(*head, body);
+        EXPECT_EQ(result.response.body, c.expected) << c.method << " " << c.target;
+        EXPECT_EQ(result.body_consumed, with_body) << c.method << " " << c.target;
+    }
 }
