@@ -64,7 +64,9 @@ TEST(HttpDispatch, BodyIsReadBeforeAnythingElse) {
         {"{\"a\": \"\xC3\"}", {}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
         {"[1, 2]", {}, R"({"error": "Es wird ein JSON-Objekt erwartet."})"},
         // The client ends its stream before the announced length has arrived.
-        {"{}", {{"Content-Length", "10"}}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
+        {"{}",
+         {{"Content-Length", "10"}},
+         R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
         {std::string(65, '[') + std::string(65, ']'), {}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
     };
     for (const auto& c : cases) {
@@ -341,7 +343,8 @@ kt::RouteTable echo_routes() {
 TEST(HttpDispatch, EveryPathReachesItsRouteWithIdAndQueryDefaults) {
     TestServer server;
     const std::string cookie = server.setup_owner();
-    const kt::Dispatcher dispatcher(server.repository(), echo_routes(), server.data_dir() / "static");
+    const kt::Dispatcher dispatcher(server.repository(), echo_routes(),
+                                    server.data_dir() / "static");
     struct Case {
         std::string method;
         std::string target;
@@ -358,7 +361,8 @@ TEST(HttpDispatch, EveryPathReachesItsRouteWithIdAndQueryDefaults) {
          echo("GET /api/invoices/next-number", "", R"("date": "2025-03-01")")},
         {"GET", "/api/offers/next-number", echo("GET /api/offers/next-number", "", "")},
         {"GET", "/api/annual-closing", echo("GET /api/annual-closing", "", year_2025)},
-        {"GET", "/api/annual-closing.pdf?year=", echo("GET /api/annual-closing.pdf", "", year_2025)},
+        {"GET", "/api/annual-closing.pdf?year=",
+         echo("GET /api/annual-closing.pdf", "", year_2025)},
         {"GET", "/api/bwa?year=2023&year=2024", echo("GET /api/bwa", "", R"("year": "2023")")},
         {"GET", "/api/bwa.pdf", echo("GET /api/bwa.pdf", "", year_2025)},
         {"GET", "/api/calculations#x", echo("GET /api/calculations", "", year_2025)},
@@ -399,8 +403,9 @@ TEST(HttpDispatch, EveryPathReachesItsRouteWithIdAndQueryDefaults) {
     };
     for (const auto& c : cases) {
         const bool with_body = c.method == "POST" || c.method == "PUT";
-        const auto head = kt::parse_request_head(c.method + " " + c.target + " HTTP/1.1\r\nCookie: " +
-                                                 cookie + (with_body ? "\r\nContent-Length: 2" : ""));
+        const auto head =
+            kt::parse_request_head(c.method + " " + c.target + " HTTP/1.1\r\nCookie: " + cookie +
+                                   (with_body ? "\r\nContent-Length: 2" : ""));
         ASSERT_TRUE(head.has_value()) << c.target;
         StringBody body(with_body ? "{}" : "");
         const kt::DispatchResult result = dispatcher.handle(*head, body);

@@ -38,7 +38,9 @@ protected:
 
     // Runs the executable with `arguments`, KONTAVIA_DATA_DIR pointing at the test folder, and
     // collects standard output and error.
-    ProcessResult run(const std::vector<std::string>& arguments) { return finish(start(arguments)); }
+    ProcessResult run(const std::vector<std::string>& arguments) {
+        return finish(start(arguments));
+    }
 
     // Starts the executable as run() does, without waiting for it.
     pid_t start(const std::vector<std::string>& arguments) {
@@ -128,7 +130,8 @@ TEST_F(ShellProcess, TakenPortEndsWithStatusOneAfterTheDatabaseWasPrepared) {
 TEST_F(ShellProcess, InterruptBeforeServingIsAStartError) {
     namespace asio = boost::asio;
     asio::io_context io;
-    asio::ip::tcp::acceptor blocker(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    asio::ip::tcp::acceptor blocker(
+        io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     const int port = blocker.local_endpoint().port();
     const pid_t child = start({"--desktop", "--port", std::to_string(port)});
     // The desktop probe connects to the blocker, which never answers; the start is interrupted
@@ -153,16 +156,19 @@ TEST_F(ShellProcess, ServingServerEndsNormallyOnInterrupt) {
     int port = 0;
     {
         asio::io_context io;
-        asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+        asio::ip::tcp::acceptor probe(
+            io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
         port = probe.local_endpoint().port();
     }
     // The database path has a ".." segment; the console names it resolved.
     std::filesystem::create_directories(data_dir_ / "x");
-    const pid_t child =
-        start({"--port", std::to_string(port), "--db", (data_dir_ / "x" / ".." / "books.db").string()});
-    const std::string serving = "Kontavia läuft auf http://127.0.0.1:" + std::to_string(port) + "\n";
+    const std::string database_argument = (data_dir_ / "x" / ".." / "books.db").string();
+    const pid_t child = start({"--port", std::to_string(port), "--db", database_argument});
+    const std::string serving =
+        "Kontavia läuft auf http://127.0.0.1:" + std::to_string(port) + "\n";
     std::string output;
-    for (int attempt = 0; attempt < 100 && output.find("Datenbank: ") == std::string::npos; ++attempt) {
+    for (int attempt = 0; attempt < 100 && output.find("Datenbank: ") == std::string::npos;
+         ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream in(data_dir_ / "output.txt");
         output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -182,7 +182,8 @@ TEST(ConsoleLog, EscapesControlCharactersAndStampsEachLine) {
         {"\"GET /api/config HTTP/1.1\" 200 -", "\"GET /api/config HTTP/1.1\" 200 -"},
         {std::string("a\0b\x1f\x7f", 5), "a\\x00b\\x1f\\x7f"},
         {"\x1b[31mrot\r\n", "\\x1b[31mrot\\x0d\\x0a"},
-        {"C1 \xC2\x85 \xC2\x9F, but \xC2\xA0 and äöü stay", "C1 \\x85 \\x9f, but \xC2\xA0 and äöü stay"},
+        {"C1 \xC2\x85 \xC2\x9F, but \xC2\xA0 and äöü stay",
+         "C1 \\x85 \\x9f, but \xC2\xA0 and äöü stay"},
     };
     for (const auto& [message, expected] : cases) {
         EXPECT_EQ(escape_control_characters(message), expected) << message;
@@ -191,10 +192,10 @@ TEST(ConsoleLog, EscapesControlCharactersAndStampsEachLine) {
     ::testing::internal::CaptureStdout();
     RequestLog(true).log_message("code 404, message Not Found\n");
     RequestLog(false).log_message("nie");
+    const std::string stamp = "\\[[0-3][0-9]/(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)/"
+                              "20[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\] ";
     EXPECT_THAT(::testing::internal::GetCapturedStdout(),
-                ::testing::MatchesRegex("\\[[0-3][0-9]/(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|"
-                                        "Dec)/20[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\] "
-                                        "code 404, message Not Found\\\\x0a\n"));
+                ::testing::MatchesRegex(stamp + "code 404, message Not Found\\\\x0a\n"));
 }
 
 TEST(ResponseBuilders, SafeFilenameKeepsOnlyAsciiLettersDigitsDotUnderscoreHyphen) {

@@ -103,7 +103,8 @@ public:
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
         timeval timeout{};
         timeout.tv_sec = seconds.count();
-        timeout.tv_usec = std::chrono::duration_cast<std::chrono::microseconds>(limit - seconds).count();
+        timeout.tv_usec =
+            std::chrono::duration_cast<std::chrono::microseconds>(limit - seconds).count();
         ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         ::setsockopt(descriptor_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     }
@@ -137,10 +138,12 @@ private:
     bool wait_for_input(SteadyClock::time_point deadline) const {
         constexpr auto LONGEST_POLL = std::chrono::milliseconds(std::numeric_limits<int>::max());
         while (true) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
             if (left.count() <= 0) return false;
             pollfd entry{descriptor_, POLLIN, 0};
-            const int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, LONGEST_POLL).count()));
+            const int ready =
+                ::poll(&entry, 1, static_cast<int>(std::min(left, LONGEST_POLL).count()));
             if (ready < 0 && errno == EINTR) continue;
             return ready > 0;
         }
