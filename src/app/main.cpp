@@ -1,38 +1,25 @@
 // The process entry: reads the command line, starts the desktop helpers where asked, runs the
 // server until the interrupt, and reports every failure before serving to start-errors.log.
+#include "kontavia/core/errors.h"
 #include "kontavia/http/server.h"
 #include "kontavia/shell/command_line.h"
 #include "kontavia/shell/desktop.h"
 #include "kontavia/shell/runtime_paths.h"
 #include "kontavia/shell/start_errors.h"
 
-#include <cxxabi.h>
-
 #include <csignal>
 
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <string>
-#include <typeinfo>
-
-namespace {
-
-std::string describe(const std::exception& error) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status), &std::free);
-    const std::string kind = status == 0 && name ? name.get() : typeid(error).name();
-    return kind + ": " + error.what();
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     using namespace kontavia;
     // A client that goes away mid-answer must end only its connection, never the process.
     std::signal(SIGPIPE, SIG_IGN);
     try {
+        // An interrupt before the server serves ends the start like any other start failure.
+        report_interrupts_as_start_errors();
         const std::string default_db = default_database_path().string();
         StartOptions options;
         try {
@@ -56,13 +43,13 @@ int main(int argc, char* argv[]) {
         run_server(options.host, options.port, options.db, static_directory());
         return 0;
     } catch (const std::exception& error) {
-        const std::string description = describe(error);
+        const std::string description = describe_failure(error);
         _report_start_error(description);
         std::cerr << description << std::endl;
-        return 1;
+        return START_FAILURE_STATUS;
     } catch (...) {
         _report_start_error("unbekannter Fehler beim Start");
         std::cerr << "unbekannter Fehler beim Start" << std::endl;
-        return 1;
+        return START_FAILURE_STATUS;
     }
 }

@@ -3,13 +3,17 @@
 
 #include <boost/asio.hpp>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -35,6 +39,11 @@ protected:
     // Runs the executable with `arguments`, KONTAVIA_DATA_DIR pointing at the test folder, and
     // collects standard output and error.
     ProcessResult run(const std::vector<std::string>& arguments) {
+        return finish(start(arguments));
+    }
+
+    // Starts the executable as run() does, without waiting for it.
+    pid_t start(const std::vector<std::string>& arguments) {
         const auto output_file = data_dir_ / "output.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -54,6 +63,12 @@ protected:
         EXPECT_EQ(posix_spawn(&child, KONTAVIA_EXECUTABLE, &actions, nullptr, argv.data(),
                               env_pointers.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
+        return child;
+    }
+
+    // Waits for the child and collects its output.
+    ProcessResult finish(pid_t child) {
+        const auto output_file = data_dir_ / "output.txt";
         int status = 0;
         waitpid(child, &status, 0);
         std::ifstream in(output_file);
@@ -110,4 +125,60 @@ TEST_F(ShellProcess, TakenPortEndsWithStatusOneAfterTheDatabaseWasPrepared) {
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(std::filesystem::exists(data_dir_ / "elsewhere" / "books.db"));
     EXPECT_NE(start_errors().find("system_error"), std::string::npos) << start_errors();
+}
+
+TEST_F(ShellProcess, InterruptBeforeServingIsAStartError) {
+    namespace asio = boost::asio;
+    asio::io_context io;
+    asio::ip::tcp::acceptor blocker(
+        io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const int port = blocker.local_endpoint().port();
+    const pid_t child = start({"--desktop", "--port", std::to_string(port)});
+    // The desktop probe connects to the blocker, which never answers; the start is interrupted
+    // while it waits there.
+    asio::ip::tcp::socket probe(io);
+    bool probed = false;
+    blocker.async_accept(probe, [&](const boost::system::error_code& error) { probed = !error; });
+    io.run_for(std::chrono::seconds(10));
+    EXPECT_TRUE(probed);
+    ::kill(child, SIGINT);
+    const auto result = finish(child);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("Der Start wurde durch eine Unterbrechung abgebrochen."),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(start_errors(), "SIGINT: Der Start wurde durch eine Unterbrechung abgebrochen.\n\n");
+    EXPECT_FALSE(std::filesystem::exists(data_dir_ / "data" / "accounting.db"));
+}
+
+TEST_F(ShellProcess, ServingServerEndsNormallyOnInterrupt) {
+    namespace asio = boost::asio;
+    int port = 0;
+    {
+        asio::io_context io;
+        asio::ip::tcp::acceptor probe(
+            io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+        port = probe.local_endpoint().port();
+    }
+    // The database path has a ".." segment; the console names it resolved.
+    std::filesystem::create_directories(data_dir_ / "x");
+    const std::string database_argument = (data_dir_ / "x" / ".." / "books.db").string();
+    const pid_t child = start({"--port", std::to_string(port), "--db", database_argument});
+    const std::string serving =
+        "Kontavia läuft auf http://127.0.0.1:" + std::to_string(port) + "\n";
+    std::string output;
+    for (int attempt = 0; attempt < 100 && output.find("Datenbank: ") == std::string::npos;
+         ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(data_dir_ / "output.txt");
+        output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Give the server a moment to reach its accept loop after the console lines.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(child, SIGINT);
+    const auto result = finish(child);
+    EXPECT_EQ(result.status, 0);
+    const std::string database = (std::filesystem::canonical(data_dir_) / "books.db").string();
+    EXPECT_EQ(result.output, serving + "Datenbank: " + database + "\n\nServer wird beendet.\n");
+    EXPECT_FALSE(std::filesystem::exists(data_dir_ / "logs"));
 }

@@ -59,7 +59,7 @@ HttpResult parse_response(const std::string& raw) {
 struct TestServer::State {
     std::filesystem::path data_dir;
     std::shared_ptr<FixedClock> clock;
-    std::unique_ptr<AccountingRepository> repository;
+    std::shared_ptr<AccountingRepository> repository;
     std::unique_ptr<AccountingHTTPServer> server;
     std::thread serving;
 };
@@ -79,14 +79,17 @@ std::string HttpResult::session_cookie() const {
     return cookie.substr(0, end);
 }
 
-TestServer::TestServer(const std::string& utc_time) : state_(std::make_unique<State>()) {
+TestServer::TestServer(const std::string& utc_time,
+                       std::optional<std::chrono::milliseconds> idle_timeout)
+    : state_(std::make_unique<State>()) {
     state_->data_dir = make_temp_dir();
     state_->clock = std::make_shared<FixedClock>(parse_utc_timestamp(utc_time));
-    state_->repository = std::make_unique<AccountingRepository>(database_path(), state_->clock);
+    state_->repository = std::make_shared<AccountingRepository>(database_path(), state_->clock);
     const auto static_dir = state_->data_dir / "static";
     std::filesystem::create_directories(static_dir);
-    state_->server = std::make_unique<AccountingHTTPServer>(*state_->repository, "127.0.0.1", 0,
+    state_->server = std::make_unique<AccountingHTTPServer>(state_->repository, "127.0.0.1", 0,
                                                             static_dir, false);
+    if (idle_timeout) state_->server->set_idle_timeout(*idle_timeout);
     state_->serving = std::thread([server = state_->server.get()] { server->serve(false); });
 }
 

@@ -17,9 +17,11 @@
 
 #include <boost/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +48,9 @@ struct HttpResult {
 
 class TestServer {
 public:
-    explicit TestServer(const std::string& utc_time = DEFAULT_TEST_TIME);
+    // `idle_timeout` replaces the server's idle time-out (for tests of slow clients).
+    explicit TestServer(const std::string& utc_time = DEFAULT_TEST_TIME,
+                        std::optional<std::chrono::milliseconds> idle_timeout = std::nullopt);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;

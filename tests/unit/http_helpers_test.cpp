@@ -4,6 +4,7 @@
 #include "kontavia/http/api.h"
 #include "kontavia/http/http_message.h"
 #include "kontavia/http/request_target.h"
+#include "kontavia/http/server.h"
 #include "kontavia/http/static_files.h"
 
 #include <gmock/gmock.h>
@@ -169,9 +170,32 @@ TEST(HttpMessage, ErrorPageNamesStatusAndClosesTheConnection) {
         EXPECT_THAT(page.body, HasSubstr(reason));
         EXPECT_THAT(serialize_response(page, "d"), HasSubstr("\r\nConnection: close\r\n\r\n"));
     }
+    EXPECT_THAT(error_page(431).body, HasSubstr("Request Header Fields Too Large"));
+    EXPECT_THAT(error_page(431).body, HasSubstr("Der Kopf der Anfrage ist zu groß."));
     EXPECT_THAT(http_date_now(),
                 ::testing::MatchesRegex("[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} "
                                         "[0-9]{2}:[0-9]{2}:[0-9]{2} GMT"));
+}
+
+TEST(ConsoleLog, EscapesControlCharactersAndStampsEachLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\"GET /api/config HTTP/1.1\" 200 -", "\"GET /api/config HTTP/1.1\" 200 -"},
+        {std::string("a\0b\x1f\x7f", 5), "a\\x00b\\x1f\\x7f"},
+        {"\x1b[31mrot\r\n", "\\x1b[31mrot\\x0d\\x0a"},
+        {"C1 \xC2\x85 \xC2\x9F, but \xC2\xA0 and äöü stay",
+         "C1 \\x85 \\x9f, but \xC2\xA0 and äöü stay"},
+    };
+    for (const auto& [message, expected] : cases) {
+        EXPECT_EQ(escape_control_characters(message), expected) << message;
+    }
+
+    ::testing::internal::CaptureStdout();
+    RequestLog(true).log_message("code 404, message Not Found\n");
+    RequestLog(false).log_message("nie");
+    const std::string stamp = "\\[[0-3][0-9]/(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)/"
+                              "20[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\] ";
+    EXPECT_THAT(::testing::internal::GetCapturedStdout(),
+                ::testing::MatchesRegex(stamp + "code 404, message Not Found\\\\x0a\n"));
 }
 
 TEST(ResponseBuilders, SafeFilenameKeepsOnlyAsciiLettersDigitsDotUnderscoreHyphen) {

@@ -4,6 +4,7 @@
 // every other AccountingError 400). Anything else that escapes an operation is an internal error.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -38,5 +39,9 @@ class AuthenticationError : public AccountingError {
 public:
     using AccountingError::AccountingError;
 };
+
+// A technical description of a failure for logs: its kind (the demangled class name) and its
+// message, "std::runtime_error: kaputt".
+std::string describe_failure(const std::exception& failure);
 
 }  // namespace kontavia

@@ -8,14 +8,9 @@
 #include "kontavia/shell/version.h"
 #include "kontavia/storage/repository.h"
 
-#include <cxxabi.h>
-
 #include <array>
 #include <charconv>
-#include <cstdlib>
 #include <iostream>
-#include <memory>
-#include <typeinfo>
 
 namespace kontavia {
 namespace {
@@ -122,13 +117,6 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view valu
         if (item == value) return true;
     }
     return false;
-}
-
-std::string demangled_type_name(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
 // Python-like reading of a Content-Length value: blanks around it, an optional sign, digits.
@@ -238,7 +226,8 @@ ApiResponse Dispatcher::run_route(Call& call, std::string_view key, bool needs_u
 
 ApiResponse Dispatcher::run_id_route(Call& call, std::string_view key,
                                      std::size_t segment_count) const {
-    call.request.user = _require_user(repository_, call.request);
+    // POST has tested the session for every path already.
+    if (!call.request.user) call.request.user = _require_user(repository_, call.request);
     const auto segments = path_segments(call.request.path);
     if (segments.size() != segment_count) throw InvoiceNotFoundError(UNKNOWN_ENDPOINT);
     call.request.path_id = segments[2];
@@ -339,10 +328,10 @@ ApiResponse _handle_api_error(std::exception_ptr failure) {
     } catch (const AccountingError& error) {
         return error_answer(error, 400);
     } catch (const std::exception& error) {
-        std::cerr << "Interner Fehler: " << demangled_type_name(typeid(error)) << ": " << error.what()
-                  << std::endl;
+        // One write per line, so that lines of concurrent connections never interleave.
+        std::cerr << ("Interner Fehler: " + describe_failure(error) + "\n") << std::flush;
     } catch (...) {
-        std::cerr << "Interner Fehler: unbekannte Ausnahme" << std::endl;
+        std::cerr << "Interner Fehler: unbekannte Ausnahme\n" << std::flush;
     }
     return send_json(boost::json::object{{"error", "Interner Serverfehler."}}, 500);
 }

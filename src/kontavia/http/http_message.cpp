@@ -26,7 +26,7 @@ std::string_view explanation(int status) {
         case 400: return "Die Anfrage konnte nicht gelesen werden.";
         case 403: return "Der Zugriff auf diese Adresse ist nicht erlaubt.";
         case 404: return "Unter dieser Adresse wurde nichts gefunden.";
-        case 413: return "Der Kopf der Anfrage ist zu groß.";
+        case 431: return "Der Kopf der Anfrage ist zu groß.";
         case 501: return "Diese Anfragemethode wird nicht unterstützt.";
         default: return "Die Anfrage konnte nicht bearbeitet werden.";
     }

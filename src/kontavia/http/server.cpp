@@ -1,17 +1,21 @@
 #include "kontavia/http/server.h"
 
+#include "kontavia/core/errors.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/storage/repository.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <chrono>
 #include <ctime>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -22,10 +26,13 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr int IDLE_TIMEOUT_SECONDS = 120;
+using SteadyClock = std::chrono::steady_clock;
+
 constexpr std::size_t READ_CHUNK = 65536;
-constexpr int LINGER_SECONDS = 2;
+constexpr std::chrono::milliseconds LINGER_TIME = std::chrono::seconds(2);
 constexpr std::size_t MAX_DISCARDED_BYTES = 16 * 1024 * 1024;
+// A failed accept (no descriptors left, for example) is retried after this pause, not at once.
+constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{20};
 
 std::mutex& console_mutex() {
     static std::mutex mutex;
@@ -44,9 +51,10 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // The next request head (without its empty line). nullopt when the client is gone or idle;
-    // sets `too_large` when the head exceeds the limit.
-    std::optional<std::string> read_head(bool& too_large) {
+    // The next request head (without its empty line). nullopt when the client is gone or the
+    // head is not complete by `deadline` (a client that trickles a head in byte by byte is idle
+    // too); sets `too_large` when the head exceeds the limit.
+    std::optional<std::string> read_head(bool& too_large, SteadyClock::time_point deadline) {
         too_large = false;
         while (true) {
             const std::size_t end = buffer_.find("\r\n\r\n");
@@ -65,7 +73,7 @@ public:
                 too_large = true;
                 return std::nullopt;
             }
-            if (!fill()) return std::nullopt;
+            if (!wait_for_input(deadline) || !fill()) return std::nullopt;
         }
     }
 
@@ -90,9 +98,13 @@ public:
         return true;
     }
 
-    void set_timeouts(int seconds) {
+    // The longest wait of one receive (a body read) and of one send.
+    void set_timeouts(std::chrono::milliseconds limit) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
         timeval timeout{};
-        timeout.tv_sec = seconds;
+        timeout.tv_sec = seconds.count();
+        timeout.tv_usec =
+            std::chrono::duration_cast<std::chrono::microseconds>(limit - seconds).count();
         ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         ::setsockopt(descriptor_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     }
@@ -109,7 +121,7 @@ public:
     // a short while, so that the client receives the answer instead of a connection reset.
     void close_after_unread_input() {
         ::shutdown(descriptor_, SHUT_WR);
-        set_timeouts(LINGER_SECONDS);
+        set_timeouts(LINGER_TIME);
         std::size_t discarded = 0;
         char chunk[READ_CHUNK];
         while (discarded < MAX_DISCARDED_BYTES) {
@@ -122,6 +134,21 @@ public:
     }
 
 private:
+    // True when input (or the end of the stream) is waiting before `deadline`.
+    bool wait_for_input(SteadyClock::time_point deadline) const {
+        constexpr auto LONGEST_POLL = std::chrono::milliseconds(std::numeric_limits<int>::max());
+        while (true) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+            if (left.count() <= 0) return false;
+            pollfd entry{descriptor_, POLLIN, 0};
+            const int ready =
+                ::poll(&entry, 1, static_cast<int>(std::min(left, LONGEST_POLL).count()));
+            if (ready < 0 && errno == EINTR) continue;
+            return ready > 0;
+        }
+    }
+
     bool fill() {
         char chunk[READ_CHUNK];
         while (true) {
@@ -172,11 +199,17 @@ void RequestLog::log_message(std::string_view message) const {
 }
 
 struct AccountingHTTPServer::Shared {
-    Shared(AccountingRepository& repository, const std::filesystem::path& static_directory,
-           bool console_log)
-        : dispatcher(repository, build_route_table(), static_directory), log(console_log) {}
+    Shared(std::shared_ptr<AccountingRepository> shared_repository,
+           const std::filesystem::path& static_directory, bool console_log)
+        : repository(std::move(shared_repository)),
+          dispatcher(*repository, build_route_table(), static_directory),
+          log(console_log) {}
+    // Held here so that a connection thread still at work after the server stopped never sees
+    // the repository destroyed under it.
+    std::shared_ptr<AccountingRepository> repository;
     Dispatcher dispatcher;
     RequestLog log;
+    std::chrono::milliseconds idle_timeout = DEFAULT_IDLE_TIMEOUT;
 };
 
 namespace {
@@ -193,11 +226,12 @@ void handle_connection(std::shared_ptr<AccountingHTTPServer::Shared> shared, int
     // Every failure here ends only this connection.
     try {
         Connection connection(descriptor);
-        connection.set_timeouts(IDLE_TIMEOUT_SECONDS);
+        connection.set_timeouts(shared->idle_timeout);
         bool unread_input = false;
         while (true) {
             bool too_large = false;
-            const auto head_text = connection.read_head(too_large);
+            const auto head_text =
+                connection.read_head(too_large, SteadyClock::now() + shared->idle_timeout);
             if (!head_text) {
                 if (too_large) {
                     send_error_page(connection, shared->log, 431, "");
@@ -219,7 +253,11 @@ void handle_connection(std::shared_ptr<AccountingHTTPServer::Shared> shared, int
                                         std::string(reason_phrase(response.status)));
             }
             // A body that was announced but not read must never be taken for the next request.
-            const bool unread_body = head->announces_body() && !result.body_consumed;
+            // A body in transfer coding is never read as such (only Content-Length bytes of it),
+            // so what follows it cannot be told from a further request either.
+            const bool unread_body =
+                head->announces_body() &&
+                (!result.body_consumed || head->header("Transfer-Encoding").has_value());
             if (unread_body || !head->keep_alive()) response.close_connection = true;
             unread_input = unread_body;
             const bool written = connection.write(serialize_response(response, http_date_now()));
@@ -233,7 +271,17 @@ void handle_connection(std::shared_ptr<AccountingHTTPServer::Shared> shared, int
             connection.close();
         }
     } catch (const std::exception& error) {
-        std::cerr << "Interner Fehler: " << error.what() << std::endl;
+        std::cerr << ("Interner Fehler: " + describe_failure(error) + "\n") << std::flush;
+    }
+}
+
+// Hands the connection to a thread of its own. When no thread can be had, only this connection
+// is dropped; the server goes on accepting.
+void start_connection_thread(std::shared_ptr<AccountingHTTPServer::Shared> shared, int descriptor) {
+    try {
+        std::thread(handle_connection, std::move(shared), descriptor).detach();
+    } catch (const std::exception&) {
+        ::close(descriptor);
     }
 }
 
@@ -250,10 +298,13 @@ tcp::endpoint resolve_endpoint(asio::io_context& io, const std::string& host, in
 
 }  // namespace
 
-AccountingHTTPServer::AccountingHTTPServer(AccountingRepository& repository, const std::string& host,
-                                           int port, const std::filesystem::path& static_directory,
+AccountingHTTPServer::AccountingHTTPServer(std::shared_ptr<AccountingRepository> repository,
+                                           const std::string& host, int port,
+                                           const std::filesystem::path& static_directory,
                                            bool console_log)
-    : acceptor_(io_), shared_(std::make_shared<Shared>(repository, static_directory, console_log)) {
+    : acceptor_(io_),
+      retry_timer_(io_),
+      shared_(std::make_shared<Shared>(std::move(repository), static_directory, console_log)) {
     const tcp::endpoint endpoint = resolve_endpoint(io_, host, port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
@@ -268,14 +319,23 @@ AccountingHTTPServer::~AccountingHTTPServer() {
 
 int AccountingHTTPServer::port() const { return acceptor_.local_endpoint().port(); }
 
+void AccountingHTTPServer::set_idle_timeout(std::chrono::milliseconds timeout) {
+    shared_->idle_timeout = timeout;
+}
+
 void AccountingHTTPServer::accept_next() {
     acceptor_.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
         if (!acceptor_.is_open()) return;
-        if (!error) {
-            boost::system::error_code release_error;
-            const int descriptor = socket.release(release_error);
-            if (!release_error) std::thread(handle_connection, shared_, descriptor).detach();
+        if (error) {
+            retry_timer_.expires_after(ACCEPT_RETRY_PAUSE);
+            retry_timer_.async_wait([this](const boost::system::error_code& cancelled) {
+                if (!cancelled) accept_next();
+            });
+            return;
         }
+        boost::system::error_code release_error;
+        const int descriptor = socket.release(release_error);
+        if (!release_error) start_connection_thread(shared_, descriptor);
         accept_next();
     });
 }
@@ -285,7 +345,10 @@ void AccountingHTTPServer::serve(bool stop_on_interrupt) {
         signals_ = std::make_unique<asio::signal_set>(io_, SIGINT, SIGTERM);
         signals_->async_wait([this](const boost::system::error_code& error, int) {
             if (error) return;
-            if (shared_->log.enabled()) std::cout << "\nServer wird beendet." << std::endl;
+            if (shared_->log.enabled()) {
+                std::lock_guard<std::mutex> lock(console_mutex());
+                std::cout << "\nServer wird beendet." << std::endl;
+            }
             stop();
         });
     }
@@ -297,6 +360,7 @@ void AccountingHTTPServer::stop() {
     asio::post(io_, [this] {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
+        retry_timer_.cancel();
         if (signals_) signals_->cancel(ignored);
         io_.stop();
     });
@@ -304,7 +368,7 @@ void AccountingHTTPServer::stop() {
 
 void run_server(const std::string& host, int port, const std::string& database_path,
                 const std::filesystem::path& static_directory) {
-    AccountingRepository repository(database_path);
+    auto repository = std::make_shared<AccountingRepository>(database_path);
     AccountingHTTPServer server(repository, host, port, static_directory, true);
     std::error_code error;
     std::filesystem::path shown = std::filesystem::weakly_canonical(
