@@ -8,6 +8,8 @@
 
 #include <cxxabi.h>
 
+#include <csignal>
+
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -28,6 +30,8 @@ std::string describe(const std::exception& error) {
 
 int main(int argc, char* argv[]) {
     using namespace kontavia;
+    // A client that goes away mid-answer must end only its connection, never the process.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const std::string default_db = default_database_path().string();
         StartOptions options;

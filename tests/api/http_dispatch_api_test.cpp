@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio.hpp>
+
 #include <fstream>
 
 using kontavia::testing::TestServer;
@@ -166,4 +168,30 @@ TEST(HttpDispatch, StaticFilesStayInsideTheirFolder) {
     const auto api_without_slash = server.get("/api");
     EXPECT_EQ(api_without_slash.status, 404);
     EXPECT_EQ(api_without_slash.header("Content-Type"), "text/html;charset=utf-8");
+}
+
+TEST(HttpDispatch, VanishingAndSilentClientsDoNotDisturbOthers) {
+    namespace asio = boost::asio;
+    TestServer server;
+    std::ofstream(server.data_dir() / "static" / "big.js") << std::string(8 * 1024 * 1024, 'x');
+    asio::io_context io;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
+                                           static_cast<unsigned short>(server.port()));
+    std::vector<asio::ip::tcp::socket> silent;
+    for (int i = 0; i < 20; ++i) {
+        // Clients that connect and send half a request head, then stay silent.
+        silent.emplace_back(io);
+        silent.back().connect(endpoint);
+        asio::write(silent.back(), asio::buffer(std::string("GET /api/con")));
+    }
+    for (int i = 0; i < 20; ++i) {
+        // Clients that ask for a large file and vanish before reading the answer.
+        asio::ip::tcp::socket socket(io);
+        socket.connect(endpoint);
+        asio::write(socket, asio::buffer(std::string("GET /big.js HTTP/1.1\r\nHost: x\r\n\r\n")));
+        socket.set_option(asio::socket_base::linger(true, 0));
+        socket.close();
+    }
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(server.get("/api/config").status, 200);
+    EXPECT_EQ(server.get("/big.js").body.size(), 8u * 1024 * 1024);
 }

@@ -53,8 +53,9 @@ std::string encode_with(std::string_view bytes, const char* alphabet, bool pad) 
 std::optional<std::string> decode_base64_strict(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=') padding = 1;
-    if (text.size() >= 2 && text[text.size() - 2] == '=') padding = 2;
+    if (!text.empty() && text.back() == '=') {
+        padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
+    }
     std::string out;
     out.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {

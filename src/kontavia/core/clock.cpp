@@ -8,6 +8,10 @@
 namespace kontavia {
 namespace {
 
+constexpr int LAST_HOUR = 23;
+constexpr int LAST_MINUTE = 59;
+constexpr int LAST_SECOND = 59;
+
 std::tm local_tm(TimePoint instant) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
     std::tm parts{};
@@ -28,7 +32,9 @@ std::string utc_timestamp(TimePoint instant) {
 }
 
 TimePoint parse_utc_timestamp(std::string_view text) {
-    if (text.size() < 19 || text[10] != 'T') throw std::invalid_argument("Zeitstempel ungültig");
+    if (text.size() < 19 || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
+        throw std::invalid_argument("Zeitstempel ungültig");
+    }
     const auto date = parse_iso_date(text.substr(0, 10));
     if (!date) throw std::invalid_argument("Zeitstempel ungültig");
     auto number = [&](std::size_t pos) {
@@ -38,6 +44,9 @@ TimePoint parse_utc_timestamp(std::string_view text) {
         return (text[pos] - '0') * 10 + (text[pos + 1] - '0');
     };
     const int hour = number(11), minute = number(14), second = number(17);
+    if (hour > LAST_HOUR || minute > LAST_MINUTE || second > LAST_SECOND) {
+        throw std::invalid_argument("Zeitstempel ungültig");
+    }
     const std::string_view zone = text.substr(19);
     if (zone != "+00:00" && zone != "Z" && !zone.empty()) throw std::invalid_argument("Zeitstempel ungültig");
     const auto days = std::chrono::sys_days(std::chrono::year_month_day(

@@ -2,6 +2,8 @@
 
 #include "kontavia/core/unicode.h"
 
+#include <boost/json/basic_parser_impl.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -86,16 +88,104 @@ void write_value(std::string& out, const boost::json::value& value, const Style&
     }
 }
 
+// Builds the value the way Boost.JSON's own parser does, except for numbers with a fraction or an
+// exponent: those are converted from their text by std::from_chars, which gives the nearest
+// double. Boost.JSON 1.81 only approximates numbers of 16 and more significant digits, so that
+// "98700608.58081013" would read back as "98700608.58081011".
+class ExactNumberHandler {
+public:
+    static constexpr std::size_t max_object_size = boost::json::object::max_size();
+    static constexpr std::size_t max_array_size = boost::json::array::max_size();
+    static constexpr std::size_t max_key_size = boost::json::string::max_size();
+    static constexpr std::size_t max_string_size = boost::json::string::max_size();
+
+    using string_view = boost::json::string_view;
+    using error_code = boost::json::error_code;
+
+    ExactNumberHandler() { stack_.reset(); }
+
+    boost::json::value release() { return stack_.release(); }
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+    bool on_object_begin(error_code&) { return true; }
+    bool on_object_end(std::size_t size, error_code&) {
+        stack_.push_object(size);
+        return true;
+    }
+    bool on_array_begin(error_code&) { return true; }
+    bool on_array_end(std::size_t size, error_code&) {
+        stack_.push_array(size);
+        return true;
+    }
+    bool on_key_part(string_view part, std::size_t, error_code&) {
+        stack_.push_chars(part);
+        return true;
+    }
+    bool on_key(string_view key, std::size_t, error_code&) {
+        stack_.push_key(key);
+        return true;
+    }
+    bool on_string_part(string_view part, std::size_t, error_code&) {
+        stack_.push_chars(part);
+        return true;
+    }
+    bool on_string(string_view text, std::size_t, error_code&) {
+        stack_.push_string(text);
+        return true;
+    }
+    bool on_number_part(string_view part, error_code&) {
+        number_text_.append(part.data(), part.size());
+        return true;
+    }
+    bool on_int64(std::int64_t number, string_view, error_code&) {
+        number_text_.clear();
+        stack_.push_int64(number);
+        return true;
+    }
+    bool on_uint64(std::uint64_t number, string_view, error_code&) {
+        number_text_.clear();
+        stack_.push_uint64(number);
+        return true;
+    }
+    bool on_double(double approximate, string_view last_part, error_code&) {
+        number_text_.append(last_part.data(), last_part.size());
+        double exact = approximate;
+        const char* end = number_text_.data() + number_text_.size();
+        const auto result = std::from_chars(number_text_.data(), end, exact);
+        // Out of range (beyond the largest or below the smallest double): keep Boost's value.
+        if (result.ec != std::errc() || result.ptr != end) exact = approximate;
+        number_text_.clear();
+        stack_.push_double(exact);
+        return true;
+    }
+    bool on_bool(bool value, error_code&) {
+        stack_.push_bool(value);
+        return true;
+    }
+    bool on_null(error_code&) {
+        stack_.push_null();
+        return true;
+    }
+    bool on_comment_part(string_view, error_code&) { return true; }
+    bool on_comment(string_view, error_code&) { return true; }
+
+private:
+    boost::json::value_stack stack_;
+    std::string number_text_;
+};
+
 }  // namespace
 
 std::optional<boost::json::value> parse_json_text(std::string_view text) {
     if (!is_valid_utf8(text)) return std::nullopt;
     boost::json::parse_options options;
     options.max_depth = MAX_JSON_DEPTH;
+    boost::json::basic_parser<ExactNumberHandler> parser(options);
     boost::json::error_code error;
-    boost::json::value value = boost::json::parse(text, error, {}, options);
-    if (error) return std::nullopt;
-    return value;
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), error);
+    if (error || used != text.size() || !parser.done()) return std::nullopt;
+    return parser.handler().release();
 }
 
 std::string write_json(const boost::json::value& value) {

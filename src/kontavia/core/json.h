@@ -1,10 +1,11 @@
 // JSON reading and writing with the house rules.
 //
 // Reading: strict UTF-8, no byte-order mark, nesting deeper than 64 refused, a repeated member
-// keeps its last value. Writing: one line with ", " and ": " between items, non-ASCII written as
-// UTF-8 (not escaped), members in insertion order, doubles in their shortest round-trip form
-// (12.5 -> "12.5", 1.0 -> "1.0", 1e16 -> "1e+16"). The compact mode writes "," and ":" with object
-// members sorted by key; the annual-closing snapshot is hashed in that form.
+// keeps its last value, numbers with a fraction or an exponent read as the nearest double.
+// Writing: one line with ", " and ": " between items, non-ASCII written as UTF-8 (not escaped),
+// members in insertion order, doubles in their shortest round-trip form (12.5 -> "12.5",
+// 1.0 -> "1.0", 1e16 -> "1e+16"). The compact mode writes "," and ":" with object members sorted
+// by key; the annual-closing snapshot is hashed in that form.
 //
 //   std::optional<boost::json::value> v = parse_json_text(R"({"a": 1})");
 //   std::string text = write_json(*v);           // {"a": 1}

@@ -1,7 +1,64 @@
+// Routes of the fixed assets: the depreciation catalogue search, the acquisition register with
+// its depreciation preview, and the low-value-asset pools.
 #include "kontavia/http/route_table.h"
+#include "kontavia/http/session.h"
+#include "kontavia/storage/repository.h"
 
 namespace kontavia {
+namespace {
 
-void register_assets_routes(RouteTable& /*table*/) {}
+constexpr int CREATED = 201;
+
+// The id of the session user that the dispatcher resolved for this user route.
+std::optional<std::string> acting_user_id(const RouteContext& context) {
+    const boost::json::object user = context.request.user
+                                         ? *context.request.user
+                                         : _require_user(context.repository, context.request);
+    return std::string(user.at("id").as_string());
+}
+
+ApiResponse search_afa_assets(const RouteContext& context) {
+    return send_json(context.repository.search_afa_assets(
+        context.request.query_value("q").value_or(""), context.request.query_value("date")));
+}
+
+ApiResponse acquisitions(const RouteContext& context) {
+    return send_json(context.repository.list_acquisitions());
+}
+
+ApiResponse create_acquisition(const RouteContext& context) {
+    return send_json(
+        context.repository.create_acquisition(context.request.body, acting_user_id(context)),
+        CREATED);
+}
+
+ApiResponse preview_acquisition_depreciation(const RouteContext& context) {
+    return send_json(context.repository.preview_acquisition_depreciation(context.request.body));
+}
+
+ApiResponse gwg_pools(const RouteContext& context) {
+    return send_json(context.repository.list_gwg_pools());
+}
+
+ApiResponse preview_gwg_pool(const RouteContext& context) {
+    return send_json(context.repository.preview_gwg_pool(context.request.body));
+}
+
+ApiResponse create_gwg_pool(const RouteContext& context) {
+    return send_json(
+        context.repository.create_gwg_pool(context.request.body, acting_user_id(context)), CREATED);
+}
+
+}  // namespace
+
+void register_assets_routes(RouteTable& table) {
+    table.set("GET /api/afa-assets", search_afa_assets);
+    table.set("GET /api/acquisitions", acquisitions);
+    table.set("POST /api/acquisitions", create_acquisition);
+    table.set("POST /api/acquisitions/depreciation-preview", preview_acquisition_depreciation);
+    table.set("GET /api/gwg-pools", gwg_pools);
+    table.set("POST /api/gwg-pools/preview", preview_gwg_pool);
+    table.set("POST /api/gwg-pools", create_gwg_pool);
+}
 
 }  // namespace kontavia

@@ -11,6 +11,7 @@ namespace {
 
 namespace json = boost::json;
 
+constexpr int OK = 200;
 constexpr int CREATED = 201;
 
 // The session user that the dispatcher resolved for this user route.
@@ -54,12 +55,12 @@ ApiResponse login(const RouteContext& context) {
     const json::object& body = context.request.body;
     const json::object user = context.repository.authenticate_user(read_text(body, "username"),
                                                                    read_text(body, "password"));
-    return logged_in(context.repository, user, 200);
+    return logged_in(context.repository, user, OK);
 }
 
 ApiResponse logout(const RouteContext& context) {
     context.repository.delete_session(_session_token(context.request));
-    return send_json(json::object{{"authenticated", false}}, 200,
+    return send_json(json::object{{"authenticated", false}}, OK,
                      {{"Set-Cookie", _clear_session_cookie()}});
 }
 

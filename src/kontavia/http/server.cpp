@@ -5,6 +5,9 @@
 
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <ctime>
@@ -29,18 +32,17 @@ std::mutex& console_mutex() {
     return mutex;
 }
 
-void set_receive_timeout(tcp::socket& socket, int seconds) {
-    timeval timeout{};
-    timeout.tv_sec = seconds;
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-}
 
-// Reads from the connection with a carry-over buffer, so that bytes after one request head or body
-// stay for the next request.
+// One accepted connection as a plain socket descriptor, owned by its connection thread. It is
+// detached from the listener's io_context on purpose, so that a connection thread may outlive the
+// server object without touching anything the server owned. Reads keep a carry-over buffer, so
+// that bytes after one request head or body stay for the next request.
 class Connection final : public BodySource {
 public:
-    explicit Connection(tcp::socket socket) : socket_(std::move(socket)) {}
+    explicit Connection(int descriptor) : descriptor_(descriptor) {}
+    ~Connection() override { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
     // The next request head (without its empty line). nullopt when the client is gone or idle;
     // sets `too_large` when the head exceeds the limit.
@@ -77,48 +79,61 @@ public:
     }
 
     bool write(const std::string& bytes) {
-        boost::system::error_code error;
-        asio::write(socket_, asio::buffer(bytes), error);
-        return !error;
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t count =
+                ::send(descriptor_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) return false;
+            sent += static_cast<std::size_t>(count);
+        }
+        return true;
+    }
+
+    void set_timeouts(int seconds) {
+        timeval timeout{};
+        timeout.tv_sec = seconds;
+        ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(descriptor_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     }
 
     void close() {
-        boost::system::error_code ignored;
-        socket_.shutdown(tcp::socket::shutdown_both, ignored);
-        socket_.close(ignored);
+        if (descriptor_ < 0) return;
+        ::shutdown(descriptor_, SHUT_RDWR);
+        ::close(descriptor_);
+        descriptor_ = -1;
     }
 
     // Ends the connection after an answer while the client may still be sending (an oversized
     // head or a body we did not read): stop sending, then read and discard what still arrives for
     // a short while, so that the client receives the answer instead of a connection reset.
     void close_after_unread_input() {
-        boost::system::error_code ignored;
-        socket_.shutdown(tcp::socket::shutdown_send, ignored);
-        set_receive_timeout(socket_, LINGER_SECONDS);
+        ::shutdown(descriptor_, SHUT_WR);
+        set_timeouts(LINGER_SECONDS);
         std::size_t discarded = 0;
         char chunk[READ_CHUNK];
         while (discarded < MAX_DISCARDED_BYTES) {
-            boost::system::error_code error;
-            const std::size_t count = socket_.read_some(asio::buffer(chunk), error);
-            if (error || count == 0) break;
-            discarded += count;
+            const ssize_t count = ::recv(descriptor_, chunk, sizeof chunk, 0);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            discarded += static_cast<std::size_t>(count);
         }
         close();
     }
 
-    tcp::socket& socket() { return socket_; }
-
 private:
     bool fill() {
         char chunk[READ_CHUNK];
-        boost::system::error_code error;
-        const std::size_t count = socket_.read_some(asio::buffer(chunk), error);
-        if (error || count == 0) return false;
-        buffer_.append(chunk, count);
-        return true;
+        while (true) {
+            const ssize_t count = ::recv(descriptor_, chunk, sizeof chunk, 0);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) return false;
+            buffer_.append(chunk, static_cast<std::size_t>(count));
+            return true;
+        }
     }
 
-    tcp::socket socket_;
+    int descriptor_;
     std::string buffer_;
 };
 
@@ -174,11 +189,11 @@ void send_error_page(Connection& connection, const RequestLog& log, int status,
     log.log_message("\"" + request_line + "\" " + std::to_string(status) + " -");
 }
 
-void handle_connection(std::shared_ptr<AccountingHTTPServer::Shared> shared, tcp::socket socket) {
+void handle_connection(std::shared_ptr<AccountingHTTPServer::Shared> shared, int descriptor) {
     // Every failure here ends only this connection.
     try {
-        Connection connection(std::move(socket));
-        set_receive_timeout(connection.socket(), IDLE_TIMEOUT_SECONDS);
+        Connection connection(descriptor);
+        connection.set_timeouts(IDLE_TIMEOUT_SECONDS);
         bool unread_input = false;
         while (true) {
             bool too_large = false;
@@ -257,7 +272,9 @@ void AccountingHTTPServer::accept_next() {
     acceptor_.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
         if (!acceptor_.is_open()) return;
         if (!error) {
-            std::thread(handle_connection, shared_, std::move(socket)).detach();
+            boost::system::error_code release_error;
+            const int descriptor = socket.release(release_error);
+            if (!release_error) std::thread(handle_connection, shared_, descriptor).detach();
         }
         accept_next();
     });

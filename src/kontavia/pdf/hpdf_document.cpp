@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "kontavia/pdf/winansi.h"
+#include "kontavia/core/unicode.h"
 
 namespace kontavia::pdf {
 namespace {
@@ -11,6 +11,15 @@ constexpr const char* FONT_ENCODING = "WinAnsiEncoding";
 constexpr HPDF_UINT BITS_PER_COMPONENT = 8;
 
 std::size_t face_index(FontFace face) { return face == FontFace::HELVETICA ? 0 : 1; }
+
+// `text` as well-formed UTF-8 without NUL characters (which would end a C string).
+std::string well_formed_utf8(std::string_view text) {
+    std::string out;
+    for (char32_t code_point : decode_utf8(text)) {
+        if (code_point != 0) append_utf8(out, code_point);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -96,8 +105,12 @@ HPDF_Image HpdfDocument::image(const RasterImage& image) {
 }
 
 void HpdfDocument::set_info(std::string_view title, std::string_view author) {
-    HPDF_SetInfoAttr(handle(), HPDF_INFO_TITLE, encode_pdf_doc_text(title).c_str());
-    HPDF_SetInfoAttr(handle(), HPDF_INFO_AUTHOR, encode_pdf_doc_text(author).c_str());
+    // With the UTF-8 encoder current, libharu writes the information strings as UTF-16, so that
+    // every character of a title or author name survives.
+    HPDF_UseUTFEncodings(handle());
+    HPDF_SetCurrentEncoder(handle(), "UTF-8");
+    HPDF_SetInfoAttr(handle(), HPDF_INFO_TITLE, well_formed_utf8(title).c_str());
+    HPDF_SetInfoAttr(handle(), HPDF_INFO_AUTHOR, well_formed_utf8(author).c_str());
     throw_if_failed("Dokumenteigenschaften setzen");
 }
 

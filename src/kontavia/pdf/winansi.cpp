@@ -13,8 +13,6 @@ constexpr char32_t ASCII_LAST_PRINTABLE = 0x7E;
 constexpr char32_t LATIN1_FIRST_PRINTABLE = 0xA0;
 constexpr char32_t LATIN1_LAST = 0xFF;
 constexpr char32_t TAB = 0x09;
-constexpr char32_t EURO_SIGN = 0x20AC;
-constexpr unsigned char PDF_DOC_EURO = 0xA0;
 
 // The code points that code page 1252 places in the bytes 0x80 to 0x9F.
 constexpr std::array<std::pair<char32_t, unsigned char>, 27> WINANSI_HIGH_CONTROLS = {{
@@ -45,23 +43,6 @@ std::string encode_winansi(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char32_t code_point : decode_utf8(text)) out.push_back(winansi_byte(code_point));
-    return out;
-}
-
-std::string encode_pdf_doc_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t code_point : decode_utf8(text)) {
-        if (code_point == EURO_SIGN) {
-            out.push_back(static_cast<char>(PDF_DOC_EURO));
-        } else if (code_point == LATIN1_FIRST_PRINTABLE) {
-            out.push_back(' ');  // PDFDocEncoding has no no-break space
-        } else if (is_shared_with_latin1(code_point)) {
-            out.push_back(static_cast<char>(code_point));
-        } else {
-            out.push_back(UNPRINTABLE_CHARACTER);
-        }
-    }
     return out;
 }
 

@@ -20,8 +20,4 @@ char winansi_byte(char32_t code_point);
 // positions in the result correspond to code points of the input. Invalid UTF-8 prints as "?".
 std::string encode_winansi(std::string_view text);
 
-// PDFDocEncoding of `text` for the document information (title, author): ASCII and Latin-1 as
-// they are, the euro sign as 0xA0, the no-break space as a blank, everything else "?".
-std::string encode_pdf_doc_text(std::string_view text);
-
 }  // namespace kontavia::pdf

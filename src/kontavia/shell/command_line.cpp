@@ -5,7 +5,9 @@
 #include <boost/program_options.hpp>
 
 #include <iostream>
+#include <set>
 #include <sstream>
+#include <vector>
 
 namespace po = boost::program_options;
 
@@ -28,6 +30,17 @@ po::options_description visible_options(std::string& host, int& port, std::strin
     return options;
 }
 
+// Drops every occurrence of an option but its last, so that a repeated option counts with its
+// last value ("--port 8001 --port 8002" is port 8002) instead of failing as a usage error.
+void keep_last_occurrences(po::parsed_options& parsed) {
+    std::set<std::string> seen;
+    std::vector<po::option> kept;
+    for (auto option = parsed.options.rbegin(); option != parsed.options.rend(); ++option) {
+        if (seen.insert(option->string_key).second) kept.push_back(*option);
+    }
+    parsed.options.assign(kept.rbegin(), kept.rend());
+}
+
 }  // namespace
 
 StartOptions parse_command_line(int argc, const char* const argv[], const std::string& default_db) {
@@ -41,12 +54,13 @@ StartOptions parse_command_line(int argc, const char* const argv[], const std::s
 
     po::variables_map values;
     try {
-        po::store(po::command_line_parser(argc, argv)
-                      .options(all)
-                      .positional(po::positional_options_description())
-                      .style(po::command_line_style::default_style)
-                      .run(),
-                  values);
+        po::parsed_options parsed = po::command_line_parser(argc, argv)
+                                        .options(all)
+                                        .positional(po::positional_options_description())
+                                        .style(po::command_line_style::default_style)
+                                        .run();
+        keep_last_occurrences(parsed);
+        po::store(parsed, values);
         po::notify(values);
     } catch (const po::error& error) {
         std::cerr << USAGE << "\nkontavia: Fehler: " << error.what() << std::endl;

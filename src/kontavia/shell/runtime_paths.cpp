@@ -29,7 +29,10 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
     const auto absolute = std::filesystem::absolute(path, error);
     if (error) return path;
     auto canonical = std::filesystem::weakly_canonical(absolute, error);
-    return error ? absolute.lexically_normal() : canonical;
+    if (error) canonical = absolute.lexically_normal();
+    // A missing tail that ends in ".." leaves a trailing separator ("/home/x/.." -> "/home/").
+    if (!canonical.has_filename() && canonical.has_relative_path()) return canonical.parent_path();
+    return canonical;
 }
 
 std::filesystem::path source_root() { return resolved(KONTAVIA_SOURCE_ROOT); }

@@ -72,17 +72,24 @@ std::optional<boost::json::object> AccountingRepository::get_user_by_session(
     const std::string now = session_timestamp(clock().now());
 
     SQLite::Database db = _connect();
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    delete_expired_sessions(db, now);
-    std::optional<boost::json::object> row;
+    // Most lookups find nothing expired: they only read, so that requests do not queue for the
+    // write lock. The lookup itself filters by expiry, so it needs no shared transaction.
+    bool any_expired = false;
     {
-        SQLite::Statement lookup(db, LOOKUP_SQL);
-        lookup.bind(1, _session_token_hash(token));
-        lookup.bind(2, now);
-        row = first_row(lookup);
+        SQLite::Statement check(
+            db, "SELECT EXISTS (SELECT 1 FROM auth_sessions WHERE expires_at <= ?)");
+        check.bind(1, now);
+        any_expired = check.executeStep() && check.getColumn(0).getInt() != 0;
     }
-    transaction.commit();
-    return _safe_user(row);
+    if (any_expired) {
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        delete_expired_sessions(db, now);
+        transaction.commit();
+    }
+    SQLite::Statement lookup(db, LOOKUP_SQL);
+    lookup.bind(1, _session_token_hash(token));
+    lookup.bind(2, now);
+    return _safe_user(first_row(lookup));
 }
 
 void AccountingRepository::delete_session(std::string_view token) {

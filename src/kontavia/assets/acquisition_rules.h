@@ -1,0 +1,70 @@
+// The rules of the acquisition register that need no database: reading and checking a
+// registration or preview payload, the low-value-asset limit, and the rate that a catalogue entry
+// gives for the chosen method. Failures throw AccountingError with the German message the user
+// sees. Pure functions; thread-safe.
+//
+//   AcquisitionInput input = read_acquisition_registration(payload);
+//   if (input.gwg_immediate) check_gwg_limit(input.decisive_value_cents());
+#pragma once
+
+#include <boost/json.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kontavia/core/dates.h"
+
+namespace kontavia {
+
+inline constexpr std::size_t ACQUISITION_DESCRIPTION_MAX_LENGTH = 200;
+inline constexpr std::size_t ISO_DATE_MAX_LENGTH = 10;
+
+struct AcquisitionInput {
+    // Empty for a preview, which needs no description.
+    std::string description;
+    std::string acquisition_date;
+    CalendarDate date;
+    std::int64_t acquisition_costs_cents;
+    std::int64_t ancillary_costs_cents;
+    bool depreciation_enabled;
+    // "linear" or "degressive".
+    std::string depreciation_method;
+    bool gwg_immediate;
+    bool gwg_eligibility_confirmed;
+    std::string afa_asset_key;
+
+    // The value compared with every low-value-asset limit: acquisition plus ancillary costs
+    // (checked against overflow when the payload is read).
+    std::int64_t decisive_value_cents() const {
+        return acquisition_costs_cents + ancillary_costs_cents;
+    }
+};
+
+// The checked payload of a registration: description, date, acquisition costs of at least one
+// cent, ancillary costs, the flags and the method, then immediate write-off only with
+// depreciation switched on and never with the declining-balance method.
+AcquisitionInput read_acquisition_registration(const boost::json::object& payload);
+
+// The checked payload of a depreciation preview: like a registration without the description
+// and the two write-off rules; acquisition costs that round to 0 cents pass.
+AcquisitionInput read_acquisition_preview(const boost::json::object& payload);
+
+// Acquisition plus ancillary costs (both ≥ 0); fails when the sum leaves the 64-bit range.
+std::int64_t checked_decisive_value(std::int64_t acquisition_costs_cents,
+                                    std::int64_t ancillary_costs_cents);
+
+// Fails when `decisive_value_cents` exceeds the immediate write-off limit of 800,00 €.
+void check_gwg_limit(std::int64_t decisive_value_cents);
+
+// The catalogue facts that a depreciation plan copies.
+struct AfaEntryFacts {
+    int useful_life_years;
+    bool movable;
+};
+
+// The yearly rate of `method` for an entry: the straight-line rate, or the declining-balance
+// rate for a movable asset acquired within 2025-07-01 … 2027-12-31.
+int afa_rate_for(const std::string& method, const AfaEntryFacts& entry,
+                 const CalendarDate& acquisition_date);
+
+}  // namespace kontavia

@@ -1,0 +1,127 @@
+// The JSON reader and the two writer forms: strict UTF-8 without byte-order mark, the nesting
+// limit, the last of repeated members, numbers read exactly; one-line house style with shortest
+// doubles, and the compact key-sorted form.
+#include "kontavia/core/json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kontavia::testing {
+namespace {
+
+std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(JsonReader, RefusesWhatIsNotStrictJson) {
+    const std::string cases[] = {
+        "",
+        "\xEF\xBB\xBF{}",                // byte-order mark
+        "{\"name\": \"M\xFCller\"}",     // Latin-1 byte inside a string
+        "{\"name\": \"\xC0\xAF\"}",      // overlong form
+        "{\"name\": \"\xED\xA0\x80\"}",  // encoded surrogate
+        "{\"a\": 1,}",
+        "[1, 2,]",
+        "// note\n{}",
+        "{'a': 1}",
+        "{\"a\": NaN}",
+        "{} {}",
+        "{\"a\": 1",
+        "{\"a\": \"\\x41\"}",
+        nested_arrays(MAX_JSON_DEPTH + 1),
+    };
+    for (const auto& text : cases) EXPECT_EQ(parse_json_text(text), std::nullopt) << text;
+}
+
+TEST(JsonReader, AcceptsTheDeepestAllowedNestingAndEscapes) {
+    EXPECT_TRUE(parse_json_text(nested_arrays(MAX_JSON_DEPTH)).has_value());
+
+    const auto value = parse_json_text(R"( {"a": "\u00fc\ud83d\ude00\n", "b": [true, null, -0]} )");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->at("a").as_string(), "ü😀\n");
+    EXPECT_EQ(write_json(*value), "{\"a\": \"ü😀\\n\", \"b\": [true, null, 0]}");
+}
+
+TEST(JsonReader, RepeatedMemberKeepsTheLastValueAtItsFirstPlace) {
+    const auto value = parse_json_text(R"({"a": 1, "b": 2, "a": {"x": 3}})");
+    ASSERT_TRUE(value.has_value());
+    const auto& object = value->as_object();
+    EXPECT_EQ(object.size(), 2u);
+    EXPECT_EQ(object.at("a"), (boost::json::object{{"x", 3}}));
+    EXPECT_EQ(object.at("b"), 2);
+}
+
+TEST(JsonReader, ReadsDecimalNumbersToTheNearestDouble) {
+    // Numbers with 16 and 17 significant digits are where an approximating reader goes wrong.
+    const char* cases[] = {
+        "98700608.58081013",       "90251237.25106565",      "996992.72001434374",
+        "928834.99590280338",      "0.30000000000000004",    "10.005",
+        "2.2250738585072014e-308", "1.7976931348623157e308", "5e-324",
+    };
+    for (const char* text : cases) {
+        const auto value = parse_json_text(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        ASSERT_TRUE(value->is_double()) << text;
+        EXPECT_EQ(value->get_double(), std::strtod(text, nullptr)) << text;
+    }
+}
+
+TEST(JsonReader, KeepsIntegersExact) {
+    EXPECT_EQ(parse_json_text("9223372036854775807")->as_int64(), 9223372036854775807);
+    EXPECT_EQ(parse_json_text("-9223372036854775808")->as_int64(), INT64_MIN);
+    EXPECT_EQ(parse_json_text("18446744073709551615")->as_uint64(), 18446744073709551615u);
+}
+
+TEST(JsonWriter, WritesOneLineInBuildOrderWithRawUtf8) {
+    boost::json::object inner;
+    inner["z"] = "Bürostuhl €";
+    inner["a"] = boost::json::array{1, 2.5, nullptr, false};
+    boost::json::object payload;
+    payload["zeta"] = inner;
+    payload["alpha"] = boost::json::object();
+    payload["list"] = boost::json::array();
+    payload["count"] = -3;
+    EXPECT_EQ(write_json(payload),
+              R"({"zeta": {"z": "Bürostuhl €", "a": [1, 2.5, null, false]}, "alpha": {}, )"
+              R"("list": [], "count": -3})");
+}
+
+TEST(JsonWriter, EscapesQuotesBackslashesAndControlCharacters) {
+    const std::string text = std::string("\"\\/\b\f\n\r\t\x01\x1f\x7f") + "\u2028";
+    EXPECT_EQ(write_json(boost::json::value(text)),
+              "\"\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\u2028\"");
+}
+
+TEST(JsonWriter, WritesDoublesInShortestRoundTripForm) {
+    const std::pair<double, const char*> cases[] = {
+        {12.5, "12.5"},
+        {10.005, "10.005"},
+        {1.0, "1.0"},
+        {-0.0, "-0.0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {123456789.0, "123456789.0"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {1.5e22, "1.5e+22"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {-2.5e-7, "-2.5e-07"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {1.2345678901234568e17, "1.2345678901234568e+17"},
+    };
+    for (const auto& [number, expected] : cases) {
+        EXPECT_EQ(shortest_double_text(number), expected) << expected;
+        EXPECT_EQ(write_json(boost::json::value(number)), expected) << expected;
+    }
+}
+
+TEST(JsonWriter, CompactFormSortsMembersByCodePointAtEveryLevel) {
+    const auto value = parse_json_text(
+        R"({"b": {"d": 1, "c": "x\u0001"}, "a": [3, {"z": 0, "y": 1.5}], "ä": 1, "Z": true})");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(write_json_compact_sorted(*value),
+              R"({"Z":true,"a":[3,{"y":1.5,"z":0}],"b":{"c":"x\u0001","d":1},"ä":1})");
+}
+
+}  // namespace
+}  // namespace kontavia::testing
