@@ -10,6 +10,26 @@
 // spread over the last two years; every second invoice is paid in full. Times are the best of
 // three runs. Needs `sqlite3` on the PATH. With KONTAVIA_BENCH_KEEP set, the databases stay in
 // the temporary folder for inspection.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "kontavia/booking/booking_proposal.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/dates.h"
@@ -20,26 +40,6 @@
 #include "kontavia/storage/ledger_sql.h"
 #include "kontavia/storage/numbering.h"
 #include "kontavia/storage/repository.h"
-
-#include <boost/asio.hpp>
-#include <boost/beast.hpp>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iostream>
-#include <map>
-#include <string>
-#include <thread>
-#include <vector>
 
 extern char** environ;
 
@@ -223,7 +223,8 @@ void seed_ledger(const std::filesystem::path& database, const std::string& user_
         insert_invoice.bind(3, proposal.invoice_number);
         insert_invoice.bind(4, proposal.invoice_date);
         insert_invoice.bind(5, proposal.partner_name);
-        insert_invoice.bind(6, (outgoing ? customers : suppliers)[static_cast<std::size_t>(partner)]);
+        insert_invoice.bind(6,
+                            (outgoing ? customers : suppliers)[static_cast<std::size_t>(partner)]);
         insert_invoice.bind(7, proposal.counter_account_code);
         insert_invoice.bind(8, proposal.net_cents);
         insert_invoice.bind(9, proposal.tax_rate);
@@ -250,11 +251,11 @@ void seed_ledger(const std::filesystem::path& database, const std::string& user_
 
         const std::int64_t gross = proposal.gross_cents;
         const std::vector<BookingLine> payment =
-            outgoing ? std::vector<BookingLine>{{"1200", gross, 0, "Zahlung über Bank"},
-                                                {"1400", 0, gross, "Zahlung: Ausgleich Forderung"}}
-                     : std::vector<BookingLine>{
-                           {"1600", gross, 0, "Zahlung: Ausgleich Verbindlichkeit"},
-                           {"1200", 0, gross, "Zahlung über Bank"}};
+            outgoing
+                ? std::vector<BookingLine>{{"1200", gross, 0, "Zahlung über Bank"},
+                                           {"1400", 0, gross, "Zahlung: Ausgleich Forderung"}}
+                : std::vector<BookingLine>{{"1600", gross, 0, "Zahlung: Ausgleich Verbindlichkeit"},
+                                           {"1200", 0, gross, "Zahlung über Bank"}};
         insert_journal_entry(db,
                              {new_uuid4(), invoice_id, "payment", date, "Z1-" + number,
                               (outgoing ? "Zahlung Ausgangsrechnung" : "Zahlung Eingangsrechnung") +
@@ -286,8 +287,7 @@ std::vector<View> views() {
     const auto [first_month, last_month] = dashboard_months();
     return {
         {"/api/invoices", ledger_sql::invoice_list() + ";\n"},
-        {"/api/journal",
-         ledger_sql::journal_entries() + ";\n" + ledger_sql::JOURNAL_LINES + ";\n"},
+        {"/api/journal", ledger_sql::journal_entries() + ";\n" + ledger_sql::JOURNAL_LINES + ";\n"},
         {"/api/trial-balance",
          std::string(ledger_sql::ACCOUNT_TOTALS) + ";\nSELECT COUNT(*) FROM invoices;\n"},
         {"/api/dashboard-statistics", ".parameter set ?1 '" + first_month + "'\n" +
@@ -304,21 +304,25 @@ struct Measurement {
 
 // A repository with one logged-in user and a server on a free port, in a fresh folder.
 class Ledger {
-public:
+  public:
     explicit Ledger(const std::string& name)
         : folder_(std::filesystem::temp_directory_path() / ("kontavia-bench-" + name)) {
         std::filesystem::remove_all(folder_);
         repository_ = std::make_unique<AccountingRepository>(folder_ / "accounting.db");
-        const auto user = repository_->register_user(
-            {{"username", "inhaber"},     {"password", "geheim123"},
-             {"password_confirmation", "geheim123"}, {"first_name", "Erika"},
-             {"last_name", "Muster"},     {"street", "Hauptstraße"},
-             {"house_number", "5"},       {"postal_code", "10115"},
-             {"city", "Berlin"},          {"company_name", "Muster Bau GmbH"}});
+        const auto user = repository_->register_user({{"username", "inhaber"},
+                                                      {"password", "geheim123"},
+                                                      {"password_confirmation", "geheim123"},
+                                                      {"first_name", "Erika"},
+                                                      {"last_name", "Muster"},
+                                                      {"street", "Hauptstraße"},
+                                                      {"house_number", "5"},
+                                                      {"postal_code", "10115"},
+                                                      {"city", "Berlin"},
+                                                      {"company_name", "Muster Bau GmbH"}});
         user_id_ = std::string(user.at("id").as_string());
         cookie_ = "kontavia_session=" + repository_->create_session(user_id_);
-        server_ = std::make_unique<AccountingHTTPServer>(*repository_, "127.0.0.1", 0, folder_,
-                                                         false);
+        server_ =
+            std::make_unique<AccountingHTTPServer>(*repository_, "127.0.0.1", 0, folder_, false);
         serving_ = std::thread([this] { server_->serve(false); });
     }
     ~Ledger() {
@@ -335,7 +339,7 @@ public:
     const std::string& cookie() const { return cookie_; }
     int port() const { return server_->port(); }
 
-private:
+  private:
     std::filesystem::path folder_;
     std::unique_ptr<AccountingRepository> repository_;
     std::unique_ptr<AccountingHTTPServer> server_;
@@ -344,12 +348,13 @@ private:
     std::string cookie_;
 };
 
+void measure_writes(const Ledger& ledger);
+
 std::map<std::string, Measurement> measure_views(int invoice_count) {
     Ledger ledger("views-" + std::to_string(invoice_count));
     const auto seeding = Clock::now();
     seed_ledger(ledger.database(), ledger.user_id(), invoice_count);
-    std::printf("ledger of %d invoices written in %.1f s\n", invoice_count,
-                seconds_since(seeding));
+    std::printf("ledger of %d invoices written in %.1f s\n", invoice_count, seconds_since(seeding));
 
     std::map<std::string, Measurement> results;
     for (const View& view : views()) {
@@ -359,8 +364,8 @@ std::map<std::string, Measurement> measure_views(int invoice_count) {
         measurement.http_seconds = best_of([&] {
             const auto [status, bytes] =
                 http_request(ledger.port(), http::verb::get, view.route, ledger.cookie());
-            if (status != 200) throw std::runtime_error(view.route + " answered " +
-                                                        std::to_string(status));
+            if (status != 200)
+                throw std::runtime_error(view.route + " answered " + std::to_string(status));
             measurement.bytes = bytes;
         });
         measurement.cli_seconds = best_of([&] { run_sqlite_cli(ledger.database(), script); });
@@ -369,7 +374,38 @@ std::map<std::string, Measurement> measure_views(int invoice_count) {
                     static_cast<double>(measurement.bytes) / 1e6, measurement.cli_seconds,
                     measurement.http_seconds / measurement.cli_seconds);
     }
+    measure_writes(ledger);
     return results;
+}
+
+// One posting and one payment into the filled ledger, each the best of three.
+void measure_writes(const Ledger& ledger) {
+    std::vector<std::string> open_invoices;
+    {
+        SQLite::Database db(ledger.database().string(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(db,
+                                "SELECT id FROM invoices i WHERE NOT EXISTS (SELECT 1 FROM "
+                                "journal_entries e WHERE e.invoice_id = i.id AND "
+                                "e.entry_kind = 'payment') LIMIT 3");
+        while (query.executeStep()) open_invoices.push_back(query.getColumn(0).getString());
+    }
+    const double posting = best_of([&] {
+        const auto [status, bytes] =
+            http_request(ledger.port(), http::verb::post, "/api/invoices", ledger.cookie(),
+                         R"({"invoice_type": "outgoing", "invoice_date": "2025-03-05", )"
+                         R"("partner_name": "Kunde 1", "counter_account_code": "8400", )"
+                         R"("net_amount": "10"})");
+        if (status != 201) throw std::runtime_error("posting answered " + std::to_string(status));
+    });
+    std::size_t next = 0;
+    const double payment = best_of([&] {
+        const std::string target = "/api/invoices/" + open_invoices.at(next++) + "/pay";
+        const auto [status, bytes] =
+            http_request(ledger.port(), http::verb::post, target, ledger.cookie(),
+                         R"({"payment_date": "2025-03-20", "payment_account_code": "1200"})");
+        if (status != 201) throw std::runtime_error("payment answered " + std::to_string(status));
+    });
+    std::printf("  one posting (with PDF) %.3f s, one payment %.3f s\n", posting, payment);
 }
 
 void measure_postings() {
@@ -393,9 +429,10 @@ void measure_postings() {
     for (auto& client : clients) client.join();
     const double elapsed = seconds_since(start);
     const int postings = POSTING_CLIENTS * POSTINGS_PER_CLIENT;
-    std::printf("postings: %d outgoing invoices with PDF from %d clients in %.2f s = %.0f per "
-                "second (%d failed)\n",
-                postings, POSTING_CLIENTS, elapsed, postings / elapsed, failures.load());
+    std::printf(
+        "postings: %d outgoing invoices with PDF from %d clients in %.2f s = %.0f per "
+        "second (%d failed)\n",
+        postings, POSTING_CLIENTS, elapsed, postings / elapsed, failures.load());
 }
 
 }  // namespace
