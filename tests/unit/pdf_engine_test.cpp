@@ -17,6 +17,7 @@ namespace {
 
 using testing::appear_in_order;
 using testing::occurrences;
+using testing::PdfWord;
 using testing::read_pdf;
 
 constexpr ParagraphStyle BODY{FontFace::HELVETICA, 10, 12, BLACK, TextAlign::LEFT, 6, 0};
@@ -210,6 +211,73 @@ TEST(PdfTable, PlacesSpansBackgroundsAndAlignment) {
     // The second row's background is green, the first row's white.
     EXPECT_EQ(testing::rendered_pixel(bytes, 0, table_left + mm(75), left->top + 1), 0x155F49u);
     EXPECT_EQ(testing::rendered_pixel(bytes, 0, table_left + mm(75), wide->top + 1), 0xFFFFFFu);
+}
+
+TEST(PdfTable, StretchesRowsForRowSpansAndAlignsCellsVertically) {
+    // Row 0 is three lines high (column 1); column 0 spans rows 0 and 1 with six lines.
+    Table table({mm(30), mm(30), mm(30), mm(30), mm(30)},
+                {{Paragraph(BODY, "A\nB\nC\nD\nE\nF"), Paragraph(BODY, "x\ny\nz"),
+                  Paragraph(BODY, "Oben"), Paragraph(BODY, "Mitte"), Paragraph(BODY, "Unten")},
+                 {TableCell(), Paragraph(BODY, "zwei")},
+                 {Paragraph(BODY, "Danach")}});
+    table.style.span({0, 0, 0, 1})
+        .vertical_align({0, 0, 2, -1}, VerticalAlign::TOP)
+        .vertical_align({3, 0, 3, 0}, VerticalAlign::MIDDLE)
+        .vertical_align({4, 0, 4, 0}, VerticalAlign::BOTTOM);
+    const auto pdf = read_pdf(render_pdf(plain_template(), {table}));
+    ASSERT_EQ(pdf.pages.size(), 1u);
+    const auto* a = pdf.find_word(0, "A");
+    const auto* top = pdf.find_word(0, "Oben");
+    const auto* middle = pdf.find_word(0, "Mitte");
+    const auto* bottom = pdf.find_word(0, "Unten");
+    const auto* second = pdf.find_word(0, "zwei");
+    const auto* after = pdf.find_word(0, "Danach");
+    ASSERT_TRUE(a && top && middle && bottom && second && after);
+    const double line = BODY.leading;
+    EXPECT_NEAR(top->top, a->top, 0.5);
+    EXPECT_NEAR(middle->top - a->top, line, 0.5);
+    EXPECT_NEAR(bottom->top - a->top, 2 * line, 0.5);
+    EXPECT_NEAR(second->top - a->top, 3 * line + 6, 0.5);  // below row 0 and its padding
+    EXPECT_NEAR(after->top - a->top, 6 * line + 6, 0.5);   // below the spanning cell
+}
+
+TEST(PdfTable, AlternatesRowBackgroundsAndBoxesEveryPagePart) {
+    const int rows = 90;
+    Table table = numbered_table(rows, 1);
+    table.position = TextAlign::LEFT;
+    const Colour soft = GREEN_SOFT;
+    table.style.row_backgrounds({0, 1, -1, -1}, {WHITE, soft}).box({}, 2, GREEN);
+    const std::string bytes = render_pdf(plain_template(), {table});
+    const auto pdf = read_pdf(bytes);
+    ASSERT_GE(pdf.pages.size(), 2u);
+    const double left = MARGINS.left + TEXT_AREA_PADDING;
+    int checked = 0;
+    for (std::size_t p = 0; p < pdf.pages.size(); ++p) {
+        const testing::RenderedPage rendered(bytes, static_cast<int>(p));
+        const auto& words = pdf.pages[p].words;
+        for (std::size_t w = 0; w + 1 < words.size(); ++w) {
+            if (words[w].text != "Zeile") continue;
+            const int row = std::stoi(words[w + 1].text);
+            const double y = words[w].top - 1;
+            // Rows alternate from the first body row on, across the page break.
+            EXPECT_EQ(rendered.pixel(left + mm(30), y), row % 2 == 1 ? 0xFFFFFFu : 0xE4F3ECu)
+                << row;
+            EXPECT_EQ(rendered.pixel(left, y), 0x155F49u) << row;  // the box's left side
+            ++checked;
+        }
+        // The box closes below the last row of every page part.
+        const PdfWord* last = nullptr;
+        for (const auto& word : words) {
+            if (word.text == "Wert") last = &word;
+        }
+        ASSERT_TRUE(last);
+        bool closed = false;
+        for (double y = last->top + last->height; y < last->top + 2 * BODY.leading; ++y) {
+            closed = closed || rendered.pixel(left + mm(10), y) == 0x155F49u;
+        }
+        EXPECT_TRUE(closed) << "page " << p + 1;
+    }
+    EXPECT_EQ(checked, rows);
 }
 
 TEST(PdfTable, SplitsARowTallerThanAPageAcrossPages) {

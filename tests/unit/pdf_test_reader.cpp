@@ -115,21 +115,35 @@ std::size_t occurrences(const std::string& text, const std::string& needle) {
     return count;
 }
 
-unsigned rendered_pixel(const std::string& bytes, int page_index, double x, double y) {
+RenderedPage::RenderedPage(const std::string& bytes, int page_index) {
     const auto document = open(bytes);
-    if (!document) return 0;
+    if (!document) return;
     const std::unique_ptr<poppler::page> page(document->create_page(page_index));
-    poppler::page_renderer renderer;
+    if (!page) return;
+    const poppler::page_renderer renderer;
     const poppler::image image = renderer.render_page(page.get());
+    if (image.format() != poppler::image::format_argb32) return;
+    width_ = image.width();
+    height_ = image.height();
+    argb_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    for (int row = 0; row < height_; ++row) {
+        std::memcpy(&argb_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_)],
+                    image.const_data() + row * image.bytes_per_row(),
+                    static_cast<std::size_t>(width_) * sizeof(std::uint32_t));
+    }
+}
+
+unsigned RenderedPage::pixel(double x, double y) const {
     const auto column = static_cast<int>(x);
     const auto row = static_cast<int>(y);
-    if (image.format() != poppler::image::format_argb32 || column < 0 || row < 0 ||
-        column >= image.width() || row >= image.height()) {
-        return 0;
-    }
-    std::uint32_t argb = 0;
-    std::memcpy(&argb, image.const_data() + row * image.bytes_per_row() + column * 4, 4);
-    return argb & 0xFFFFFF;
+    if (column < 0 || row < 0 || column >= width_ || row >= height_) return 0;
+    return argb_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+                 static_cast<std::size_t>(column)] &
+           0xFFFFFF;
+}
+
+unsigned rendered_pixel(const std::string& bytes, int page, double x, double y) {
+    return RenderedPage(bytes, page).pixel(x, y);
 }
 
 std::string make_png(int width, int height, unsigned rgb, unsigned char alpha) {

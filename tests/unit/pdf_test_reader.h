@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,20 @@ ReadPdf read_pdf(const std::string& bytes);
 // Number of non-overlapping occurrences of `needle` in `text`.
 std::size_t occurrences(const std::string& text, const std::string& needle);
 
-// The colour of the pixel at (`x`, `y`) points from the upper-left corner of page `page` of
-// `bytes`, rendered at 72 dpi, as 0xRRGGBB.
+// A page of a PDF rendered at 72 dpi (one pixel per point).
+class RenderedPage {
+  public:
+    RenderedPage(const std::string& bytes, int page);
+    // The colour at (`x`, `y`) points from the upper-left corner as 0xRRGGBB; 0 outside.
+    unsigned pixel(double x, double y) const;
+
+  private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint32_t> argb_;
+};
+
+// The colour of one pixel of page `page` of `bytes`, as RenderedPage::pixel.
 unsigned rendered_pixel(const std::string& bytes, int page, double x, double y);
 
 // A PNG of `width` × `height` pixels, all of colour 0xRRGGBB with opacity `alpha`.

@@ -173,6 +173,45 @@ TEST_F(UsersRepositoryTest, LaterRegistrationInheritsThePrimaryCompanyData) {
     }
 }
 
+TEST_F(UsersRepositoryTest, RegistrationInheritsFromTheEarliestOwnerElseTheEarliestUser) {
+    repository().register_user(owner_request());
+    json::object older = owner_request("aelter");
+    older["company_name"] = "Ältere AG";
+    repository().create_user(older, std::nullopt, Role::User);
+    const auto run = [&](const std::string& sql) {
+        SQLite::Database db = repository()._connect();
+        db.exec(sql);
+    };
+    run("UPDATE users SET created_at = '2024-01-01T00:00:00+00:00' WHERE username = 'aelter'");
+
+    struct Case {
+        const char* change;
+        const char* company;
+    };
+    const Case cases[] = {
+        {"", "Muster GmbH"},  // an owner goes before an older plain user
+        {"UPDATE users SET role = 'owner' WHERE username = 'aelter'", "Ältere AG"},
+        {"UPDATE users SET role = 'user'", "Ältere AG"},  // no owner: the earliest user
+    };
+    int registered = 0;
+    for (const auto& c : cases) {
+        run(c.change);
+        const json::object user =
+            repository().register_user(owner_request("neu" + std::to_string(registered++)));
+        EXPECT_EQ(user.at("role"), "user") << c.change;
+        EXPECT_EQ(user.at("company_name"), c.company) << c.change;
+    }
+
+    // Two owners of the same moment: the smaller id decides.
+    run("UPDATE users SET role = 'owner', created_at = '2024-01-01T00:00:00+00:00' "
+        "WHERE username IN ('inhaber', 'aelter')");
+    const std::string first_by_id = text(
+        "SELECT company_name FROM users WHERE username IN ('inhaber', 'aelter') ORDER BY id "
+        "LIMIT 1");
+    EXPECT_EQ(repository().register_user(owner_request("gleichstand")).at("company_name"),
+              json::value(first_by_id));
+}
+
 TEST_F(UsersRepositoryTest, AdditionalUserGetsTheOwnerCompanyUnlessTheRequestNamesIt) {
     const json::object owner = repository().register_user(owner_request());
     json::object request = owner_request("buchhaltung");
@@ -422,12 +461,19 @@ TEST_F(UsersRepositoryTest, LogoChecksInOrder) {
          "Als Logo sind PNG- oder JPEG-Dateien zulässig."},
         {"image/jpeg", png_image(10, 10), "logo.png",
          "Als Logo sind PNG- oder JPEG-Dateien zulässig."},
+        {"image/png", jpeg_image(10, 10), "logo.jpg",
+         "Als Logo sind PNG- oder JPEG-Dateien zulässig."},
         {"image/gif", "GIF89a", "logo.gif", "Als Logo sind PNG- oder JPEG-Dateien zulässig."},
         {"image/png", std::string("\x89PNG\r\n\x1a\nkaputt", 14), "logo.png",
          "Die Logodatei konnte nicht als Bild gelesen werden."},
         {"image/png", png_image(8001, 10), "logo.png",
          "Das Logo hat ungültige oder zu große Bildabmessungen."},
         {"image/jpeg", jpeg_image(10, 8001), "logo.jpg",
+         "Das Logo hat ungültige oder zu große Bildabmessungen."},
+        // Sides far beyond the limit are still a size, not an unreadable file.
+        {"image/png", png_image(20000, 20000), "logo.png",
+         "Das Logo hat ungültige oder zu große Bildabmessungen."},
+        {"image/png", png_image(4000000000u, 1), "logo.png",
          "Das Logo hat ungültige oder zu große Bildabmessungen."},
         {"image/png", png_image(10, 10), "  ", "Dateiname ist erforderlich."},
         {"image/png", png_image(10, 10), long_filename.c_str(),

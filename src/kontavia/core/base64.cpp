@@ -56,30 +56,29 @@ std::optional<std::string> decode_base64_strict(std::string_view text) {
     if (!text.empty() && text.back() == '=') {
         padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
     }
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
+    std::string out(text.size() / 4 * 3, '\0');
+    std::size_t written = 0;
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
-        int values[4];
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + static_cast<std::size_t>(k)];
-            if (c == '=') {
-                if (!last || k < 4 - static_cast<int>(padding)) return std::nullopt;
-                values[k] = 0;
-                continue;
+        // "=" may only stand in the padding places of the last group.
+        const std::size_t symbols = last ? 4 - padding : 4;
+        unsigned v = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            int value = 0;
+            if (k < symbols) {
+                value = DECODE_TABLE[static_cast<unsigned char>(text[i + k])];
+                if (value < 0) return std::nullopt;
             }
-            values[k] = DECODE_TABLE[static_cast<unsigned char>(c)];
-            if (values[k] < 0) return std::nullopt;
+            v = (v << 6) | static_cast<unsigned>(value);
         }
-        const unsigned v = (static_cast<unsigned>(values[0]) << 18) |
-                           (static_cast<unsigned>(values[1]) << 12) |
-                           (static_cast<unsigned>(values[2]) << 6) | static_cast<unsigned>(values[3]);
-        out.push_back(static_cast<char>((v >> 16) & 0xFF));
-        if (!last || padding < 2) out.push_back(static_cast<char>((v >> 8) & 0xFF));
-        if (!last || padding < 1) out.push_back(static_cast<char>(v & 0xFF));
+        out[written++] = static_cast<char>((v >> 16) & 0xFF);
+        if (symbols > 2) out[written++] = static_cast<char>((v >> 8) & 0xFF);
+        if (symbols > 3) out[written++] = static_cast<char>(v & 0xFF);
+        // The unused bits of the last symbol must be zero.
         if (last && padding == 2 && (v & 0xFFFF) != 0) return std::nullopt;
         if (last && padding == 1 && (v & 0xFF) != 0) return std::nullopt;
     }
+    out.resize(written);
     return out;
 }
 

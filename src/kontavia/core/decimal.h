@@ -49,6 +49,11 @@ class Decimal {
     // Number of digits needed to write the finite value without leading or trailing zeros
     // (0 for zero): "0.0120" needs 2, "1200" needs 2.
     std::size_t significant_digits() const { return digits_.size(); }
+    // Decimal places needed to write the finite value without trailing zeros: 0 for whole
+    // numbers, 3 for "1.1250", 4 for "0.0005". Rounding to fewer places changes the value.
+    std::int64_t decimal_places() const {
+        return digits_.empty() || exponent_ >= 0 ? 0 : -exponent_;
+    }
 
     // The value rounded to `places` decimal places, halves away from zero. Non-finite values are
     // returned unchanged.

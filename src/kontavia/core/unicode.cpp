@@ -74,16 +74,27 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::string trim_unicode(std::string_view text) {
-    const std::u32string points = decode_utf8(text);
-    std::size_t begin = 0;
-    std::size_t end = points.size();
-    while (begin < end && is_unicode_space(points[begin])) ++begin;
-    while (end > begin && is_unicode_space(points[end - 1])) --end;
-    if (begin == 0 && end == points.size() && is_valid_utf8(text)) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = begin; i < end; ++i) append_utf8(out, points[i]);
-    return out;
+    // Walks in from both ends one code point at a time, so that a large text (an upload) costs
+    // only as much as its surrounding white space.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t begin = 0;
+    while (begin < length) {
+        int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !is_unicode_space(static_cast<char32_t>(c))) break;
+        begin = next;
+    }
+    int32_t end = length;
+    while (end > begin) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, begin, previous, c);
+        if (c < 0 || !is_unicode_space(static_cast<char32_t>(c))) break;
+        end = previous;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
 std::size_t code_point_count(std::string_view text) {

@@ -34,6 +34,13 @@ std::optional<boost::json::object> _current_user(AccountingRepository& repositor
 // "Bitte zuerst anmelden." without a valid session.
 boost::json::object _require_user(AccountingRepository& repository, const ApiRequest& request);
 
+// The session user of a route handler: the record the dispatcher resolved for the route, or,
+// where it resolved none, _require_user.
+inline boost::json::object _route_user(const RouteContext& context) {
+    if (context.request.user) return *context.request.user;
+    return _require_user(context.repository, context.request);
+}
+
 // Set-Cookie value that hands `token` to the browser for the session's lifetime.
 std::string _session_cookie(std::string_view token);
 

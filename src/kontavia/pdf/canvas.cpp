@@ -17,21 +17,41 @@ HPDF_REAL real(double value) { return static_cast<HPDF_REAL>(value); }
 
 void PageCanvas::check(std::string_view operation) { document_->throw_if_failed(operation); }
 
+// The setters skip values that libharu's graphics state already holds, which keeps the page
+// content short; libharu keeps that state across saves and restores of the graphics state.
 void PageCanvas::set_fill(const Colour& colour) {
+    const HPDF_RGBColor current = HPDF_Page_GetRGBFill(page_);
+    if (current.r == real(colour.red) && current.g == real(colour.green) &&
+        current.b == real(colour.blue)) {
+        return;
+    }
     HPDF_Page_SetRGBFill(page_, real(colour.red), real(colour.green), real(colour.blue));
 }
 
 void PageCanvas::set_stroke(const Colour& colour, double line_width) {
-    HPDF_Page_SetRGBStroke(page_, real(colour.red), real(colour.green), real(colour.blue));
-    HPDF_Page_SetLineWidth(page_, real(line_width));
+    const HPDF_RGBColor current = HPDF_Page_GetRGBStroke(page_);
+    if (current.r != real(colour.red) || current.g != real(colour.green) ||
+        current.b != real(colour.blue)) {
+        HPDF_Page_SetRGBStroke(page_, real(colour.red), real(colour.green), real(colour.blue));
+    }
+    if (HPDF_Page_GetLineWidth(page_) != real(line_width)) {
+        HPDF_Page_SetLineWidth(page_, real(line_width));
+    }
+}
+
+void PageCanvas::set_font(FontFace face, double size) {
+    HPDF_Font font = document_->font(face);
+    if (HPDF_Page_GetCurrentFont(page_) == font &&
+        HPDF_Page_GetCurrentFontSize(page_) == real(size)) {
+        return;
+    }
+    HPDF_Page_SetFontAndSize(page_, font, real(size));
 }
 
 void PageCanvas::fill_rect(const Rect& rect, const Colour& colour) {
-    HPDF_Page_GSave(page_);
     set_fill(colour);
     HPDF_Page_Rectangle(page_, real(rect.x), real(rect.y), real(rect.width), real(rect.height));
     HPDF_Page_Fill(page_);
-    HPDF_Page_GRestore(page_);
     check("Fläche zeichnen");
 }
 
@@ -42,7 +62,6 @@ void PageCanvas::fill_rounded_rect(const Rect& rect, double radius, const Colour
     const double bottom = rect.y;
     const double right = rect.right();
     const double top = rect.top();
-    HPDF_Page_GSave(page_);
     set_fill(colour);
     HPDF_Page_MoveTo(page_, real(left + r), real(bottom));
     HPDF_Page_LineTo(page_, real(right - r), real(bottom));
@@ -59,27 +78,22 @@ void PageCanvas::fill_rounded_rect(const Rect& rect, double radius, const Colour
                       real(left + r), real(bottom));
     HPDF_Page_ClosePath(page_);
     HPDF_Page_Fill(page_);
-    HPDF_Page_GRestore(page_);
     check("Fläche zeichnen");
 }
 
 void PageCanvas::stroke_rect(const Rect& rect, double line_width, const Colour& colour) {
-    HPDF_Page_GSave(page_);
     set_stroke(colour, line_width);
     HPDF_Page_Rectangle(page_, real(rect.x), real(rect.y), real(rect.width), real(rect.height));
     HPDF_Page_Stroke(page_);
-    HPDF_Page_GRestore(page_);
     check("Rahmen zeichnen");
 }
 
 void PageCanvas::draw_line(double x1, double y1, double x2, double y2, double line_width,
                            const Colour& colour) {
-    HPDF_Page_GSave(page_);
     set_stroke(colour, line_width);
     HPDF_Page_MoveTo(page_, real(x1), real(y1));
     HPDF_Page_LineTo(page_, real(x2), real(y2));
     HPDF_Page_Stroke(page_);
-    HPDF_Page_GRestore(page_);
     check("Linie zeichnen");
 }
 
@@ -87,13 +101,11 @@ void PageCanvas::draw_encoded_text(std::string_view encoded, double x, double y,
                                    const TextStyle& style) {
     if (encoded.empty()) return;
     const std::string text(encoded);  // libharu expects a terminated string
-    HPDF_Page_GSave(page_);
     set_fill(style.colour);
+    set_font(style.font, style.size);
     HPDF_Page_BeginText(page_);
-    HPDF_Page_SetFontAndSize(page_, document_->font(style.font), real(style.size));
     HPDF_Page_TextOut(page_, real(x), real(y), text.c_str());
     HPDF_Page_EndText(page_);
-    HPDF_Page_GRestore(page_);
     check("Text setzen");
 }
 

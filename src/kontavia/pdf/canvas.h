@@ -1,8 +1,8 @@
 // Drawing on one page of a PDF document, by coordinates measured in points from the page's
 // lower-left corner. Texts are UTF-8 and printed literally in WinAnsi (characters outside it print
-// as "?"). Every operation leaves the page's graphics state as it found it, so a page can be drawn
-// on again later (the final pass stamps page numbers onto finished pages). A canvas refers to its
-// document and page without owning them. Not thread-safe.
+// as "?"). Every operation sets the colours, line width and font it needs, so a page can be
+// drawn on again at any time (the final pass stamps page numbers onto finished pages). A canvas
+// refers to its document and page without owning them. Not thread-safe.
 //
 //   canvas.draw_line(mm(20), mm(14), mm(190), mm(14), 1, LINE);
 //   canvas.draw_text("Seite 1", mm(190), mm(9.5), {FontFace::HELVETICA, 7, MUTED},
@@ -57,6 +57,7 @@ class PageCanvas {
     void end_clip();
     void set_fill(const Colour& colour);
     void set_stroke(const Colour& colour, double line_width);
+    void set_font(FontFace face, double size);
     void check(std::string_view operation);
 
     HpdfDocument* document_;

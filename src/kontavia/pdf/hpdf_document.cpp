@@ -12,10 +12,32 @@ constexpr HPDF_UINT BITS_PER_COMPONENT = 8;
 
 std::size_t face_index(FontFace face) { return face == FontFace::HELVETICA ? 0 : 1; }
 
-// `text` as well-formed UTF-8 without NUL characters (which would end a C string).
-std::string well_formed_utf8(std::string_view text) {
+constexpr char32_t FIRST_PRINTABLE = 0x20;
+constexpr char32_t LAST_ASCII_PRINTABLE = 0x7E;
+constexpr char32_t FIRST_LATIN1_PRINTABLE = 0xA1;
+constexpr char32_t SOFT_HYPHEN = 0xAD;  // undefined in PDFDocEncoding
+constexpr char32_t LAST_LATIN1 = 0xFF;
+
+// True when every code point is a printable character that PDFDocEncoding shares with Latin-1.
+bool is_latin1(const std::u32string& text) {
+    for (char32_t c : text) {
+        const bool ascii = c >= FIRST_PRINTABLE && c <= LAST_ASCII_PRINTABLE;
+        const bool latin1 = c >= FIRST_LATIN1_PRINTABLE && c <= LAST_LATIN1 && c != SOFT_HYPHEN;
+        if (!ascii && !latin1) return false;
+    }
+    return true;
+}
+
+std::string latin1(const std::u32string& text) {
     std::string out;
-    for (char32_t code_point : decode_utf8(text)) {
+    for (char32_t c : text) out.push_back(static_cast<char>(c));
+    return out;
+}
+
+// UTF-8 of `text` without NUL characters (which would end a C string).
+std::string well_formed_utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t code_point : text) {
         if (code_point != 0) append_utf8(out, code_point);
     }
     return out;
@@ -33,7 +55,10 @@ void HpdfDocument::record_error(HPDF_STATUS error, HPDF_STATUS detail, void* use
 HpdfDocument::HpdfDocument() : error_state_(std::make_unique<ErrorState>()) {
     document_.reset(HPDF_New(&HpdfDocument::record_error, error_state_.get()));
     if (!document_) throw PdfError("PDF-Dokument konnte nicht angelegt werden.");
-    HPDF_SetCompressionMode(handle(), HPDF_COMP_ALL);
+    // Pixel data is compressed; page contents are not: they are a few kilobytes per page, and
+    // libharu sets up a fresh deflate state for every stream, which costs more than all the
+    // drawing of an invoice page.
+    HPDF_SetCompressionMode(handle(), HPDF_COMP_IMAGE);
     throw_if_failed("Dokument anlegen");
 }
 
@@ -105,12 +130,20 @@ HPDF_Image HpdfDocument::image(const RasterImage& image) {
 }
 
 void HpdfDocument::set_info(std::string_view title, std::string_view author) {
-    // With the UTF-8 encoder current, libharu writes the information strings as UTF-16, so that
-    // every character of a title or author name survives.
-    HPDF_UseUTFEncodings(handle());
-    HPDF_SetCurrentEncoder(handle(), "UTF-8");
-    HPDF_SetInfoAttr(handle(), HPDF_INFO_TITLE, well_formed_utf8(title).c_str());
-    HPDF_SetInfoAttr(handle(), HPDF_INFO_AUTHOR, well_formed_utf8(author).c_str());
+    const std::u32string title_points = decode_utf8(title);
+    const std::u32string author_points = decode_utf8(author);
+    if (!is_latin1(title_points) || !is_latin1(author_points)) {
+        // With the UTF-8 encoder current, libharu writes the strings as UTF-16. Setting up that
+        // encoder costs more than the rest of a short document, so it is done only when needed.
+        HPDF_UseUTFEncodings(handle());
+        HPDF_SetCurrentEncoder(handle(), "UTF-8");
+        HPDF_SetInfoAttr(handle(), HPDF_INFO_TITLE, well_formed_utf8(title_points).c_str());
+        HPDF_SetInfoAttr(handle(), HPDF_INFO_AUTHOR, well_formed_utf8(author_points).c_str());
+    } else {
+        // Latin-1 text is PDFDocEncoding as it stands.
+        HPDF_SetInfoAttr(handle(), HPDF_INFO_TITLE, latin1(title_points).c_str());
+        HPDF_SetInfoAttr(handle(), HPDF_INFO_AUTHOR, latin1(author_points).c_str());
+    }
     throw_if_failed("Dokumenteigenschaften setzen");
 }
 

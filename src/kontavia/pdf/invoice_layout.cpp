@@ -25,6 +25,21 @@ constexpr ParagraphStyle BUSINESS_RIGHT{FontFace::HELVETICA, 9.5, 14, INK, TextA
 constexpr ParagraphStyle BUSINESS_RIGHT_BOLD{FontFace::HELVETICA_BOLD, 9.5, 14, GREEN_DARK,
                                              TextAlign::RIGHT,         6,   0};
 
+// Header block: letterhead and title, then the invoice data below the title.
+const std::vector<double> HEADER_COLUMNS{mm(92), mm(78)};
+constexpr Padding HEADER_PADDING{0, 0, mm(2), 0};
+const std::vector<double> INFO_COLUMNS{mm(31), mm(47)};
+constexpr Padding INFO_PADDING{mm(1.5), 0, mm(1.5), 0};
+constexpr double INFO_LINE_WIDTH = 0.4;
+
+const std::vector<double> POSITION_COLUMNS{mm(10), mm(69), mm(17), mm(18), mm(28), mm(28)};
+constexpr Padding POSITION_PADDING{mm(3), mm(2.5), mm(3), mm(2.5)};
+constexpr double POSITION_LINE_WIDTH = 0.5;
+
+const std::vector<double> TOTALS_COLUMNS{mm(45), mm(34)};
+constexpr Padding TOTALS_PADDING{mm(2.5), mm(3), mm(2.5), mm(3)};
+constexpr double TOTALS_LINE_WIDTH = 0.8;
+
 // Plain table cells: 12 pt line height.
 constexpr double CELL_LEADING = 12;
 constexpr double POSITION_FONT_SIZE = 8.5;
@@ -64,19 +79,19 @@ Table header_block(const BusinessDocumentData& data) {
     if (!vat_id.empty()) company_lines.push_back("USt-IdNr.: " + vat_id);
 
     const std::string date = format_german_date(data.document_date);
-    Table info({mm(31), mm(47)},
+    Table info(INFO_COLUMNS,
                {{Paragraph(BUSINESS_SMALL, "Rechnungsnummer"),
                  Paragraph(BUSINESS_RIGHT_BOLD, data.document_number)},
                 {Paragraph(BUSINESS_SMALL, "Rechnungsdatum"), Paragraph(BUSINESS_RIGHT, date)},
                 {Paragraph(BUSINESS_SMALL, "Leistungsdatum"), Paragraph(BUSINESS_RIGHT, date)}});
-    info.style.padding({}, Padding{mm(1.5), 0, mm(1.5), 0})
+    info.style.padding({}, INFO_PADDING)
         .vertical_align({}, VerticalAlign::TOP)
-        .line_below({0, 0, -1, -2}, 0.4, LINE);
+        .line_below({0, 0, -1, -2}, INFO_LINE_WIDTH, LINE);
 
-    Table header({mm(92), mm(78)}, {{name_block(BUSINESS_BODY, data.company_name, company_lines),
-                                     Paragraph(BUSINESS_HEADING, std::string(TITLE_WORD))},
-                                    {TableCell(), std::move(info)}});
-    header.style.padding({}, Padding{0, 0, mm(2), 0}).vertical_align({}, VerticalAlign::TOP);
+    Table header(HEADER_COLUMNS, {{name_block(BUSINESS_BODY, data.company_name, company_lines),
+                                   Paragraph(BUSINESS_HEADING, std::string(TITLE_WORD))},
+                                  {TableCell(), std::move(info)}});
+    header.style.padding({}, HEADER_PADDING).vertical_align({}, VerticalAlign::TOP);
     return header;
 }
 
@@ -101,12 +116,12 @@ Table position_table(const BusinessDocumentData& data) {
                         plain(format_money(position.unit_price_cents), TextAlign::RIGHT),
                         plain(format_money(position.line_total_cents), TextAlign::RIGHT)});
     }
-    Table table({mm(10), mm(69), mm(17), mm(18), mm(28), mm(28)}, std::move(rows));
+    Table table(POSITION_COLUMNS, std::move(rows));
     table.header_rows = 1;
-    table.style.padding({}, Padding{mm(3), mm(2.5), mm(3), mm(2.5)})
+    table.style.padding({}, POSITION_PADDING)
         .vertical_align({}, VerticalAlign::TOP)
         .background({0, 0, -1, 0}, GREEN)
-        .line_below({0, 1, -1, -1}, 0.5, LINE);
+        .line_below({0, 1, -1, -1}, POSITION_LINE_WIDTH, LINE);
     return table;
 }
 
@@ -119,15 +134,15 @@ Table totals_table(const BusinessDocumentData& data) {
         return std::vector<TableCell>{cell(std::move(label), font, colour, TextAlign::LEFT),
                                       cell(format_money(cents), font, colour, TextAlign::RIGHT)};
     };
-    Table table({mm(45), mm(34)},
+    Table table(TOTALS_COLUMNS,
                 {row("Nettobetrag", data.net_cents, FontFace::HELVETICA, MUTED),
                  row("Umsatzsteuer " + std::to_string(data.tax_rate) + " %", data.tax_cents,
                      FontFace::HELVETICA, MUTED),
                  row("Gesamtbetrag", data.gross_cents, FontFace::HELVETICA_BOLD, GREEN_DARK)});
     table.position = TextAlign::RIGHT;
-    table.style.padding({}, Padding{mm(2.5), mm(3), mm(2.5), mm(3)})
+    table.style.padding({}, TOTALS_PADDING)
         .background({0, -1, -1, -1}, GREEN_SOFT)
-        .line_above({0, -1, -1, -1}, 0.8, GREEN);
+        .line_above({0, -1, -1, -1}, TOTALS_LINE_WIDTH, GREEN);
     return table;
 }
 

@@ -78,7 +78,16 @@ constexpr TextStyle PAGE_NUMBER_TEXT{FontFace::HELVETICA, 6, BLACK};
 constexpr double PAGE_NUMBER_RIGHT = mm(190);
 constexpr double PAGE_NUMBER_BASELINE = mm(27);
 
+// Address block: recipient left, offer data right.
+const std::vector<double> ADDRESS_COLUMNS{mm(101), mm(65)};
+const std::vector<double> INFO_COLUMNS{mm(34), mm(31)};
+constexpr Padding INFO_PADDING{mm(0.5), 0, mm(0.5), 0};
+
+// Positions and totals share the columns.
 const std::vector<double> POSITION_COLUMNS{mm(9), mm(75), mm(26), mm(28), mm(28)};
+constexpr Padding BODY_PADDING{mm(1.4), mm(1.5), mm(1.4), mm(1.5)};
+constexpr double HEADER_VERTICAL_PADDING = mm(1.6);
+constexpr double ROW_LINE_WIDTH = 0.3;
 
 ParagraphStyle cell_style(FontFace font, TextAlign align) {
     return ParagraphStyle{font, CELL_SIZE, CELL_LEADING, BLACK, align, 0, 0};
@@ -127,13 +136,13 @@ Table address_block(const BusinessDocumentData& data, const OfferTexts& texts) {
         return std::vector<TableCell>{Paragraph(OFFER_META_LABEL, label),
                                       Paragraph(OFFER_META_VALUE, std::move(value))};
     };
-    Table info({mm(34), mm(31)}, {row("Angebots-Nr.:", texts.number),
-                                  row("Datum", format_german_date(data.document_date)),
-                                  row("Ihre Kundennummer", data.recipient_number),
-                                  row("Ihr Ansprechpartner", texts.contact)});
-    info.style.padding({}, Padding{mm(0.5), 0, mm(0.5), 0}).vertical_align({}, VerticalAlign::TOP);
+    Table info(INFO_COLUMNS, {row("Angebots-Nr.:", texts.number),
+                              row("Datum", format_german_date(data.document_date)),
+                              row("Ihre Kundennummer", data.recipient_number),
+                              row("Ihr Ansprechpartner", texts.contact)});
+    info.style.padding({}, INFO_PADDING).vertical_align({}, VerticalAlign::TOP);
 
-    Table block({mm(101), mm(65)},
+    Table block(ADDRESS_COLUMNS,
                 {{Paragraph(OFFER_RECIPIENT, std::move(recipient)), std::move(info)}});
     block.style.padding({}, Padding{}).vertical_align({}, VerticalAlign::TOP);
     return block;
@@ -166,11 +175,12 @@ Table position_table(const BusinessDocumentData& data) {
     }
     Table table(POSITION_COLUMNS, std::move(rows));
     table.header_rows = 1;
-    table.style.padding({}, Padding{mm(1.4), mm(1.5), mm(1.4), mm(1.5)})
-        .padding({0, 0, -1, 0}, PaddingChange{mm(1.6), {}, mm(1.6), {}})
+    table.style.padding({}, BODY_PADDING)
+        .padding({0, 0, -1, 0},
+                 PaddingChange{HEADER_VERTICAL_PADDING, {}, HEADER_VERTICAL_PADDING, {}})
         .vertical_align({}, VerticalAlign::TOP)
         .background({0, 0, -1, 0}, OFFER_GREY)
-        .line_below({0, 1, -1, -1}, 0.3, ROW_LINE);
+        .line_below({0, 1, -1, -1}, ROW_LINE_WIDTH, ROW_LINE);
     return table;
 }
 
@@ -186,7 +196,7 @@ Table totals_table(const BusinessDocumentData& data) {
                 {row("Gesamtbetrag netto", data.net_cents),
                  row("Umsatzsteuer " + std::to_string(data.tax_rate) + "%", data.tax_cents),
                  row("Gesamtbetrag brutto", data.gross_cents)});
-    table.style.padding({}, Padding{mm(1.4), mm(1.5), mm(1.4), mm(1.5)})
+    table.style.padding({}, BODY_PADDING)
         .span({1, 0, 3, 0})
         .span({1, 1, 3, 1})
         .span({1, 2, 3, 2})

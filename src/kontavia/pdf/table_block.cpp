@@ -373,20 +373,21 @@ class TableBlock : public Block {
             ++fitting;
         }
         if (fitting == body_.size()) return {};
-        if (fitting > 0) {
-            return {part(body_.begin(), body_.begin() + static_cast<std::ptrdiff_t>(fitting)),
-                    part(body_.begin() + static_cast<std::ptrdiff_t>(fitting), body_.end())};
-        }
-        const RowGroup& first = *body_.front();
+        const auto cut = body_.begin() + static_cast<std::ptrdiff_t>(fitting);
+        std::vector<GroupPtr> head(body_.begin(), cut);
+        std::vector<GroupPtr> rest(cut, body_.end());
+        // A row taller than a whole page starts in the space left on this page.
         const double page_capacity = page_height - header_height;
-        if (first.height() <= page_capacity + HEIGHT_TOLERANCE) return {};
-        auto [head, tail] = split_group(first, available, page_capacity);
-        if (!head) return {};
-        std::vector<GroupPtr> rest{tail};
-        rest.insert(rest.end(), body_.begin() + 1, body_.end());
-        return {
-            std::make_shared<TableBlock>(frame_, header_, std::vector<GroupPtr>{head}, position_),
-            std::make_shared<TableBlock>(frame_, header_, std::move(rest), position_)};
+        if (rest.front()->height() > page_capacity + HEIGHT_TOLERANCE) {
+            auto [part, remainder] = split_group(*rest.front(), available - used, page_capacity);
+            if (part) {
+                head.push_back(part);
+                rest.front() = remainder;
+            }
+        }
+        if (head.empty()) return {};
+        return {std::make_shared<TableBlock>(frame_, header_, std::move(head), position_),
+                std::make_shared<TableBlock>(frame_, header_, std::move(rest), position_)};
     }
 
   private:
@@ -401,12 +402,6 @@ class TableBlock : public Block {
         double total = 0;
         for (const GroupPtr& group : groups) total += group->height();
         return total;
-    }
-
-    BlockPtr part(std::vector<GroupPtr>::const_iterator begin,
-                  std::vector<GroupPtr>::const_iterator end) const {
-        return std::make_shared<TableBlock>(frame_, header_, std::vector<GroupPtr>(begin, end),
-                                            position_);
     }
 
     // Splits a row taller than a page: every cell keeps what fits into `height`, the rest

@@ -5,7 +5,8 @@
 #include "kontavia/assets/depreciation.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/uuid.h"
-#include "kontavia/storage/asset_register.h"
+#include "kontavia/storage/acting_user.h"
+#include "kontavia/storage/statement_binding.h"
 #include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 
@@ -13,7 +14,6 @@ namespace kontavia {
 
 namespace {
 
-constexpr const char* SELECT_USER = "SELECT 1 FROM users WHERE id = ?1";
 constexpr const char* SELECT_POOL_OF_YEAR = "SELECT 1 FROM gwg_pools WHERE fiscal_year = ?1";
 constexpr const char* SELECT_AFA_ENTRY =
     "SELECT name, useful_life_years, reference, movable, source_url FROM afa_assets "
@@ -125,32 +125,6 @@ DepreciationPlan plan_for(SQLite::Database& db, const AcquisitionInput& input) {
 
 }  // namespace
 
-void bind_optional(SQLite::Statement& statement, int index,
-                   const std::optional<std::string>& text) {
-    if (text) {
-        statement.bind(index, *text);
-    } else {
-        statement.bind(index);
-    }
-}
-
-void bind_optional(SQLite::Statement& statement, int index, const std::optional<int>& number) {
-    if (number) {
-        statement.bind(index, *number);
-    } else {
-        statement.bind(index);
-    }
-}
-
-void assert_acting_user_exists(SQLite::Database& db, const std::optional<std::string>& user_id) {
-    if (!user_id) return;
-    SQLite::Statement statement(db, SELECT_USER);
-    statement.bind(1, *user_id);
-    if (!statement.executeStep()) {
-        throw AuthenticationError("Das ausführende Benutzerprofil wurde nicht gefunden.");
-    }
-}
-
 boost::json::object AccountingRepository::create_acquisition(
     const boost::json::object& payload, const std::optional<std::string>& user_id) const {
     const AcquisitionInput input = read_acquisition_registration(payload);
@@ -159,7 +133,7 @@ boost::json::object AccountingRepository::create_acquisition(
 
     SQLite::Database db = _connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    assert_acting_user_exists(db, user_id);
+    require_acting_user(db, user_id);
     _assert_period_open(db, input.acquisition_date);
     const DepreciationPlan plan = plan_for(db, input);
 

@@ -8,7 +8,8 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
 #include "kontavia/core/uuid.h"
-#include "kontavia/storage/asset_register.h"
+#include "kontavia/storage/acting_user.h"
+#include "kontavia/storage/statement_binding.h"
 #include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 
@@ -116,7 +117,7 @@ boost::json::object AccountingRepository::create_gwg_pool(
 
     SQLite::Database db = _connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    assert_acting_user_exists(db, user_id);
+    require_acting_user(db, user_id);
     _assert_period_open(db, format_iso_date({submission.fiscal_year, LAST_MONTH, LAST_DAY}));
 
     SQLite::Statement write_off(db, SELECT_IMMEDIATE_WRITE_OFF_OF_YEAR);

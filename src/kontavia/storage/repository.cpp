@@ -1,14 +1,27 @@
 #include "kontavia/storage/repository.h"
 
+#include <sqlite3.h>
+
+#include <mutex>
+
 namespace kontavia {
 
 namespace {
 constexpr int BUSY_TIMEOUT_MS = 10000;
+
+// SQLite's memory statistics take one process-wide mutex on every allocation; with a connection
+// per operation and many connection threads that mutex dominates. We never read the statistics,
+// so they are switched off once, before the library is first used.
+void configure_sqlite_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
+}  // namespace
 
 AccountingRepository::AccountingRepository(std::filesystem::path database_path,
                                            std::shared_ptr<const Clock> clock)
     : database_path_(std::move(database_path)), clock_(std::move(clock)) {
+    configure_sqlite_once();
     const auto folder = database_path_.parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
     initialize();

@@ -13,6 +13,7 @@
 
 #include "kontavia/assets/afa_search.h"
 #include "kontavia/core/clock.h"
+#include "kontavia/documents/offer_values.h"
 #include "kontavia/storage/invoice_assignment.h"
 #include "kontavia/storage/letterhead.h"
 #include "kontavia/storage/numbering.h"
@@ -212,14 +213,121 @@ public:
     static std::string _pdf_filename(std::string_view kind_word, std::string_view number);
 
     // ---------------------------------------------------------------- offers
+    // Priced proposals to customers with up to 100 positions, stored with their PDF; never
+    // changed or deleted. Implemented in offers.cpp.
+
+    // A rendered but unstored offer and the number it would get now.
+    struct OfferPreview {
+        StoredPdf pdf;
+        std::string offer_number;
+    };
+
+    // The number the next offer of `offer_date` would get (today when empty); reserves nothing.
+    std::string next_offer_number(std::string_view offer_date) const;
+    // Checks and totals the payload and renders its PDF with the proposed number; stores nothing.
+    OfferPreview preview_offer(const boost::json::object& payload);
+    // Checks, numbers, renders and stores the offer and its positions in one write transaction;
+    // answers with the offer record.
+    boost::json::object create_offer(const boost::json::object& payload);
+    // All offers, newest offer date first, then offer number descending; without positions.
+    boost::json::array list_offers();
+    // InvoiceNotFoundError "Das Angebot wurde nicht gefunden." for an unknown id.
+    StoredPdf get_offer_pdf(const std::string& offer_id);
+    // The checked values of the payload, customer and project read on `db`.
+    OfferValues _offer_values(SQLite::Database& db, const boost::json::object& payload) const;
+    // File name and PDF of the offer, with the letterhead of its creating user.
+    StoredPdf _render_offer_pdf(SQLite::Database& db, const OfferValues& values,
+                                std::string_view offer_number) const;
 
     // ---------------------------------------------------------------- invoice documents
+    // Uploaded invoice PDFs, stored unchanged with their extracted text; unattached until an
+    // invoice is posted with their id. Implemented in invoice_documents.cpp.
+
+    // A stored invoice document with its bytes.
+    struct InvoiceDocumentRecord {
+        std::string id;
+        std::optional<std::string> invoice_id;
+        std::string filename;
+        std::string mime_type;
+        std::string content;
+        std::string sha256;
+        std::string extraction_status;
+        std::string created_at;
+        std::size_t size_bytes() const { return content.size(); }
+        StoredPdf as_pdf() const { return {filename, content}; }
+    };
+
+    // Checks the upload {filename, content_base64}, extracts the text outside any transaction,
+    // stores the document and answers with id, filename, mime_type, size_bytes, sha256,
+    // extraction_status, extracted_character_count, suggestions and created_at.
+    boost::json::object create_invoice_document(const boost::json::object& payload);
+    // InvoiceNotFoundError "Der PDF-Beleg wurde nicht gefunden." for an unknown id.
+    InvoiceDocumentRecord get_invoice_document(const std::string& document_id);
+    // Deletes an unattached document; refuses an attached one (AccountingError) and an unknown id
+    // (InvoiceNotFoundError).
+    void delete_invoice_document(const std::string& document_id);
 
     // ---------------------------------------------------------------- loan documents
+    // The register of loan contracts (PDF files with a few descriptive fields). Entries carry id,
+    // title, lender, contract_number, contract_date, original_amount_cents, filename, mime_type,
+    // size_bytes, sha256, created_by_user_id, created_by_name, created_at; never the bytes.
+    // Implemented in loan_documents.cpp.
+
+    // Checks and stores an uploaded contract; the same file (SHA-256) is refused a second time.
+    // A given creating user must exist (AuthenticationError otherwise).
+    boost::json::object create_loan_document(const boost::json::object& payload,
+                                             const std::optional<std::string>& creating_user_id);
+    // Newest contract date first, entries without date last, then newest upload first.
+    boost::json::array list_loan_documents();
+    // InvoiceNotFoundError "Der Darlehensvertrag wurde nicht gefunden." for an unknown id.
+    StoredPdf get_loan_document(const std::string& document_id);
+    void delete_loan_document(const std::string& document_id);
 
     // ---------------------------------------------------------------- employees
+    // (employees.cpp; the contract upload rules are in storage/employees.h)
+
+    // All employee records, or the one with `employee_id` (an empty array when it is unknown):
+    // active employees first, then by last name and first name in binary text order. Records
+    // never carry the contract bytes.
+    boost::json::array list_employees(
+        const std::optional<std::string>& employee_id = std::nullopt) const;
+
+    // Creates an active employee from the request members and returns its record. An empty
+    // `employee_number` takes the next free "MA-" number. Throws AccountingError for invalid or
+    // taken values, AuthenticationError when `created_by_user_id` names no user.
+    boost::json::object create_employee(
+        const boost::json::object& payload,
+        const std::optional<std::string>& created_by_user_id = std::nullopt);
+
+    // Replaces every member of the employee and, as requested, keeps, replaces or removes its
+    // contract; returns the updated record. The request is checked before the employee is looked
+    // up; an unknown employee throws InvoiceNotFoundError. The updating user is checked but not
+    // recorded.
+    boost::json::object update_employee(
+        const std::string& employee_id, const boost::json::object& payload,
+        const std::optional<std::string>& updated_by_user_id = std::nullopt);
+
+    // The stored contract PDF; InvoiceNotFoundError when the employee is unknown or has none.
+    StoredPdf get_employee_contract(const std::string& employee_id) const;
+
+    // The first free personnel number "MA-NNNN" at or above the employee count plus one. Runs
+    // inside the caller's write transaction on `db`.
+    static std::string _next_employee_number(SQLite::Database& db);
 
     // ---------------------------------------------------------------- time entries
+    // (time_entries.cpp; the time and break rules are in storage/time_entries.h)
+
+    // All time-entry records joined to employee, customer, project and creating user, or the one
+    // with `entry_id`: latest work day first, then latest start, then newest creation.
+    boost::json::array list_time_entries(
+        const std::optional<std::string>& entry_id = std::nullopt) const;
+
+    // Records worked time of an active employee on a project of a customer and returns the new
+    // record. Throws AccountingError for invalid input, AuthenticationError when
+    // `created_by_user_id` names no user.
+    boost::json::object create_time_entry(
+        const boost::json::object& payload,
+        const std::optional<std::string>& created_by_user_id = std::nullopt);
 
     // ---------------------------------------------------------------- depreciation catalogue
 

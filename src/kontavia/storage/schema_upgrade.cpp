@@ -66,7 +66,6 @@ constexpr std::array<std::string_view, 4> EMPLOYEE_TIME_STEP_DATA = {"users", "e
 // The table constraint of older journals that allowed only one payment per invoice.
 constexpr std::string_view LEGACY_JOURNAL_CONSTRAINT = "unique (invoice_id, entry_kind)";
 constexpr std::string_view CONSTRUCTION_ASSET_KEY_PREFIX = "baugewerbe-";
-constexpr std::string_view CATALOGUE_ALIAS_SEPARATOR = "|";
 
 constexpr std::string_view COPY_JOURNAL_ENTRIES_WITH_KIND = R"sql(
 INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, description, created_at)
@@ -114,15 +113,6 @@ std::string normalized_sql(const std::string& sql) {
     }
     if (in_space) out.push_back(' ');
     return out;
-}
-
-std::string join_aliases(const std::vector<std::string>& aliases) {
-    std::string joined;
-    for (const auto& alias : aliases) {
-        if (!joined.empty()) joined += CATALOGUE_ALIAS_SEPARATOR;
-        joined += alias;
-    }
-    return joined;
 }
 
 // Switches foreign-key enforcement off for the connection and on again when it goes out of
@@ -418,7 +408,7 @@ void SchemaUpgrade::refresh_afa_catalogue() {
         upsert.bind(2, entry.name);
         upsert.bind(3, entry.useful_life_years);
         upsert.bind(4, entry.reference);
-        upsert.bind(5, join_aliases(entry.aliases));
+        upsert.bind(5, joined_aliases(entry));
         upsert.bind(6, entry.movable ? 1 : 0);
         upsert.bind(7, entry.source_name);
         upsert.bind(8, entry.source_url);

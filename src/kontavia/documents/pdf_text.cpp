@@ -1,0 +1,89 @@
+#include "kontavia/documents/pdf_text.h"
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "kontavia/core/unicode.h"
+
+namespace kontavia {
+namespace {
+
+// Poppler reports every syntax problem of a damaged file on standard error; uploads of damaged
+// files are expected here and are answered with a status, so the messages are dropped.
+void ignore_poppler_message(const std::string& /*message*/, void* /*closure*/) {}
+
+void silence_poppler() {
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { poppler::set_debug_error_function(ignore_poppler_message, nullptr); });
+}
+
+// The text of one page without its surrounding white space: poppler ends every page with a line
+// break and a form feed, which would otherwise stand between the pages' texts.
+std::string page_text(const poppler::document& document, int index) {
+    const std::unique_ptr<poppler::page> page(document.create_page(index));
+    if (!page) return std::string();
+    const poppler::byte_array utf8 = page->text().to_utf8();
+    return trim_unicode(std::string_view(utf8.data(), utf8.size()));
+}
+
+PdfText read_document(std::string_view pdf_bytes) {
+    if (pdf_bytes.empty() || pdf_bytes.size() > static_cast<std::size_t>(INT_MAX)) return {};
+    // Poppler reads the bytes in place; they outlive the document, which ends with this function.
+    const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
+        pdf_bytes.data(), static_cast<int>(pdf_bytes.size())));
+    if (!document) return {};
+    if (document->is_locked() && (!document->unlock("", "") || document->is_locked())) {
+        return {std::string(), ExtractionStatus::encrypted};
+    }
+    const int page_count = std::min(document->pages(), MAX_PDF_PAGES);
+    std::string joined;
+    for (int index = 0; index < page_count; ++index) {
+        if (index > 0) joined.push_back('\n');
+        joined += page_text(*document, index);
+    }
+    std::string text = first_code_points(trim_unicode(joined), MAX_EXTRACTED_CHARACTERS);
+    if (text.empty()) return {std::string(), ExtractionStatus::needs_ocr};
+    return {std::move(text), ExtractionStatus::extracted};
+}
+
+}  // namespace
+
+std::string_view extraction_status_text(ExtractionStatus status) {
+    switch (status) {
+        case ExtractionStatus::extracted:
+            return "extracted";
+        case ExtractionStatus::needs_ocr:
+            return "needs_ocr";
+        case ExtractionStatus::encrypted:
+            return "encrypted";
+        case ExtractionStatus::invalid_or_unreadable:
+            return "invalid_or_unreadable";
+        case ExtractionStatus::dependency_missing:
+            return "dependency_missing";
+    }
+    return "invalid_or_unreadable";
+}
+
+PdfText extract_pdf_text(std::string_view pdf_bytes) {
+    silence_poppler();
+    // Poppler's colour management (lcms2) shares state between documents without locking it, so
+    // documents are read one at a time. Reading takes milliseconds per page; uploads are rare.
+    static std::mutex poppler_lock;
+    const std::lock_guard<std::mutex> hold(poppler_lock);
+    try {
+        return read_document(pdf_bytes);
+    } catch (const std::exception&) {
+        // Poppler itself does not throw; this catches memory exhaustion on pathological files.
+        return {};
+    }
+}
+
+}  // namespace kontavia

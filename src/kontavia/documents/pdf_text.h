@@ -1,0 +1,44 @@
+// Text extraction from PDF bytes with poppler, without optical character recognition. Used for
+// uploaded invoice documents (their text feeds the booking suggestions) and by the invoice import.
+//
+//   PdfText result = extract_pdf_text(bytes);
+//   if (result.status == ExtractionStatus::extracted) use(result.text);
+//
+// Never throws for any input: broken, truncated, encrypted or empty files yield an empty text and
+// the matching status. Poppler's own error printing is switched off. Safe for concurrent use:
+// calls are serialized, because poppler shares colour-management state between documents.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kontavia {
+
+// Only the first pages are read; longer documents are rarely invoices and would only cost time.
+inline constexpr int MAX_PDF_PAGES = 40;
+// The stored text is cut after this many characters (code points).
+inline constexpr std::size_t MAX_EXTRACTED_CHARACTERS = 120000;
+
+enum class ExtractionStatus {
+    extracted,              // text was found
+    needs_ocr,              // readable, but no extractable text (typically a scan)
+    encrypted,              // encrypted and not openable with the empty password
+    invalid_or_unreadable,  // could not be parsed or read
+    dependency_missing,     // no PDF text extractor in this build
+};
+
+// The stored text form: "extracted", "needs_ocr", "encrypted", "invalid_or_unreadable",
+// "dependency_missing".
+std::string_view extraction_status_text(ExtractionStatus status);
+
+struct PdfText {
+    std::string text;  // UTF-8, trimmed, at most MAX_EXTRACTED_CHARACTERS code points
+    ExtractionStatus status = ExtractionStatus::invalid_or_unreadable;
+};
+
+// The text of the first MAX_PDF_PAGES pages, one text per page joined by line feeds, trimmed and
+// cut to MAX_EXTRACTED_CHARACTERS. An encrypted document is tried with the empty password.
+PdfText extract_pdf_text(std::string_view pdf_bytes);
+
+}  // namespace kontavia

@@ -1,0 +1,134 @@
+// Invoice documents: upload with text extraction and booking suggestions, download, removal.
+//
+// The text of up to 40 pages is extracted before a connection is opened, so no lock is held
+// while poppler reads; the insert and the partner read then share one short transaction.
+#include "kontavia/core/clock.h"
+#include "kontavia/core/crypto.h"
+#include "kontavia/core/errors.h"
+#include "kontavia/core/unicode.h"
+#include "kontavia/core/uuid.h"
+#include "kontavia/documents/invoice_analysis.h"
+#include "kontavia/documents/pdf_text.h"
+#include "kontavia/documents/pdf_upload.h"
+#include "kontavia/storage/repository.h"
+
+namespace kontavia {
+namespace {
+
+namespace json = boost::json;
+
+constexpr PdfUploadMessages INVOICE_DOCUMENT_UPLOAD = {
+    "Bitte eine PDF-Datei mit einem gültigen Dateinamen auswählen.",
+    "Als Rechnungsbeleg sind nur PDF-Dateien zulässig.",
+    "Die PDF-Datei konnte nicht gelesen werden.",
+    "Die PDF-Datei darf höchstens 10 MB groß sein.",
+    "Die ausgewählte Datei ist keine gültige PDF-Datei.",
+};
+
+constexpr std::string_view DOCUMENT_NOT_FOUND = "Der PDF-Beleg wurde nicht gefunden.";
+
+constexpr std::string_view INSERT_DOCUMENT = R"sql(
+INSERT INTO invoice_documents
+    (id, invoice_id, filename, mime_type, content, size_bytes, sha256, extracted_text,
+     extraction_status, created_at)
+VALUES (?, NULL, ?, ?, ?, ?, ?, ?, ?, ?))sql";
+
+// The natural insertion order decides between equally long partner names.
+constexpr std::string_view SELECT_PARTNER_NAMES =
+    "SELECT id, name, partner_type FROM partners ORDER BY rowid";
+
+constexpr std::string_view SELECT_DOCUMENT = R"sql(
+SELECT id, invoice_id, filename, mime_type, content, sha256, extraction_status, created_at
+FROM invoice_documents WHERE id = ?)sql";
+
+constexpr std::string_view SELECT_ATTACHMENT =
+    "SELECT invoice_id FROM invoice_documents WHERE id = ?";
+constexpr std::string_view DELETE_DOCUMENT = "DELETE FROM invoice_documents WHERE id = ?";
+
+std::vector<PartnerName> read_partner_names(SQLite::Database& db) {
+    SQLite::Statement query(db, std::string(SELECT_PARTNER_NAMES));
+    std::vector<PartnerName> partners;
+    while (query.executeStep()) {
+        partners.push_back({query.getColumn(0).getString(), query.getColumn(1).getString(),
+                            query.getColumn(2).getString()});
+    }
+    return partners;
+}
+
+}  // namespace
+
+json::object AccountingRepository::create_invoice_document(const json::object& payload) {
+    const UploadedPdf upload = read_pdf_upload(payload, INVOICE_DOCUMENT_UPLOAD);
+    const PdfText extracted = extract_pdf_text(upload.content);
+    const std::string status(extraction_status_text(extracted.status));
+    const std::string id = new_uuid4();
+    const std::string sha256 = sha256_hex(upload.content);
+    const std::string created_at = utc_timestamp(clock().now());
+
+    std::vector<PartnerName> partners;
+    {
+        SQLite::Database db = _connect();
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(db, std::string(INSERT_DOCUMENT));
+        insert.bind(1, id);
+        insert.bind(2, upload.filename);
+        insert.bind(3, std::string(PDF_MIME_TYPE));
+        insert.bindNoCopy(4, upload.content.data(), static_cast<int>(upload.content.size()));
+        insert.bind(5, static_cast<std::int64_t>(upload.content.size()));
+        insert.bind(6, sha256);
+        insert.bind(7, extracted.text);
+        insert.bind(8, status);
+        insert.bind(9, created_at);
+        insert.exec();
+        partners = read_partner_names(db);
+        transaction.commit();
+    }
+
+    json::object answer;
+    answer["id"] = id;
+    answer["filename"] = upload.filename;
+    answer["mime_type"] = PDF_MIME_TYPE;
+    answer["size_bytes"] = upload.content.size();
+    answer["sha256"] = sha256;
+    answer["extraction_status"] = status;
+    answer["extracted_character_count"] = code_point_count(extracted.text);
+    answer["suggestions"] = suggestions_to_json(analyze_invoice_text(extracted.text, partners));
+    answer["created_at"] = created_at;
+    return answer;
+}
+
+AccountingRepository::InvoiceDocumentRecord AccountingRepository::get_invoice_document(
+    const std::string& document_id) {
+    SQLite::Database db = _connect();
+    SQLite::Statement query(db, std::string(SELECT_DOCUMENT));
+    query.bind(1, document_id);
+    if (!query.executeStep()) throw InvoiceNotFoundError(std::string(DOCUMENT_NOT_FOUND));
+    InvoiceDocumentRecord record;
+    record.id = query.getColumn(0).getString();
+    if (!query.getColumn(1).isNull()) record.invoice_id = query.getColumn(1).getString();
+    record.filename = query.getColumn(2).getString();
+    record.mime_type = query.getColumn(3).getString();
+    record.content = query.getColumn(4).getString();
+    record.sha256 = query.getColumn(5).getString();
+    record.extraction_status = query.getColumn(6).getString();
+    record.created_at = query.getColumn(7).getString();
+    return record;
+}
+
+void AccountingRepository::delete_invoice_document(const std::string& document_id) {
+    SQLite::Database db = _connect();
+    // Immediate, so that no posting can attach the document between the test and the delete.
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement attachment(db, std::string(SELECT_ATTACHMENT));
+    attachment.bind(1, document_id);
+    if (!attachment.executeStep()) throw InvoiceNotFoundError(std::string(DOCUMENT_NOT_FOUND));
+    if (!attachment.getColumn(0).isNull()) {
+        throw AccountingError("Ein bereits gebuchter PDF-Beleg kann nicht entfernt werden.");
+    }
+    SQLite::Statement remove(db, std::string(DELETE_DOCUMENT));
+    remove.bind(1, document_id);
+    remove.exec();
+    transaction.commit();
+}
+
+}  // namespace kontavia
