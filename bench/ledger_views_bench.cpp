@@ -24,12 +24,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../tests/fixtures/pdf/sample_business_documents.h"
 #include "kontavia/booking/booking_proposal.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/dates.h"
@@ -144,22 +144,6 @@ boost::json::object account(SQLite::Database& db, const std::string& code) {
     return record;
 }
 
-std::string sample_pdf() {
-    BusinessDocumentData data;
-    data.kind = "invoice";
-    data.document_number = "05-03-2025-0001";
-    data.document_date = "2025-03-05";
-    data.company_name = "Muster Bau GmbH";
-    data.recipient_name = "Kunde 1";
-    data.subject = "Rechnung 05-03-2025-0001";
-    data.description = "Leistung gemäß Vereinbarung";
-    data.net_cents = 10000;
-    data.tax_rate = 19;
-    data.tax_cents = 1900;
-    data.gross_cents = 11900;
-    return generate_business_document(data);
-}
-
 // Writes `invoice_count` invoices with their entries, half of them paid, in one transaction,
 // through the same booking rules and journal writer as the postings.
 void seed_ledger(const std::filesystem::path& database, const std::string& user_id,
@@ -187,7 +171,7 @@ void seed_ledger(const std::filesystem::path& database, const std::string& user_
 
     const auto revenue_account = account(db, "8400");
     const auto expense_account = account(db, "4930");
-    const std::string pdf = sample_pdf();
+    const std::string pdf = generate_business_document(pdf::testing::sample_invoice());
     const auto dates = history_dates(*parse_iso_date(local_date(std::chrono::system_clock::now())));
     std::map<std::string, int> sequence_of_date;
     SQLite::Statement insert_invoice(
