@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
-#include <poppler-document.h>
-#include <poppler-page.h>
 
-#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "api/bookkeeping_test_support.h"
 #include "kontavia/core/json.h"
+#include "unit/pdf_test_reader.h"
 
 namespace kontavia::testing {
 namespace {
@@ -16,21 +14,6 @@ namespace {
 namespace json = boost::json;
 
 using InvoicePosting = BookkeepingApiTest;
-
-// The text of all pages of a PDF.
-std::string pdf_text(const std::string& bytes) {
-    std::vector<char> data(bytes.begin(), bytes.end());
-    std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
-    if (!document) return "";
-    std::string text;
-    for (int index = 0; index < document->pages(); ++index) {
-        std::unique_ptr<poppler::page> page(document->create_page(index));
-        const auto utf8 = page->text().to_utf8();
-        text.append(utf8.begin(), utf8.end());
-    }
-    return text;
-}
 
 // Stores an invoice with the number exactly as given, the way the import posts.
 void store_with_number(TestServer& server, json::object payload, const std::string& number) {
@@ -135,11 +118,11 @@ TEST_F(InvoicePosting, PostingWritesInvoiceEntryLinesAndPdf) {
     EXPECT_EQ(pdf.header("Content-Disposition"),
               "inline; filename=\"Rechnung-05-03-2025-0001.pdf\"");
     // The PDF carries the creator's letterhead, the booked partner and the default position.
-    const std::string text = pdf_text(pdf.body);
-    for (const char* expected : {"05-03-2025-0001", "Muster Bau GmbH", "Muster GmbH",
-                                 "Leistung gemäß Vereinbarung", "119,00 EUR"}) {
-        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
-    }
+    const auto read = pdf::testing::read_pdf(pdf.body);
+    ASSERT_FALSE(read.pages.empty());
+    EXPECT_TRUE(pdf::testing::appear_in_order(read.pages[0].text,
+                                              {"Muster Bau GmbH", "Muster GmbH", "05-03-2025-0001",
+                                               "Leistung gemäß Vereinbarung", "119,00 EUR"}));
 
     const auto incoming = post_invoice(incoming_invoice("E-1"));
     EXPECT_EQ(incoming.at("description"), "");

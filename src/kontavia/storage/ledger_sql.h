@@ -102,25 +102,27 @@ SELECT a.code, a.name, a.category, SUM(l.debit_cents), SUM(l.credit_cents)
 FROM journal_lines l JOIN accounts a ON a.code = l.account_code
 GROUP BY a.code)sql";
 
-// Sums and first and last entry date per booked revenue or expense account, revenue first.
+// Sums and first and last entry date per booked revenue or expense account, revenue first; the
+// accounts lead the join like in MONTHLY_RESULTS.
 inline constexpr const char* RESULT_ACCOUNT_TOTALS = R"sql(
 SELECT a.code, a.name, a.category, SUM(l.debit_cents), SUM(l.credit_cents),
        MIN(e.entry_date), MAX(e.entry_date)
-FROM journal_lines l
-JOIN accounts a ON a.code = l.account_code
+FROM accounts a
+CROSS JOIN journal_lines l ON l.account_code = a.code
 JOIN journal_entries e ON e.id = l.journal_entry_id
 WHERE a.category IN ('REVENUE', 'EXPENSE')
 GROUP BY a.code
 ORDER BY CASE a.category WHEN 'REVENUE' THEN 0 ELSE 1 END, a.code)sql";
 
 // Debit and credit sums per month key and category of the revenue and expense lines whose
-// entry month lies between ?1 and ?2 ("YYYY-MM").
+// entry month lies between ?1 and ?2 ("YYYY-MM"). CROSS JOIN keeps the accounts first, so only
+// the lines of revenue and expense accounts are read (through idx_journal_lines_account).
 inline constexpr const char* MONTHLY_RESULTS = R"sql(
 SELECT substr(e.entry_date, 1, 7) AS month_key, a.category, SUM(l.debit_cents),
        SUM(l.credit_cents)
-FROM journal_lines l
+FROM accounts a
+CROSS JOIN journal_lines l ON l.account_code = a.code
 JOIN journal_entries e ON e.id = l.journal_entry_id
-JOIN accounts a ON a.code = l.account_code
 WHERE a.category IN ('REVENUE', 'EXPENSE') AND substr(e.entry_date, 1, 7) BETWEEN ?1 AND ?2
 GROUP BY month_key, a.category)sql";
 

@@ -23,12 +23,16 @@ struct PaidSoFar {
 };
 
 PaidSoFar paid_so_far(SQLite::Database& db, const std::string& invoice_id) {
-    // Each payment entry books its amount once on the debit side.
-    SQLite::Statement query(db,
-                            "SELECT COUNT(DISTINCT e.id), COALESCE(SUM(l.debit_cents), 0) "
-                            "FROM journal_entries e "
-                            "LEFT JOIN journal_lines l ON l.journal_entry_id = e.id "
-                            "WHERE e.invoice_id = ? AND e.entry_kind = 'payment'");
+    // Each payment entry books its amount once on the debit side. The lines are summed through
+    // the list of the invoice's payment entries rather than a join, so that no temporary index
+    // over all journal lines is built for one invoice.
+    SQLite::Statement query(
+        db,
+        "SELECT COUNT(*), COALESCE((SELECT SUM(l.debit_cents) "
+        "FROM journal_lines l WHERE l.journal_entry_id IN "
+        "(SELECT id FROM journal_entries WHERE invoice_id = ?1 "
+        "AND entry_kind = 'payment')), 0) "
+        "FROM journal_entries WHERE invoice_id = ?1 AND entry_kind = 'payment'");
     query.bind(1, invoice_id);
     query.executeStep();
     return {query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};

@@ -139,8 +139,7 @@ public:
     // The account record of `code`; "Das gewählte Gegenkonto existiert nicht." when none.
     boost::json::object _get_account(SQLite::Database& db, std::string_view code) const;
     // The line records, each followed by the `account_name` of its account.
-    boost::json::array _decorate_lines(SQLite::Database& db,
-                                       const boost::json::array& lines) const;
+    boost::json::array _decorate_lines(SQLite::Database& db, const boost::json::array& lines) const;
     // The period lock: fails when the fiscal year (calendar year) of `booking_date` has been
     // finalized, and with "Das Buchungsdatum ist ungültig." when the date does not parse. Runs
     // in the caller's transaction.
