@@ -12,11 +12,20 @@
 namespace kontavia {
 namespace {
 
+bool needs_escape(char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+}
+
 void write_string(std::string& out, std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
     out.push_back('"');
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    std::size_t run_start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!needs_escape(c)) continue;
+        // Copy the plain run before this character in one piece.
+        out.append(text.data() + run_start, i - run_start);
+        run_start = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -25,17 +34,22 @@ void write_string(std::string& out, std::string_view text) {
             case '\t': out += "\\t"; break;
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out.push_back(HEX[byte >> 4]);
-                    out.push_back(HEX[byte & 0x0F]);
-                } else {
-                    out.push_back(c);
-                }
+            default: {
+                const auto byte = static_cast<unsigned char>(c);
+                out += "\\u00";
+                out.push_back(HEX[byte >> 4]);
+                out.push_back(HEX[byte & 0x0F]);
+            }
         }
     }
+    out.append(text.data() + run_start, text.size() - run_start);
     out.push_back('"');
+}
+
+void append_integer(std::string& out, auto number) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    out.append(buffer, result.ptr);
 }
 
 struct Style {
@@ -48,8 +62,8 @@ void write_value(std::string& out, const boost::json::value& value, const Style&
     switch (value.kind()) {
         case boost::json::kind::null: out += "null"; break;
         case boost::json::kind::bool_: out += value.get_bool() ? "true" : "false"; break;
-        case boost::json::kind::int64: out += std::to_string(value.get_int64()); break;
-        case boost::json::kind::uint64: out += std::to_string(value.get_uint64()); break;
+        case boost::json::kind::int64: append_integer(out, value.get_int64()); break;
+        case boost::json::kind::uint64: append_integer(out, value.get_uint64()); break;
         case boost::json::kind::double_: out += shortest_double_text(value.get_double()); break;
         case boost::json::kind::string: write_string(out, value.get_string()); break;
         case boost::json::kind::array: {
@@ -65,22 +79,27 @@ void write_value(std::string& out, const boost::json::value& value, const Style&
         }
         case boost::json::kind::object: {
             const auto& object = value.get_object();
-            std::vector<const boost::json::key_value_pair*> members;
-            members.reserve(object.size());
-            for (const auto& member : object) members.push_back(&member);
+            auto write_member = [&](const boost::json::key_value_pair& member, bool first) {
+                if (!first) out += style.item_separator;
+                write_string(out, member.key());
+                out += style.key_separator;
+                write_value(out, member.value(), style);
+            };
+            out.push_back('{');
             if (style.sort_keys) {
+                std::vector<const boost::json::key_value_pair*> members;
+                members.reserve(object.size());
+                for (const auto& member : object) members.push_back(&member);
                 std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) {
                     return std::string_view(a->key()) < std::string_view(b->key());
                 });
-            }
-            out.push_back('{');
-            bool first = true;
-            for (const auto* member : members) {
-                if (!first) out += style.item_separator;
-                first = false;
-                write_string(out, member->key());
-                out += style.key_separator;
-                write_value(out, member->value(), style);
+                for (std::size_t k = 0; k < members.size(); ++k) write_member(*members[k], k == 0);
+            } else {
+                bool first = true;
+                for (const auto& member : object) {
+                    write_member(member, first);
+                    first = false;
+                }
             }
             out.push_back('}');
             break;
