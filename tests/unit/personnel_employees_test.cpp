@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,49 @@ TEST_F(PersonnelEmployees, UpdateChecksTheRequestBeforeLookingUpTheEmployee) {
             EXPECT_STREQ(error.what(), c.message);
         }
     }
+}
+
+TEST_F(PersonnelEmployees, LaterChecksRunLookupActingUserNumbersThenContract) {
+    repo.create_employee(with(employee_payload("A", "Andere"),
+                              {{"employee_number", "P1"}, {"worker_number", "AN-1"}}));
+    const std::string id = employee_id_of(repo.create_employee(employee_payload()));
+    const boost::json::object broken_contract = {
+        {"contract_filename", "neu.docx"},
+        {"contract_content_base64", encode_base64(CONTRACT_PDF)}};
+    const auto request = [&](const boost::json::object& changes) {
+        return with(with(employee_payload(), {{"employee_number", "MA-0002"}}), changes);
+    };
+    const boost::json::object taken_and_broken = with(broken_contract, {{"worker_number", "AN-1"}});
+
+    struct Case {
+        std::string employee_id;
+        std::optional<std::string> user_id;
+        boost::json::object changes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"unbekannt", "weg", taken_and_broken, "Der Mitarbeiter wurde nicht gefunden."},
+        {id, "weg", taken_and_broken, "Das ausführende Benutzerprofil wurde nicht gefunden."},
+        {id, std::nullopt, taken_and_broken, "Diese Arbeitnehmernummer ist bereits vergeben."},
+        {id, std::nullopt, broken_contract,
+         "Arbeitsverträge können nur als PDF gespeichert werden."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(accounting_error_of(
+                      [&] { repo.update_employee(c.employee_id, request(c.changes), c.user_id); }),
+                  c.message);
+    }
+
+    // Creation reads the contract before it opens its transaction, and checks the acting user
+    // before the numbers.
+    EXPECT_EQ(accounting_error_of([&] { repo.create_employee(request(taken_and_broken), "weg"); }),
+              "Arbeitsverträge können nur als PDF gespeichert werden.");
+    EXPECT_EQ(accounting_error_of([&] {
+                  repo.create_employee(request({{"worker_number", "AN-1"}}), "weg");
+              }),
+              "Das ausführende Benutzerprofil wurde nicht gefunden.");
+    EXPECT_EQ(repo.list_employees().size(), 2u);
 }
 
 TEST_F(PersonnelEmployees, UpdateReplacesMembersAndFollowsTheActiveFlag) {

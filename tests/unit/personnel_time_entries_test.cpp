@@ -185,6 +185,11 @@ TEST_F(PersonnelTimeEntries, NeedsAnActiveEmployeeAndAProjectOfTheCustomer) {
                   c.message);
     }
     EXPECT_THROW(repo.create_time_entry(entry(), std::string("weg")), AuthenticationError);
+    // The references are checked before the acting user.
+    boost::json::object inactive = entry();
+    inactive["employee_id"] = inactive_id;
+    EXPECT_EQ(accounting_error_of([&] { repo.create_time_entry(inactive, std::string("weg")); }),
+              "Der gewählte Mitarbeiter ist nicht aktiv oder nicht vorhanden.");
     EXPECT_TRUE(repo.list_time_entries().empty());
 
     boost::json::object other = entry();
