@@ -74,9 +74,6 @@ std::optional<std::string> decode_base64_strict(std::string_view text) {
         out[written++] = static_cast<char>((v >> 16) & 0xFF);
         if (symbols > 2) out[written++] = static_cast<char>((v >> 8) & 0xFF);
         if (symbols > 3) out[written++] = static_cast<char>(v & 0xFF);
-        // The unused bits of the last symbol must be zero.
-        if (last && padding == 2 && (v & 0xFFFF) != 0) return std::nullopt;
-        if (last && padding == 1 && (v & 0xFF) != 0) return std::nullopt;
     }
     out.resize(written);
     return out;

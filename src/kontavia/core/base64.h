@@ -12,7 +12,8 @@
 namespace kontavia {
 
 // Strict standard decoding: only the standard alphabet, length a multiple of four, correct "="
-// padding, no white space or line breaks, and unused bits of the last symbol zero.
+// padding, no white space or line breaks. Unused low bits of the last symbol are ignored, as
+// common decoders do.
 std::optional<std::string> decode_base64_strict(std::string_view text);
 
 std::string encode_base64(std::string_view bytes);
