@@ -40,7 +40,8 @@ PdfText read_document(std::string_view pdf_bytes) {
     const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
         pdf_bytes.data(), static_cast<int>(pdf_bytes.size())));
     if (!document) return {};
-    if (document->is_locked() && (!document->unlock("", "") || document->is_locked())) {
+    // unlock() answers whether the document is still locked afterwards.
+    if (document->is_locked() && document->unlock("", "")) {
         return {std::string(), ExtractionStatus::encrypted};
     }
     const int page_count = std::min(document->pages(), MAX_PDF_PAGES);
