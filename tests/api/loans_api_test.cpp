@@ -170,6 +170,9 @@ TEST_F(LoansApi, CreatorIsCheckedWhenGivenAndLeftEmptyOtherwise) {
 
 TEST_F(LoansApi, DeleteTwice) {
     const std::string id(upload({}).json().at("id").as_string());
+    const HttpResult wrong_path = server.del("/api/loan-documents/" + id + "/file", cookie);
+    EXPECT_EQ(wrong_path.status, 404);
+    EXPECT_EQ(error_of(wrong_path), "API-Endpunkt nicht gefunden.");
     const HttpResult removed = server.del("/api/loan-documents/" + id, cookie);
     EXPECT_EQ(removed.status, 200);
     EXPECT_EQ(removed.json(), json::parse(R"({"deleted": true})"));
