@@ -149,7 +149,12 @@ TEST_F(DocumentsApi, DownloadAndDelete) {
     EXPECT_EQ(download.status, 200);
     EXPECT_EQ(download.header("Content-Type"), "application/pdf");
     EXPECT_EQ(download.body, pdf);
-    EXPECT_EQ(server.get("/api/invoice-documents/" + id + "/x", cookie).status, 404);
+    for (const HttpResult& wrong_path :
+         {server.get("/api/invoice-documents/" + id + "/x", cookie),
+          server.del("/api/invoice-documents/" + id + "/x", cookie)}) {
+        EXPECT_EQ(wrong_path.status, 404);
+        EXPECT_EQ(error_of(wrong_path), "API-Endpunkt nicht gefunden.");
+    }
 
     const HttpResult removed = server.del("/api/invoice-documents/" + id, cookie);
     EXPECT_EQ(removed.status, 200);

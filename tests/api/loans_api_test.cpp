@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kontavia/core/base64.h"
 #include "kontavia/core/crypto.h"
+#include "kontavia/core/errors.h"
 #include "support/test_server.h"
 #include "unit/documents_test_pdfs.h"
 
@@ -141,8 +143,36 @@ TEST_F(LoansApi, ListNewestContractFirstUndatedLast) {
                                         "ohne Datum, neu", "ohne Datum, alt"}));
 }
 
+TEST_F(LoansApi, CreatorIsCheckedWhenGivenAndLeftEmptyOtherwise) {
+    const auto contract = [](const std::string& text) {
+        return json::object{{"title", "Darlehen"},
+                            {"filename", "vertrag.pdf"},
+                            {"content_base64", encode_base64(testing::text_pdf({{text}}))}};
+    };
+    AccountingRepository& repository = server.repository();
+    // No creator and an empty creator id are both stored as an unrecorded creator.
+    for (const std::optional<std::string>& creator :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        SCOPED_TRACE(creator ? "empty id" : "no id");
+        const json::object entry =
+            repository.create_loan_document(contract(creator ? "leer" : "ohne"), creator);
+        EXPECT_TRUE(entry.at("created_by_user_id").is_null());
+        EXPECT_EQ(entry.at("created_by_name"), "");
+    }
+    try {
+        (void)repository.create_loan_document(contract("fremd"), std::string("unbekannt"));
+        ADD_FAILURE() << "an unknown creator must be refused";
+    } catch (const AuthenticationError& error) {
+        EXPECT_STREQ(error.what(), "Das ausführende Benutzerprofil wurde nicht gefunden.");
+    }
+    EXPECT_EQ(listed_titles().size(), 2u);
+}
+
 TEST_F(LoansApi, DeleteTwice) {
     const std::string id(upload({}).json().at("id").as_string());
+    const HttpResult wrong_path = server.del("/api/loan-documents/" + id + "/file", cookie);
+    EXPECT_EQ(wrong_path.status, 404);
+    EXPECT_EQ(error_of(wrong_path), "API-Endpunkt nicht gefunden.");
     const HttpResult removed = server.del("/api/loan-documents/" + id, cookie);
     EXPECT_EQ(removed.status, 200);
     EXPECT_EQ(removed.json(), json::parse(R"({"deleted": true})"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ std::vector<std::vector<std::string>> numbered_pages(int count) {
     std::vector<std::vector<std::string>> pages;
     for (int page = 1; page <= count; ++page) pages.push_back({"Seite " + std::to_string(page)});
     return pages;
+}
+
+// A one-page file whose page tree claims a second page that is not there.
+std::string pdf_missing_a_page() {
+    std::string pdf = text_pdf({{"Rechnung RE-3"}});
+    const std::string count = "/Count 1";
+    const auto position = pdf.find(count);
+    if (position == std::string::npos) throw std::logic_error("page count not found");
+    return pdf.replace(position, count.size(), "/Count 2");
 }
 
 TEST(DocumentsPdfText, StatusOfEachKindOfFile) {
@@ -38,6 +48,8 @@ TEST(DocumentsPdfText, StatusOfEachKindOfFile) {
         {"empty", "", ExtractionStatus::invalid_or_unreadable, ""},
         {"header only", "%PDF-1.7\n", ExtractionStatus::invalid_or_unreadable, ""},
         {"cut after the header", readable.substr(0, 40), ExtractionStatus::invalid_or_unreadable,
+         ""},
+        {"unreadable second page", pdf_missing_a_page(), ExtractionStatus::invalid_or_unreadable,
          ""},
     };
     for (const Case& c : cases) {

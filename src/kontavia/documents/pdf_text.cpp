@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "kontavia/core/unicode.h"
 
@@ -26,10 +27,11 @@ void silence_poppler() {
 }
 
 // The text of one page without its surrounding white space: poppler ends every page with a line
-// break and a form feed, which would otherwise stand between the pages' texts.
-std::string page_text(const poppler::document& document, int index) {
+// break and a form feed, which would otherwise stand between the pages' texts. Nullopt when the
+// page cannot be read, for example when the page tree promises more pages than it holds.
+std::optional<std::string> page_text(const poppler::document& document, int index) {
     const std::unique_ptr<poppler::page> page(document.create_page(index));
-    if (!page) return std::string();
+    if (!page) return std::nullopt;
     const poppler::byte_array utf8 = page->text().to_utf8();
     return trim_unicode(std::string_view(utf8.data(), utf8.size()));
 }
@@ -40,14 +42,18 @@ PdfText read_document(std::string_view pdf_bytes) {
     const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
         pdf_bytes.data(), static_cast<int>(pdf_bytes.size())));
     if (!document) return {};
-    if (document->is_locked() && (!document->unlock("", "") || document->is_locked())) {
+    // unlock() answers whether the document is still locked afterwards.
+    if (document->is_locked() && document->unlock("", "")) {
         return {std::string(), ExtractionStatus::encrypted};
     }
     const int page_count = std::min(document->pages(), MAX_PDF_PAGES);
     std::string joined;
     for (int index = 0; index < page_count; ++index) {
+        const auto text = page_text(*document, index);
+        // A page that cannot be read makes the file unreadable: its text would be incomplete.
+        if (!text) return {};
         if (index > 0) joined.push_back('\n');
-        joined += page_text(*document, index);
+        joined += *text;
     }
     std::string text = first_code_points(trim_unicode(joined), MAX_EXTRACTED_CHARACTERS);
     if (text.empty()) return {std::string(), ExtractionStatus::needs_ocr};

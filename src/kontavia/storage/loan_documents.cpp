@@ -117,7 +117,7 @@ json::object AccountingRepository::create_loan_document(
     insert.bindNoCopy(9, upload.content.data(), static_cast<int>(upload.content.size()));
     insert.bind(10, static_cast<std::int64_t>(upload.content.size()));
     insert.bind(11, sha256);
-    if (creating_user_id) insert.bind(12, *creating_user_id);
+    bind_optional_user(insert, 12, creating_user_id);
     insert.bind(13, utc_timestamp(clock().now()));
     insert.exec();
 
