@@ -6,6 +6,7 @@
 
 #include "api/bookkeeping_test_support.h"
 #include "kontavia/core/json.h"
+#include "kontavia/storage/letterhead.h"
 #include "unit/pdf_test_reader.h"
 
 namespace kontavia::testing {
@@ -239,6 +240,73 @@ TEST_F(InvoicePosting, DocumentIsLinkedOnceAndStaysUnlinkedAfterAFailure) {
     const auto listed = expect_get("/api/invoices").as_array();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].at("document_filename"), "beleg.pdf");
+}
+
+TEST_F(InvoicePosting, FailureInTheLastInsertLeavesNothingBehind) {
+    exec_sql(
+        "INSERT INTO invoice_documents (id, invoice_id, filename, mime_type, content, size_bytes, "
+        "sha256, extraction_status, created_at) VALUES "
+        "('doc-1', NULL, 'beleg.pdf', 'application/pdf', x'255044462D', 5, 'ab', 'needs_ocr', "
+        "'2025-01-15T09:00:00+00:00')");
+    // The store refuses the tax line, the last row of the posting: by then the automatic
+    // customer, the invoice with its PDF, the document link, the entry and two lines are written.
+    exec_sql(
+        "CREATE TRIGGER refuse_tax_line BEFORE INSERT ON journal_lines "
+        "WHEN NEW.account_code = '1776' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const auto payload = with(outgoing_invoice("2025-03-05"), "document_id", "doc-1");
+    EXPECT_EQ(post_error("/api/invoices", payload, 500), "Interner Serverfehler.");
+    for (const char* table : {"partners", "invoices", "journal_entries", "journal_lines"}) {
+        EXPECT_EQ(count_rows(table), 0) << table;
+    }
+    EXPECT_EQ(count_rows("invoice_documents WHERE invoice_id IS NULL"), 1);
+
+    // Nothing was reserved: the repeated posting gets the first number and the first customer.
+    exec_sql("DROP TRIGGER refuse_tax_line");
+    const auto posted = post_invoice(payload);
+    EXPECT_EQ(posted.at("invoice_number"), "05-03-2025-0001");
+    EXPECT_EQ(posted.at("partner_number"), "K-0001");
+    EXPECT_EQ(posted.at("document_id"), "doc-1");
+}
+
+TEST_F(InvoicePosting, StoredPdfIsReturnedByteForByte) {
+    const auto posted = post_invoice(outgoing_invoice("2025-03-05"));
+    const std::string id(posted.at("id").as_string());
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+    SQLite::Statement stored(db, "SELECT generated_pdf_content FROM invoices WHERE id = ?");
+    stored.bind(1, id);
+    ASSERT_TRUE(stored.executeStep());
+    const SQLite::Column content = stored.getColumn(0);
+    const std::string bytes(static_cast<const char*>(content.getBlob()), content.getBytes());
+    EXPECT_EQ(server.get("/api/invoices/" + id + "/pdf", cookie).body, bytes);
+    EXPECT_EQ(server.get("/api/invoices/" + id + "/pdf").status, 401);
+}
+
+TEST_F(InvoicePosting, LetterheadIsTheCreatorsProfileOrNeutral) {
+    const std::string owner_id(expect_get("/api/profile").at("id").as_string());
+    SQLite::Database db = server.repository()._connect();
+    const LetterheadData owner = server.repository()._company_data(db, owner_id);
+    EXPECT_EQ(owner.company_name, "Muster Bau GmbH");
+    EXPECT_EQ(owner.contact_name(), "Erika Muster");
+    EXPECT_FALSE(owner.address.empty());
+    for (const char* user_id : {"", "unbekannt"}) {
+        SCOPED_TRACE(user_id);
+        const LetterheadData neutral = server.repository()._company_data(db, user_id);
+        EXPECT_EQ(neutral.company_name, "Ausführendes Unternehmen");
+        EXPECT_EQ(neutral.address + neutral.first_name + neutral.last_name + neutral.vat_id +
+                      neutral.logo_filename + neutral.logo_mime_type,
+                  "");
+        EXPECT_FALSE(neutral.logo_content.has_value());
+        EXPECT_FALSE(neutral.small_business);
+    }
+
+    // An invoice posted without a creator prints the neutral company name.
+    const auto posted = server.repository().post_invoice(outgoing_invoice("2025-03-05"));
+    const auto pdf =
+        server.get("/api/invoices/" + std::string(posted.at("id").as_string()) + "/pdf", cookie);
+    const auto read = pdf::testing::read_pdf(pdf.body);
+    ASSERT_FALSE(read.pages.empty());
+    EXPECT_TRUE(pdf::testing::appear_in_order(read.pages[0].text,
+                                              {"Ausführendes Unternehmen", "Muster GmbH"}));
 }
 
 TEST(InvoicePostingSmallBusiness, OutgoingInvoicesBookOn8100WithoutTax) {

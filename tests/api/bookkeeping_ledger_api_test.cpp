@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "api/bookkeeping_test_support.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
@@ -125,6 +128,50 @@ TEST_F(LedgerViews, JournalListsPaymentsBeforeInvoicesOfTheSameDate) {
     EXPECT_EQ(journal[1].at("credit_total_cents"), 11900);
     EXPECT_EQ(journal[2].at("invoice_status"), "open");
     EXPECT_TRUE(journal[2].at("paid_at").is_null());
+}
+
+TEST_F(LedgerViews, DebitsOnARevenueAccountReduceRevenueAndIncome) {
+    // A revenue account that incoming invoices may use: a supplier's credit note for sales.
+    exec_sql(
+        "INSERT INTO accounts (code, name, category, selectable, usage, allowed_tax_rate) "
+        "VALUES ('8900', 'Erlösschmälerungen', 'REVENUE', 1, 'BOTH', NULL)");
+    post_invoice(outgoing_invoice("2025-03-05", "100"));
+    post_invoice(with(incoming_invoice("G-1", "Holz KG", "30", "2025-02-01"),
+                      "counter_account_code", "8900"));
+    post_invoice(incoming_invoice("E-1", "Holz KG", "200", "2025-04-10"));
+
+    const auto result = expect_get("/api/profit-loss");
+    EXPECT_EQ(
+        write_json(result),
+        R"({"accounts": [{"code": "8400", "name": "Erlöse 19 %", "category": "REVENUE", )"
+        R"("debit_cents": 0, "credit_cents": 10000, "amount_cents": 10000}, )"
+        R"({"code": "8900", "name": "Erlösschmälerungen", "category": "REVENUE", )"
+        R"("debit_cents": 3000, "credit_cents": 0, "amount_cents": -3000}, )"
+        R"({"code": "4930", "name": "Bürobedarf", "category": "EXPENSE", )"
+        R"("debit_cents": 20000, "credit_cents": 0, "amount_cents": 20000}], )"
+        R"("revenue_cents": 7000, "expense_cents": 20000, "result_cents": -13000, )"
+        R"("result_type": "loss", "period_start": "2025-02-01", "period_end": "2025-04-10"})");
+
+    const auto months = server.repository().dashboard_statistics(CalendarDate{2025, 4, 30}, 3);
+    EXPECT_EQ(write_json(months.at("months")),
+              R"([{"key": "2025-02", "label": "Feb 25", "income_cents": -3000, )"
+              R"("expense_cents": 0}, {"key": "2025-03", "label": "Mär 25", "income_cents": )"
+              R"(10000, "expense_cents": 0}, {"key": "2025-04", "label": "Apr 25", )"
+              R"("income_cents": 0, "expense_cents": 20000}])");
+    EXPECT_EQ(months.at("profit_cents"), -13000);
+}
+
+TEST_F(LedgerViews, PaymentLookupsHaveTheirIndexes) {
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(
+        db,
+        "SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type = 'index' "
+        "AND name IN ('idx_journal_lines_entry', 'idx_journal_entries_invoice') "
+        "ORDER BY name");
+    std::vector<std::string> indexes;
+    while (query.executeStep()) indexes.push_back(query.getColumn(0).getString());
+    EXPECT_EQ(indexes, (std::vector<std::string>{"idx_journal_entries_invoice journal_entries",
+                                                 "idx_journal_lines_entry journal_lines"}));
 }
 
 TEST_F(LedgerViews, DashboardCountsTheTwelveMonthsEndingWithTheReferenceMonth) {

@@ -130,6 +130,24 @@ TEST_F(Payments, IncomingInvoicePaidInCashInOnePayment) {
               R"("account_name": "Kasse"}])");
 }
 
+TEST_F(Payments, FailureInTheSecondLineLeavesNoPaymentBehind) {
+    // The store refuses the payment's credit on 1400, after its entry and first line are written.
+    exec_sql(
+        "CREATE TRIGGER refuse_settlement BEFORE INSERT ON journal_lines "
+        "WHEN NEW.account_code = '1400' AND NEW.credit_cents > 0 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(post_error(pay_path, bank_payment("50"), 500), "Interner Serverfehler.");
+    EXPECT_EQ(count_rows("journal_entries"), 1);
+    EXPECT_EQ(count_rows("journal_lines"), 3);  // the invoice's own lines
+    EXPECT_EQ(invoice_record().at("status"), "open");
+
+    // The failed payment took no payment number.
+    exec_sql("DROP TRIGGER refuse_settlement");
+    const auto payment = pay(invoice_id, bank_payment("50"));
+    EXPECT_EQ(payment.at("reference"), "Z1-05-03-2025-0001");
+    EXPECT_EQ(payment.at("paid_total_cents"), 5000);
+}
+
 TEST_F(Payments, ConcurrentPaymentsNeverExceedTheGrossAmount) {
     constexpr int CLIENTS = 8;
     std::vector<int> statuses(CLIENTS);

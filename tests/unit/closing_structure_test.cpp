@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string_view>
+
 #include "kontavia/core/json.h"
+#include "kontavia/storage/schema_tables.h"
 
 namespace kontavia {
 namespace {
@@ -64,6 +68,19 @@ TEST(ClosingStructure, ClassifiesByCodeAndCategory) {
         EXPECT_EQ(result.closing_group_order, c.order);
         EXPECT_EQ(result.closing_category_label, c.category_label);
         EXPECT_EQ(result.closing_sort_key, c.sort_key);
+    }
+}
+
+TEST(ClosingStructure, SeededChartFallsIntoItsGroups) {
+    const std::map<std::string_view, int> group_orders = {
+        {"0400", 10}, {"0500", 10}, {"1000", 24}, {"1200", 24}, {"1400", 22}, {"1571", 22},
+        {"1576", 22}, {"3000", 21}, {"3200", 21}, {"1600", 31}, {"1771", 32}, {"1776", 32},
+        {"8100", 40}, {"8300", 40}, {"8400", 40}, {"5000", 55}, {"4930", 58}};
+    for (const auto& account : schema::DEMO_ACCOUNTS) {
+        SCOPED_TRACE(std::string(account.code));
+        ASSERT_TRUE(group_orders.contains(account.code));
+        EXPECT_EQ(classify_closing_account(account.code, account.category).closing_group_order,
+                  group_orders.at(account.code));
     }
 }
 

@@ -5,11 +5,11 @@
 // ".", the text is parsed as an exact Decimal (sign, one decimal point, optional exponent, no
 // thousands separators) and rounded to whole cents with halves away from zero:
 //
-//   money_to_cents(boost::json::value("12,505"))            // 1251
-//   money_to_cents(boost::json::value(12.5))                // 1250
-//   money_to_cents(boost::json::value("0,004"))             // "Der Nettobetrag muss größer als 0
-//   sein." _optional_money_to_cents(payload, "costs", "Die Anschaffungsnebenkosten")  // 0 when
-//   absent
+//   money_to_cents(boost::json::value("12,505"))    // 1251
+//   money_to_cents(boost::json::value(12.5))        // 1250
+//   money_to_cents(boost::json::value("0,004"))     // fails: "Der Nettobetrag muss größer als 0
+//                                                   // sein."
+//   _optional_money_to_cents(payload, "costs", "Die Anschaffungsnebenkosten")   // 0 when absent
 //
 // Amounts that need more than MAX_SIGNIFICANT_DIGITS digits or whose cents leave the signed
 // 64-bit range are refused as invalid. Failures throw AccountingError. Pure and thread-safe.

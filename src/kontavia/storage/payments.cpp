@@ -8,6 +8,7 @@
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
 #include "kontavia/storage/journal_writer.h"
+#include "kontavia/storage/ledger_sql.h"
 #include "kontavia/storage/repository.h"
 
 namespace kontavia {
@@ -23,18 +24,15 @@ struct PaidSoFar {
 };
 
 PaidSoFar paid_so_far(SQLite::Database& db, const std::string& invoice_id) {
-    // Each payment entry books its amount once on the debit side. The lines are summed through
-    // the list of the invoice's payment entries rather than a join, so that no temporary index
-    // over all journal lines is built for one invoice.
-    SQLite::Statement query(
-        db,
-        "SELECT COUNT(*), COALESCE((SELECT SUM(l.debit_cents) "
-        "FROM journal_lines l WHERE l.journal_entry_id IN "
-        "(SELECT id FROM journal_entries WHERE invoice_id = ?1 "
-        "AND entry_kind = 'payment')), 0) "
-        "FROM journal_entries WHERE invoice_id = ?1 AND entry_kind = 'payment'");
+    // The payment totals of every view, narrowed to the one invoice; the condition reaches the
+    // grouped entries, so only this invoice's entries and lines are read (through
+    // idx_journal_entries_invoice and idx_journal_lines_entry).
+    static const std::string paid_sql =
+        std::string(ledger_sql::PAYMENT_TOTALS_CTE) +
+        "SELECT payment_count, paid_cents FROM payment_totals WHERE invoice_id = ?";
+    SQLite::Statement query(db, paid_sql);
     query.bind(1, invoice_id);
-    query.executeStep();
+    if (!query.executeStep()) return {};
     return {query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
 }
 

@@ -119,6 +119,15 @@ inline constexpr std::string_view INDEX_ONE_INVOICE_ENTRY_PER_INVOICE =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_one_invoice_entry_per_invoice "
     "ON journal_entries(invoice_id) WHERE entry_kind = 'invoice'";
 
+// The lookups of the payments and the ledger views: the entries of one invoice and the lines of
+// one entry. Created after the journal rebuild, so that new and upgraded files both have them.
+inline constexpr std::array LEDGER_LOOKUP_INDEXES = {
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_journal_lines_entry ON journal_lines(journal_entry_id)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_journal_entries_invoice ON journal_entries(invoice_id)"},
+};
+
 inline constexpr std::string_view CREATE_ANNUAL_CLOSINGS = R"sql(
 CREATE TABLE IF NOT EXISTS annual_closings (
     fiscal_year INTEGER PRIMARY KEY CHECK (fiscal_year >= 2000),
