@@ -77,11 +77,7 @@ StoredPdf generate_invoice_pdf(const BookingProposal& proposal, const Letterhead
     data.kind = "invoice";
     data.document_number = proposal.invoice_number;
     data.document_date = proposal.invoice_date;
-    data.company_name = letterhead.company_name;
-    data.company_address = letterhead.address;
-    data.first_name = letterhead.first_name;
-    data.last_name = letterhead.last_name;
-    data.vat_id = letterhead.vat_id;
+    fill_issuer(data, letterhead);
     data.recipient_name = proposal.partner_name;
     data.recipient_address = partner ? std::string(partner->at("address").as_string()) : "";
     data.subject = std::string(INVOICE_KIND_WORD) + " " + proposal.invoice_number;

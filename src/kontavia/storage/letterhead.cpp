@@ -1,16 +1,15 @@
 #include "kontavia/storage/letterhead.h"
 
-#include "kontavia/core/unicode.h"
 #include "kontavia/storage/repository.h"
 
 namespace kontavia {
 
-std::string LetterheadData::contact_name() const {
-    const std::string first = trim_unicode(first_name);
-    const std::string last = trim_unicode(last_name);
-    if (first.empty()) return last;
-    if (last.empty()) return first;
-    return first + " " + last;
+void fill_issuer(BusinessDocumentData& data, const LetterheadData& letterhead) {
+    data.company_name = letterhead.company_name;
+    data.company_address = letterhead.address;
+    data.first_name = letterhead.first_name;
+    data.last_name = letterhead.last_name;
+    data.vat_id = letterhead.vat_id;
 }
 
 LetterheadData AccountingRepository::_company_data(SQLite::Database& db,

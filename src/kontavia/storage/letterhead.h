@@ -4,6 +4,8 @@
 // Plain value type; thread-compatible.
 #pragma once
 
+#include "kontavia/pdf/business_document.h"
+
 #include <optional>
 #include <string>
 
@@ -23,9 +25,10 @@ struct LetterheadData {
     // The logo bytes; nullopt when the profile has no logo.
     std::optional<std::string> logo_content;
     bool small_business = false;
-
-    // The trimmed first and last name joined by one blank, an empty part left out.
-    std::string contact_name() const;
 };
+
+// Copies the issuer members of a generated document from the letterhead: company name,
+// one-line address, first and last name, VAT id. Logo and recipient stay the caller's.
+void fill_issuer(BusinessDocumentData& data, const LetterheadData& letterhead);
 
 }  // namespace kontavia

@@ -94,11 +94,7 @@ BusinessDocumentData offer_document(const OfferValues& values, std::string_view 
     data.document_number = offer_number;
     data.document_date = values.offer_date;
     data.valid_until = values.valid_until;
-    data.company_name = letterhead.company_name;
-    data.company_address = letterhead.address;
-    data.first_name = letterhead.first_name;
-    data.last_name = letterhead.last_name;
-    data.vat_id = letterhead.vat_id;
+    fill_issuer(data, letterhead);
     data.logo_content = letterhead.logo_content.value_or("");
     data.logo_mime_type = letterhead.logo_mime_type;
     data.recipient_name = values.customer.name;
