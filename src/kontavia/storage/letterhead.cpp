@@ -1,8 +1,13 @@
 #include "kontavia/storage/letterhead.h"
 
+#include "kontavia/pdf/display_format.h"
 #include "kontavia/storage/repository.h"
 
 namespace kontavia {
+
+std::string LetterheadData::contact_name() const {
+    return pdf::contact_name(first_name, last_name);
+}
 
 void fill_issuer(BusinessDocumentData& data, const LetterheadData& letterhead) {
     data.company_name = letterhead.company_name;

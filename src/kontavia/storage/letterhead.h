@@ -25,6 +25,9 @@ struct LetterheadData {
     // The logo bytes; nullopt when the profile has no logo.
     std::optional<std::string> logo_content;
     bool small_business = false;
+
+    // The trimmed first and last name joined by one blank, an empty part left out.
+    std::string contact_name() const;
 };
 
 // Copies the issuer members of a generated document from the letterhead: company name,
