@@ -1,7 +1,10 @@
 // Invoice and offer PDFs, read back as their reader sees them: texts in reading order on the right
-// page, page numbers, fonts, document information, logo and badge, and long contents.
+// page, table columns and backgrounds, page numbers, fonts, document information, logo and badge,
+// and long contents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +56,56 @@ void expect_content_inside(const PdfPage& page, const pdf::Rect& area, double de
         EXPECT_LE(word.x + word.width, area.right() + mm(6)) << word.text;
         EXPECT_GE(word.top, area_top - 1) << word.text;
         EXPECT_LE(word.top + word.height, area_bottom + 1) << word.text;
+    }
+}
+
+// The right end of the line that `word` stands on: the right edge of the last word whose top lies
+// within a point of the word's top.
+double right_end_of_line(const PdfPage& page, const PdfWord& word) {
+    double right = word.x + word.width;
+    for (const PdfWord& other : page.words) {
+        if (std::abs(other.top - word.top) < 1) right = std::max(right, other.x + other.width);
+    }
+    return right;
+}
+
+enum class Edge { LEFT, RIGHT, LINE_END };
+
+// Where a word of a layout must stand: its left or right edge, or the right end of its line,
+// in points from the page's left edge.
+struct WordPlace {
+    const char* word;
+    Edge edge;
+    double at;
+};
+
+void expect_places(const ReadPdf& pdf, const std::vector<WordPlace>& places) {
+    for (const WordPlace& place : places) {
+        const PdfWord* word = pdf.find_word(0, place.word);
+        ASSERT_TRUE(word) << place.word;
+        const double got = place.edge == Edge::LEFT    ? word->x
+                           : place.edge == Edge::RIGHT ? word->x + word->width
+                                                       : right_end_of_line(pdf.pages[0], *word);
+        EXPECT_NEAR(got, place.at, 0.75) << place.word << " edge " << static_cast<int>(place.edge);
+    }
+}
+
+// Background colours beside words: the colour at `x` points from the left edge, in the middle
+// of the height of the word's line.
+struct FillPlace {
+    const char* beside;
+    double x;
+    unsigned colour;  // 0xRRGGBB
+};
+
+void expect_fills(const std::string& bytes, const ReadPdf& pdf,
+                  const std::vector<FillPlace>& fills) {
+    const pdf::testing::RenderedPage rendered(bytes, 0);
+    for (const FillPlace& fill : fills) {
+        const PdfWord* word = pdf.find_word(0, fill.beside);
+        ASSERT_TRUE(word) << fill.beside;
+        const unsigned colour = rendered.pixel(fill.x, word->top + word->height / 2);
+        EXPECT_EQ(colour, fill.colour) << fill.beside << " " << std::hex << colour;
     }
 }
 
@@ -119,6 +172,34 @@ TEST(PdfInvoice, PrintsTheLayoutInReadingOrder) {
     EXPECT_NEAR(title->x + title->width, mm(190), 1);
     EXPECT_GT(number_label->top, title->top + title->height);
     EXPECT_NEAR(number_label->x, mm(20 + 92), 1);
+}
+
+TEST(PdfInvoice, SetsTheTablesOnTheirColumnsInTheirColours) {
+    const std::string bytes = generate_business_document(sample_invoice());
+    const auto pdf = read_pdf(bytes);
+    ASSERT_EQ(pdf.pages.size(), 1u);
+    // Header and position table run from margin to margin (20 to 190 mm); the position columns
+    // are 10, 69, 17, 18, 28 and 28 mm with 2.5 mm side padding; the totals (45 + 34 mm, 3 mm
+    // padding) end at the right edge of the text area.
+    const double totals_left = INVOICE_AREA.right() - mm(45 + 34);
+    expect_places(pdf, {{"Hauptstraße", Edge::LEFT, mm(20)},
+                        {"Rechnungsdatum", Edge::LEFT, mm(20 + 92)},
+                        {"05.03.2025", Edge::RIGHT, mm(190)},
+                        {"Kunde", Edge::LEFT, INVOICE_AREA.x},
+                        {"Pos.", Edge::LEFT, mm(20 + 2.5)},
+                        {"Beschreibung", Edge::LEFT, mm(30 + 2.5)},
+                        {"Menge", Edge::RIGHT, mm(116 - 2.5)},
+                        {"Einheit", Edge::LEFT, mm(116 + 2.5)},
+                        {"Stck", Edge::LEFT, mm(116 + 2.5)},
+                        {"Einzelpreis", Edge::RIGHT, mm(162 - 2.5)},
+                        {"Pos.", Edge::LINE_END, mm(190 - 2.5)},
+                        {"Nettobetrag", Edge::LEFT, totals_left + mm(3)},
+                        {"Gesamtbetrag", Edge::LINE_END, INVOICE_AREA.right() - mm(3)}});
+    expect_fills(bytes, pdf,
+                 {{"Pos.", mm(21), 0x155F49},                           // header row: GREEN
+                  {"Dachsanierung", mm(21), 0xFFFFFF},                  // body row: none
+                  {"Nettobetrag", totals_left + mm(1.5), 0xFFFFFF},     // first totals rows: none
+                  {"Gesamtbetrag", totals_left + mm(1.5), 0xE4F3EC}});  // gross: GREEN_SOFT
 }
 
 TEST(PdfInvoice, PrintsTheTaxLineAndTheSmallBusinessNote) {
@@ -378,6 +459,34 @@ TEST(PdfOffer, PrintsTheLayoutInReadingOrder) {
     EXPECT_NEAR(details->font_size, 6, 0.05);
     EXPECT_NEAR(details->x, description->x, 0.5);
     EXPECT_NEAR(details->top - description->top, 9, 1.5);
+}
+
+TEST(PdfOffer, SetsTheTablesOnTheirColumnsInTheirColours) {
+    const std::string bytes = generate_business_document(sample_offer(2));
+    const auto pdf = read_pdf(bytes);
+    ASSERT_EQ(pdf.pages.size(), 1u);
+    // Address block (101 + 65 mm), position and totals tables (9, 75, 26, 28 and 28 mm, 1.5 mm
+    // side padding) run from margin to margin, 22 to 188 mm; the texts between them stand in
+    // the text area.
+    expect_places(pdf, {{"Kunde", Edge::LEFT, mm(22)},
+                        {"Angebots-Nr.:", Edge::LEFT, mm(22 + 101)},
+                        {"Angebots-Nr.:", Edge::LINE_END, mm(188)},
+                        {"Sanierung", Edge::LEFT, OFFER_AREA.x},
+                        {"Pos.", Edge::LEFT, mm(22 + 1.5)},
+                        {"Beschreibung", Edge::LEFT, mm(31 + 1.5)},
+                        {"Menge", Edge::RIGHT, mm(132 - 1.5)},
+                        {"Einzelpreis", Edge::RIGHT, mm(160 - 1.5)},
+                        {"Pos.", Edge::LINE_END, mm(188 - 1.5)},
+                        {"Leistung1", Edge::LEFT, mm(31 + 1.5)},
+                        {"Gesamtbetrag", Edge::LEFT, mm(31 + 1.5)},
+                        {"Gesamtbetrag", Edge::LINE_END, mm(188 - 1.5)}});
+    // Column 1 is empty in the totals rows, so their backgrounds show there.
+    expect_fills(bytes, pdf,
+                 {{"Pos.", mm(30), 0xE9E9E9},          // header row: OFFER_GREY
+                  {"Leistung1", mm(28), 0xFFFFFF},     // body row: none
+                  {"netto", mm(25), 0xE9E9E9},         // net row: OFFER_GREY
+                  {"Umsatzsteuer", mm(25), 0xFFFFFF},  // tax row: none
+                  {"brutto", mm(25), 0xD9D9D9}});      // gross row: OFFER_GREY_DARK
 }
 
 TEST(PdfOffer, ContinuesSixtyPositionsWithHeaderRowsAndPageNumbers) {
