@@ -292,7 +292,7 @@ class Ledger {
     explicit Ledger(const std::string& name)
         : folder_(std::filesystem::temp_directory_path() / ("kontavia-bench-" + name)) {
         std::filesystem::remove_all(folder_);
-        repository_ = std::make_unique<AccountingRepository>(folder_ / "accounting.db");
+        repository_ = std::make_shared<AccountingRepository>(folder_ / "accounting.db");
         const auto user = repository_->register_user({{"username", "inhaber"},
                                                       {"password", "geheim123"},
                                                       {"password_confirmation", "geheim123"},
@@ -306,7 +306,7 @@ class Ledger {
         user_id_ = std::string(user.at("id").as_string());
         cookie_ = "kontavia_session=" + repository_->create_session(user_id_);
         server_ =
-            std::make_unique<AccountingHTTPServer>(*repository_, "127.0.0.1", 0, folder_, false);
+            std::make_unique<AccountingHTTPServer>(repository_, "127.0.0.1", 0, folder_, false);
         serving_ = std::thread([this] { server_->serve(false); });
     }
     ~Ledger() {
@@ -325,7 +325,7 @@ class Ledger {
 
   private:
     std::filesystem::path folder_;
-    std::unique_ptr<AccountingRepository> repository_;
+    std::shared_ptr<AccountingRepository> repository_;
     std::unique_ptr<AccountingHTTPServer> server_;
     std::thread serving_;
     std::string user_id_;
