@@ -18,7 +18,7 @@ run: build
 	./build/kontavia $(ARGS)
 
 build-test: deps-browser
-	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKONTAVIA_WERROR=ON
+	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKONTAVIA_WERROR=ON -DKONTAVIA_BENCH=ON
 	cmake --build build-test -j $(JOBS)
 
 test: build-test
