@@ -16,7 +16,7 @@ void require_acting_user(SQLite::Database& db, const std::optional<std::string>&
 
 void bind_optional_user(SQLite::Statement& statement, int index,
                         const std::optional<std::string>& user_id) {
-    bind_optional(statement, index, user_id && !user_id->empty() ? user_id : std::nullopt);
+    bind_text_or_null(statement, index, user_id.value_or(""));
 }
 
 }  // namespace kontavia

@@ -8,6 +8,7 @@
 #include "kontavia/storage/journal_writer.h"
 #include "kontavia/storage/ledger_sql.h"
 #include "kontavia/storage/repository.h"
+#include "kontavia/storage/statement_binding.h"
 #include "kontavia/storage/row.h"
 #include "kontavia/storage/schema_partners.h"
 

@@ -1,14 +1,8 @@
 #include "kontavia/storage/journal_writer.h"
 
-namespace kontavia {
+#include "kontavia/storage/statement_binding.h"
 
-void bind_text_or_null(SQLite::Statement& statement, int index, const std::string& text) {
-    if (text.empty()) {
-        statement.bind(index);
-    } else {
-        statement.bind(index, text);
-    }
-}
+namespace kontavia {
 
 void insert_journal_entry(SQLite::Database& db, const JournalEntryRow& entry,
                           const std::vector<BookingLine>& lines) {

@@ -30,7 +30,4 @@ struct JournalEntryRow {
 void insert_journal_entry(SQLite::Database& db, const JournalEntryRow& entry,
                           const std::vector<BookingLine>& lines);
 
-// Binds `text`, or null when it is empty.
-void bind_text_or_null(SQLite::Statement& statement, int index, const std::string& text);
-
 }  // namespace kontavia

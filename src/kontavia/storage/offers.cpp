@@ -13,6 +13,7 @@
 #include "kontavia/storage/letterhead.h"
 #include "kontavia/storage/numbering.h"
 #include "kontavia/storage/repository.h"
+#include "kontavia/storage/statement_binding.h"
 #include "kontavia/storage/row.h"
 
 namespace kontavia {

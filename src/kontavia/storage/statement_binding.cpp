@@ -27,4 +27,12 @@ void bind_optional(SQLite::Statement& statement, int index,
     bind_or_null(statement, index, number);
 }
 
+void bind_text_or_null(SQLite::Statement& statement, int index, const std::string& text) {
+    if (text.empty()) {
+        statement.bind(index);
+    } else {
+        statement.bind(index, text);
+    }
+}
+
 }  // namespace kontavia
