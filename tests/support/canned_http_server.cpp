@@ -1,13 +1,12 @@
 #include "support/canned_http_server.h"
 
-#include "kontavia/core/unicode.h"
-
-#include <boost/asio.hpp>
-
 #include <atomic>
+#include <boost/asio.hpp>
 #include <istream>
 #include <mutex>
 #include <thread>
+
+#include "kontavia/core/unicode.h"
 
 namespace kontavia::testing {
 

@@ -31,7 +31,7 @@ struct CannedAnswer {
 };
 
 class CannedHttpServer {
-public:
+  public:
     CannedHttpServer();
     ~CannedHttpServer();
     CannedHttpServer(const CannedHttpServer&) = delete;
@@ -44,7 +44,7 @@ public:
     int requests_for(const std::string& path) const;
     std::string last_user_agent() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -1,15 +1,11 @@
 // The update check against a local HTTP server: version rules, the address rule, manifest
 // reading and its limits, the verified download, the configuration file and the whole check with
 // its log lines.
-#include "kontavia/core/crypto.h"
 #include "kontavia/shell/updater.h"
-#include "support/canned_http_server.h"
-#include "support/scoped_environment.h"
-
-#include <boost/asio.hpp>
 
 #include <gtest/gtest.h>
 
+#include <boost/asio.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +13,10 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "kontavia/core/crypto.h"
+#include "support/canned_http_server.h"
+#include "support/scoped_environment.h"
 
 namespace kontavia::testing {
 namespace {
@@ -29,7 +29,8 @@ constexpr const char* HTTPS_ONLY = "Updates dürfen nur über HTTPS bereitgestel
 constexpr const char* BAD_VERSION = "Die Versionsnummer muss dem Format 1.2.3 entsprechen.";
 constexpr const char* BAD_CHECKSUM = "Das Update enthält keine gültige SHA-256-Prüfsumme.";
 constexpr const char* UNREACHABLE = "Der Update-Server ist momentan nicht erreichbar.";
-constexpr const char* MISMATCH = "Die Prüfsumme des heruntergeladenen Updates stimmt nicht überein.";
+constexpr const char* MISMATCH =
+    "Die Prüfsumme des heruntergeladenen Updates stimmt nicht überein.";
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -63,8 +64,8 @@ TEST(UpdateVersions, ThreeGroupsOfDigitsOnly) {
     EXPECT_EQ(parse_version("0.1.01"), (VersionNumber{0, 1, 1}));
     EXPECT_EQ(parse_version("18446744073709551615.0.0"),
               (VersionNumber{18446744073709551615ULL, 0, 0}));
-    for (const char* bad : {"", "1.2", "1.2.3.4", "a.b.c", "1..3", ".1.2", "1.2.", "1.2.3 ", "+1.2.3",
-                            "-1.2.3", "1.2.3a", "1,2,3", "1e+30", "\u0661.\u0662.\u0663",
+    for (const char* bad : {"", "1.2", "1.2.3.4", "a.b.c", "1..3", ".1.2", "1.2.", "1.2.3 ",
+                            "+1.2.3", "-1.2.3", "1.2.3a", "1,2,3", "1e+30", "\u0661.\u0662.\u0663",
                             "18446744073709551616.0.0", "1000000000000000000000000000000.0.0"}) {
         EXPECT_EQ(failure_of([&] { parse_version(bad); }), BAD_VERSION) << bad;
     }
@@ -130,9 +131,11 @@ TEST(UpdateManifest, ChecksVersionThenAddressThenChecksum) {
             << boost::json::serialize(c.manifest);
     }
 
-    const UpdateInformation update = parse_update_manifest(
-        {{"version", " 0.2.0\t"}, {"installer_url", " " + https + " "},
-         {"sha256", " " + std::string(32, 'A') + std::string(32, 'f') + " "}, {"extra", 1}});
+    const UpdateInformation update =
+        parse_update_manifest({{"version", " 0.2.0\t"},
+                               {"installer_url", " " + https + " "},
+                               {"sha256", " " + std::string(32, 'A') + std::string(32, 'f') + " "},
+                               {"extra", 1}});
     EXPECT_EQ(update.version, "0.2.0");
     EXPECT_EQ(update.installer_url, https);
     EXPECT_EQ(update.sha256, std::string(32, 'a') + std::string(32, 'f'));
@@ -141,7 +144,7 @@ TEST(UpdateManifest, ChecksVersionThenAddressThenChecksum) {
 
 // A temporary data folder and update configuration for one test, and a local update server.
 class UpdateCheck : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device random;
         folder_ = fs::temp_directory_path() / ("kontavia-update-" + std::to_string(random()));
@@ -277,9 +280,8 @@ TEST_F(UpdateCheck, BrokenOrRefusedManifestsFailWithTheirMessage) {
 TEST_F(UpdateCheck, RefusedAddressesAreNeverContacted) {
     EXPECT_EQ(failure_of([] { load_update_manifest("http://example.com/manifest.json"); }),
               HTTPS_ONLY);
-    const std::string connect_failure = failure_of([] {
-        load_update_manifest("http://127.0.0.1:1/manifest.json");
-    });
+    const std::string connect_failure =
+        failure_of([] { load_update_manifest("http://127.0.0.1:1/manifest.json"); });
     EXPECT_TRUE(connect_failure.starts_with("Die Update-Datei konnte nicht geladen werden: "))
         << connect_failure;
 }
@@ -316,7 +318,9 @@ TEST_F(UpdateCheck, DownloadIsVerifiedAndRenamed) {
 
 TEST_F(UpdateCheck, DownloadWithAnotherChecksumLeavesNoFileBehind) {
     const std::string other = sha256_hex("etwas anderes");
-    EXPECT_EQ(failure_of([&] { download_installer({"0.2.0", server_.url("/setup.exe"), other, ""}); }),
+    EXPECT_EQ(failure_of([&] {
+                  download_installer({"0.2.0", server_.url("/setup.exe"), other, ""});
+              }),
               MISMATCH);
     EXPECT_TRUE(fs::is_directory(downloads()));
     EXPECT_TRUE(fs::is_empty(downloads()));
@@ -350,9 +354,9 @@ TEST_F(UpdateCheck, WithoutConfigurationNothingHappens) {
 
 TEST_F(UpdateCheck, EnabledCountsInTheJsonSenseOfTruth) {
     const std::pair<const char*, bool> cases[] = {
-        {"true", true},  {"\"false\"", true}, {"1", true},   {"-0.5", true},   {"[0]", true},
-        {"{\"a\": 0}", true}, {"false", false}, {"0", false}, {"0.0", false},  {"\"\"", false},
-        {"null", false}, {"[]", false},       {"{}", false},
+        {"true", true},       {"\"false\"", true}, {"1", true},   {"-0.5", true}, {"[0]", true},
+        {"{\"a\": 0}", true}, {"false", false},    {"0", false},  {"0.0", false}, {"\"\"", false},
+        {"null", false},      {"[]", false},       {"{}", false},
     };
     for (const auto& [enabled, on] : cases) {
         std::error_code ignored;
@@ -361,19 +365,20 @@ TEST_F(UpdateCheck, EnabledCountsInTheJsonSenseOfTruth) {
                      ", \"manifest_url\": \"http://example.com/manifest.json\"}");
         ScriptedUser user;
         EXPECT_FALSE(maybe_launch_update(user.interaction())) << enabled;
-        const auto expected = on ? std::vector<std::string>{std::string(UPDATE_FAILURE_PREFIX) +
-                                                            HTTPS_ONLY}
-                                 : std::vector<std::string>{};
+        const auto expected =
+            on ? std::vector<std::string>{std::string(UPDATE_FAILURE_PREFIX) + HTTPS_ONLY}
+               : std::vector<std::string>{};
         EXPECT_EQ(log_messages(), expected) << enabled;
         EXPECT_EQ(user.error_boxes, on ? 1 : 0) << enabled;
     }
 }
 
 TEST_F(UpdateCheck, ConfigurationWithoutCheckStaysSilent) {
-    for (const char* config : {"{\"manifest_url\": \"http://example.com/m.json\"}",
-                               "{\"enabled\": true}", "{\"enabled\": true, \"manifest_url\": \" \"}",
-                               "{\"enabled\": true, \"manifest_url\": null}",
-                               "[{\"enabled\": true, \"manifest_url\": \"http://example.com/\"}]"}) {
+    for (const char* config :
+         {"{\"manifest_url\": \"http://example.com/m.json\"}", "{\"enabled\": true}",
+          "{\"enabled\": true, \"manifest_url\": \" \"}",
+          "{\"enabled\": true, \"manifest_url\": null}",
+          "[{\"enabled\": true, \"manifest_url\": \"http://example.com/\"}]"}) {
         write_config(config);
         ScriptedUser user;
         EXPECT_FALSE(maybe_launch_update(user.interaction())) << config;
@@ -386,7 +391,8 @@ TEST_F(UpdateCheck, ConfigurationThatIsNoJsonLogsTheParserMessage) {
     const std::pair<std::string, std::string> cases[] = {
         {"{enabled: true}", "update-config.json ist kein gültiges JSON: Syntaxfehler bei Byte 2"},
         {"{\"enabled\": true", "update-config.json ist kein gültiges JSON: unvollständig"},
-        {"{\"enabled\": \"\xe4\"}", "update-config.json ist kein gültiges JSON: kein gültiges UTF-8"},
+        {"{\"enabled\": \"\xe4\"}",
+         "update-config.json ist kein gültiges JSON: kein gültiges UTF-8"},
         {"", "update-config.json ist kein gültiges JSON: unvollständig"},
     };
     for (const auto& [config, message] : cases) {
@@ -426,9 +432,9 @@ TEST_F(UpdateCheck, AgreedUpdateIsDownloadedVerifiedAndStarted) {
     EXPECT_TRUE(maybe_launch_update(user.interaction()));
     const fs::path installer = downloads() / "Kontavia-Setup-1.0.0-x64.exe";
     ASSERT_EQ(user.started.size(), 1u);
-    EXPECT_EQ(user.started[0], (std::vector<std::string>{installer.string(), "/SILENT",
-                                                         "/CLOSEAPPLICATIONS",
-                                                         "/RESTARTAPPLICATIONS"}));
+    EXPECT_EQ(user.started[0],
+              (std::vector<std::string>{installer.string(), "/SILENT", "/CLOSEAPPLICATIONS",
+                                        "/RESTARTAPPLICATIONS"}));
     EXPECT_EQ(read_file(installer), INSTALLER_BODY);
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Update 1.0.0 wurde gestartet."});
     EXPECT_EQ(user.error_boxes, 0);

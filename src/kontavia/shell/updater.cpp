@@ -1,5 +1,13 @@
 #include "kontavia/shell/updater.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <memory>
+#include <optional>
+
 #include "kontavia/core/clock.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/json.h"
@@ -8,14 +16,6 @@
 #include "kontavia/shell/runtime_paths.h"
 #include "kontavia/shell/start_errors.h"
 #include "kontavia/shell/version.h"
-
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <climits>
-#include <fstream>
-#include <memory>
-#include <optional>
 
 #if defined(_WIN32)
 #define NOMINMAX
@@ -134,7 +134,8 @@ void fetch(const std::string& address, std::chrono::milliseconds timeout, const 
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
         const CURLcode result = curl_easy_perform(handle);
         if (result != CURLE_OK && !transfer.stopped_by_sink) {
-            const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
+            const std::string detail =
+                error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
             throw UpdateError("Die Update-Datei konnte nicht geladen werden: " + detail);
         }
         if (transfer.keep_every_body) return;
@@ -162,14 +163,22 @@ bool is_lower_hex(std::string_view text) {
 // The JSON sense of truth: false, null, 0 and empty texts, arrays and objects are off.
 bool json_truth(const boost::json::value& value) {
     switch (value.kind()) {
-        case boost::json::kind::null: return false;
-        case boost::json::kind::bool_: return value.get_bool();
-        case boost::json::kind::int64: return value.get_int64() != 0;
-        case boost::json::kind::uint64: return value.get_uint64() != 0;
-        case boost::json::kind::double_: return value.get_double() != 0.0;
-        case boost::json::kind::string: return !value.get_string().empty();
-        case boost::json::kind::array: return !value.get_array().empty();
-        case boost::json::kind::object: return !value.get_object().empty();
+        case boost::json::kind::null:
+            return false;
+        case boost::json::kind::bool_:
+            return value.get_bool();
+        case boost::json::kind::int64:
+            return value.get_int64() != 0;
+        case boost::json::kind::uint64:
+            return value.get_uint64() != 0;
+        case boost::json::kind::double_:
+            return value.get_double() != 0.0;
+        case boost::json::kind::string:
+            return !value.get_string().empty();
+        case boost::json::kind::array:
+            return !value.get_array().empty();
+        case boost::json::kind::object:
+            return !value.get_object().empty();
     }
     return false;
 }
@@ -185,7 +194,8 @@ std::optional<std::string> configured_manifest_address() {
     if (!in) throw UpdateError("update-config.json konnte nicht gelesen werden.");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     JsonReadResult read = read_json_text(text);
-    if (!read.value) throw UpdateError("update-config.json ist kein gültiges JSON: " + read.failure);
+    if (!read.value)
+        throw UpdateError("update-config.json ist kein gültiges JSON: " + read.failure);
     if (!read.value->is_object()) return std::nullopt;
     const auto& config = read.value->get_object();
     const auto* enabled = config.if_contains("enabled");
@@ -207,7 +217,7 @@ std::string installer_file_name(const UpdateInformation& update) {
 
 // Collects the body in blocks of DOWNLOAD_BLOCK_BYTES and writes each full block to `out`.
 class BlockWriter {
-public:
+  public:
     explicit BlockWriter(std::ofstream& out) : out_(out) { block_.reserve(DOWNLOAD_BLOCK_BYTES); }
 
     bool append(std::string_view bytes) {
@@ -227,7 +237,7 @@ public:
         return static_cast<bool>(out_);
     }
 
-private:
+  private:
     std::ofstream& out_;
     std::string block_;
 };
@@ -258,7 +268,9 @@ bool is_newer_version(std::string_view candidate, std::string_view current) {
     return parse_version(candidate) > parse_version(current);
 }
 
-bool is_newer_version(std::string_view candidate) { return is_newer_version(candidate, APP_VERSION); }
+bool is_newer_version(std::string_view candidate) {
+    return is_newer_version(candidate, APP_VERSION);
+}
 
 void _validate_download_url(const std::string& address) {
     const auto parts = split_address(address);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <boost/json.hpp>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,8 +27,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <boost/json.hpp>
 
 namespace kontavia {
 
@@ -46,7 +45,7 @@ inline constexpr std::array<const char*, 3> INSTALLER_SWITCHES = {"/SILENT", "/C
 
 // A failure of the update check; the message is German and goes to the update log.
 class UpdateError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
