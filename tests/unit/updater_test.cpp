@@ -332,6 +332,16 @@ TEST_F(UpdateCheck, DownloadWithAnotherChecksumLeavesNoFileBehind) {
               INSTALLER_BODY);
 }
 
+TEST_F(UpdateCheck, DownloadNamesFilesOnlyAfterACheckedVersion) {
+    const std::string sha = sha256_hex(INSTALLER_BODY);
+    EXPECT_EQ(failure_of([&] {
+                  download_installer({"../../x", server_.url("/setup.exe"), sha, ""});
+              }),
+              BAD_VERSION);
+    EXPECT_EQ(server_.requests_for("/setup.exe"), 0);
+    EXPECT_FALSE(fs::exists(folder_ / "x-x64.exe.download"));
+}
+
 TEST_F(UpdateCheck, ChecksumOfFiles) {
     write_file(folder_ / "leer", "");
     EXPECT_EQ(sha256_file(folder_ / "leer"), sha256_hex(""));

@@ -44,7 +44,7 @@ std::optional<std::filesystem::path> build_tree_source_root() {
     std::ifstream marker(executable.parent_path() / BUILD_TREE_MARKER);
     std::string root;
     if (!marker || !std::getline(marker, root)) return std::nullopt;
-    root = trim_unicode(root);
+    if (!root.empty() && root.back() == '\r') root.pop_back();
     if (root.empty()) return std::nullopt;
     return resolved(root);
 }

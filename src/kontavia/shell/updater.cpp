@@ -325,6 +325,8 @@ std::string sha256_file(const fs::path& path) {
 }
 
 fs::path download_installer(const UpdateInformation& update, std::chrono::milliseconds timeout) {
+    // The version becomes part of the file names: only digits and dots may get there.
+    parse_version(update.version);
     const fs::path folder = update_download_directory();
     std::error_code error;
     fs::create_directories(folder, error);
