@@ -36,7 +36,7 @@ export function errorBox(message) {
 // The notice left by the previous screen, if any.
 export function noticeBox() {
   const notice = takeNotice();
-  if (!notice) return null;
+  if (!notice) return document.createDocumentFragment();
   return h("div", { class: "notice", role: "status" }, h("span", {}, notice.message),
     notice.action ? h("button", { type: "button", class: "secondary small", onclick: notice.action.onclick }, notice.action.label) : null);
 }

@@ -9,14 +9,15 @@ import { pageHeader, linkButton, loading, figure, noticeBox } from "./common.js"
 export async function overview(root) {
   const body = h("div", {}, loading());
   root.append(pageHeader("Übersicht", {
+    subtitle: "Einnahmen, Ausgaben und Ergebnis der letzten zwölf Monate.",
     actions: [linkButton("Neue Ausgangsrechnung", "#/rechnungen/neu/ausgang", { primary: true }),
       linkButton("Beleg hochladen", "#/belege")],
   }), noticeBox(), body);
   const [stats, balance] = await Promise.all([api.get("/api/dashboard-statistics"), api.get("/api/trial-balance")]);
   body.replaceChildren(
     h("section", { class: "figures", "aria-label": `Kennzahlen – ${stats.period_label}` },
-      figure(`Einnahmen (${stats.period_label})`, formatMoney(stats.income_cents)),
-      figure(`Ausgaben (${stats.period_label})`, formatMoney(stats.expense_cents)),
+      figure("Einnahmen", formatMoney(stats.income_cents)),
+      figure("Ausgaben", formatMoney(stats.expense_cents)),
       figure("Ergebnis", formatMoney(stats.profit_cents), { tone: stats.profit_cents < 0 ? "negative" : "positive" }),
       figure("Offene Forderungen", formatMoney(balance.receivables_cents)),
       figure("Offene Verbindlichkeiten", formatMoney(balance.payables_cents))),
