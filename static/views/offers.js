@@ -71,7 +71,7 @@ function positionRow(onChange, onRemove) {
     setNumber(n, count) {
       legend.textContent = `Position ${n}`;
       removeButton.disabled = count === 1;
-      removeButton.setAttribute("aria-label", `Position ${n} entfernen`);
+      removeButton.textContent = `Position ${n} entfernen`;
     },
     refresh() {
       const cents = lineCents();
@@ -148,7 +148,7 @@ export async function newOffer(root) {
   const rows = [];
   const positions = h("div", { class: "positions" });
   const sums = h("dl", { class: "totals" });
-  const sumsRegion = h("div", { "aria-live": "polite", class: "offer-sums" }, sums);
+  const sumsRegion = h("section", { "aria-live": "polite", "aria-label": "Summen des Angebots", class: "offer-sums" }, sums);
   const addButton = h("button", { type: "button", class: "secondary" }, "Position hinzufügen");
   function recompute() {
     const net = rows.reduce((sum, row) => sum + row.refresh(), 0);
@@ -157,7 +157,7 @@ export async function newOffer(root) {
     replace(sums,
       h("div", {}, h("dt", {}, "Summe netto"), h("dd", {}, formatMoney(net))),
       h("div", {}, h("dt", {}, `Umsatzsteuer ${formatPercent(rate)}`), h("dd", {}, formatMoney(taxAmount))),
-      h("div", { class: "total-gross" }, h("dt", {}, "Gesamtbetrag"), h("dd", { "data-testid": "offer-gross" }, formatMoney(net + taxAmount))));
+      h("div", { class: "total-gross" }, h("dt", {}, "Gesamtbetrag"), h("dd", {}, formatMoney(net + taxAmount))));
   }
   function renumber() {
     rows.forEach((row, index) => row.setNumber(index + 1, rows.length));

@@ -97,7 +97,7 @@ export async function list(root) {
     { label: "Brutto gesamt", value: (p) => formatMoney(p.gross_cents), sort: (p) => p.gross_cents, numeric: true },
     { label: "Offen", value: (p) => formatMoney(p.remaining_cents), sort: (p) => p.remaining_cents, numeric: true },
     { label: "Projekte", value: (p) => h("button", { type: "button", class: "secondary small",
-      "aria-label": `Neues Projekt für ${p.name}`, onclick: () => addProject(p) }, "Projekt anlegen") },
+      "aria-label": `Projekt anlegen für ${p.name}`, onclick: () => addProject(p) }, "Projekt anlegen") },
   ], {
     caption: "Geschäftspartner",
     empty: "Noch keine Geschäftspartner angelegt.",
