@@ -27,7 +27,7 @@ export function openPaymentDialog(invoice) {
           hint: `Offen: ${formatMoney(invoice.remaining_cents)} von ${formatMoney(invoice.gross_cents)}` });
         const alert = alertRegion();
         const form = h("form", { class: "form", novalidate: true }, alert.node,
-          h("p", {}, `${INVOICE_TYPES[invoice.invoice_type]} an/von ${invoice.partner_name}`),
+          h("p", {}, `${INVOICE_TYPES[invoice.invoice_type]} ${invoice.invoice_type === "outgoing" ? "an" : "von"} ${invoice.partner_name}`),
           h("div", { class: "grid-2" }, date.node, amount.node), account.node,
           h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Zahlung buchen"),
             h("button", { type: "button", class: "secondary", onclick: () => close() }, "Abbrechen")));
@@ -66,9 +66,9 @@ export async function list(root, { query }) {
 
   let invoices = [];
   const table = dataTable([
-    { label: "Datum", value: (i) => formatDate(i.invoice_date), sort: (i) => i.invoice_date },
-    { label: "Nummer", value: (i) => i.invoice_number, sort: (i) => i.invoice_number },
-    { label: "Art", value: (i) => (i.invoice_type === "outgoing" ? "Ausgang" : "Eingang"), sort: (i) => i.invoice_type },
+    { label: "Datum", value: (i) => formatDate(i.invoice_date), sort: (i) => i.invoice_date, className: "nowrap" },
+    { label: "Nummer", value: (i) => h("span", { class: "nowrap" }, i.invoice_number,
+      h("span", { class: "muted block" }, INVOICE_TYPES[i.invoice_type] ?? i.invoice_type)), sort: (i) => i.invoice_number },
     { label: "Geschäftspartner", value: (i) => h("span", {}, i.partner_name,
       i.project_name ? h("span", { class: "muted block" }, `${i.project_number} – ${i.project_name}`) : null), sort: (i) => i.partner_name },
     { label: "Brutto", value: (i) => formatMoney(i.gross_cents), sort: (i) => i.gross_cents, numeric: true },
@@ -86,7 +86,7 @@ export async function list(root, { query }) {
     empty: "Noch keine Rechnungen erfasst.",
     pageSize: 100,
     footer: (rows) => [
-      { content: `Summe (${rows.length.toLocaleString("de-DE")} ${rows.length === 1 ? "Rechnung" : "Rechnungen"})`, colspan: 4 },
+      { content: `Summe (${rows.length.toLocaleString("de-DE")} ${rows.length === 1 ? "Rechnung" : "Rechnungen"})`, colspan: 3 },
       { content: formatMoney(rows.reduce((sum, i) => sum + i.gross_cents, 0)), numeric: true },
       { content: formatMoney(rows.reduce((sum, i) => sum + i.remaining_cents, 0)), numeric: true },
       { content: "", colspan: 2 },

@@ -29,8 +29,8 @@ export async function journal(root) {
   root.append(pageHeader("Journal", { subtitle: "Alle Buchungen, die neuesten zuerst." }), body);
   const entries = await api.get("/api/journal");
   const table = dataTable([
-    { label: "Datum", value: (e) => formatDate(e.entry_date), sort: (e) => e.entry_date },
-    { label: "Beleg", value: (e) => e.reference, sort: (e) => e.reference },
+    { label: "Datum", value: (e) => formatDate(e.entry_date), sort: (e) => e.entry_date, className: "nowrap" },
+    { label: "Beleg", value: (e) => e.reference, sort: (e) => e.reference, className: "nowrap" },
     { label: "Buchungstext", value: (e) => h("span", {}, e.description,
       e.created_by_name ? h("span", { class: "muted block" }, `gebucht von ${e.created_by_name}`) : null) },
     { label: "Art", value: (e) => (e.entry_kind === "payment" ? "Zahlung" : "Rechnung"), sort: (e) => e.entry_kind },
@@ -42,8 +42,9 @@ export async function journal(root) {
     empty: "Noch keine Buchungen vorhanden.",
     pageSize: 100,
     extraRows: (e) => e.lines.map((line) => h("tr", { class: "subrow" },
-      h("td", {}, ""), h("td", {}, line.account_code),
-      h("td", {}, `${line.account_name} · ${line.description}`), h("td", {}, ""),
+      h("td", {}, ""),
+      h("td", { colspan: 3 }, h("strong", {}, line.account_code), ` ${line.account_name}`,
+        h("span", { class: "muted" }, ` · ${line.description}`)),
       h("td", { class: "num" }, money(line.debit_cents)), h("td", { class: "num" }, money(line.credit_cents)), h("td", {}, ""))),
   });
   let text = "";

@@ -27,11 +27,11 @@ const SCREENS = [
 
 async function seed(page) {
   const customer = await api(page, "POST", "/api/partners", { partner_type: "customer", name: "Müller & Söhne <Nord>" });
-  await api(page, "POST", `/api/partners/${customer.id}/projects`, { project_number: "P-1", name: "Umbau" });
+  const project = await api(page, "POST", `/api/partners/${customer.id}/projects`, { project_number: "P-1", name: "Umbau" });
   const supplier = await api(page, "POST", "/api/partners", { partner_type: "supplier", name: "Bürowelt AG" });
   const today = new Date().toISOString().slice(0, 10);
   const sale = await api(page, "POST", "/api/invoices", { invoice_type: "outgoing", invoice_date: today, partner_id: customer.id,
-    project_id: customer.projects?.[0]?.id ?? "", counter_account_code: "8400", net_amount: "1500", tax_rate: 19 });
+    project_id: project.id, counter_account_code: "8400", net_amount: "1500", tax_rate: 19 });
   await api(page, "POST", `/api/invoices/${sale.id}/pay`, { payment_date: today, payment_account_code: "1200", payment_amount: "500" });
   await api(page, "POST", "/api/invoices", { invoice_type: "incoming", invoice_number: "BW-1", invoice_date: today,
     partner_id: supplier.id, counter_account_code: "4930", net_amount: "200", tax_rate: 19 });
