@@ -21,8 +21,10 @@ export function linkButton(label, href, { primary = false } = {}) {
   return h("a", { class: ["button", primary ? "primary" : "secondary"], href }, label);
 }
 
+// A card with a heading; the heading names the region for assistive technology.
 export function section(title, ...children) {
-  return h("section", { class: "card" }, h("h2", {}, title), children);
+  const id = uid("section");
+  return h("section", { class: "card", "aria-labelledby": id }, h("h2", { id }, title), children);
 }
 
 export function loading(text = "Daten werden geladen …") {
