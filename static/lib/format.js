@@ -17,9 +17,10 @@ export function formatAmountInput(cents) {
 }
 
 // Reads "1.234,56", "1234,56", "1234.56", "1234" or "1.234" into a decimal text with a point and
-// at most the digits typed ("1234.56"), or null when the text is no amount. A single point
-// followed by exactly three digits is a thousands separator ("1.234" is 1234), as German users
-// write it; any other single point or comma is the decimal mark.
+// the digits typed ("1234.56"), or null when the text is no amount. When both marks occur, the
+// last one is the decimal mark. A lone point between groups of three digits that does not start
+// with 0 separates thousands ("1.234" is 1234, as German users write it; "0.125" stays 0.125);
+// any other lone point or comma is the decimal mark.
 export function parseAmount(text) {
   let value = String(text ?? "").trim().replace(/\s|€|EUR/gi, "");
   if (!value) return null;
@@ -34,16 +35,16 @@ export function parseAmount(text) {
     const groupMark = decimalMark === "," ? "." : ",";
     const [whole, frac, ...rest] = value.split(decimalMark);
     if (rest.length) return null;
-    if (!/^\d{1,3}([.,]\d{3})*$/.test(whole) || whole.includes(decimalMark)) return null;
+    if (!/^[1-9]\d{0,2}([.,]\d{3})*$/.test(whole) && !/^\d+$/.test(whole)) return null;
     intPart = whole.split(groupMark).join("");
     fracPart = frac;
   } else if (comma >= 0 || point >= 0) {
     const mark = comma >= 0 ? "," : ".";
     const parts = value.split(mark);
     if (parts.length > 2) {
-      if (!/^\d{1,3}$/.test(parts[0]) || !parts.slice(1).every((p) => /^\d{3}$/.test(p))) return null;
+      if (!/^[1-9]\d{0,2}$/.test(parts[0]) || !parts.slice(1).every((p) => /^\d{3}$/.test(p))) return null;
       intPart = parts.join("");
-    } else if (mark === "." && /^\d{1,3}$/.test(parts[0]) && /^\d{3}$/.test(parts[1])) {
+    } else if (mark === "." && /^[1-9]\d{0,2}$/.test(parts[0]) && /^\d{3}$/.test(parts[1])) {
       intPart = parts.join("");
     } else {
       [intPart, fracPart] = parts;

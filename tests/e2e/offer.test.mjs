@@ -2,7 +2,7 @@
 // stored PDF open.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, expectPdf } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, expectPdf, screenshot } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -45,6 +45,7 @@ test("an offer with three positions keeps its live total", async () => {
   // 120,5 × 12,40 = 1.494,20; 5,00; 1.234,56 → net 2.733,76; tax 519,41; gross 3.253,17
   assert.match(await page.getByRole("group", { name: "Position 2" }).innerText(), /5,00\s€/);
   assert.match(await sums.innerText(), /2\.733,76\s€.*519,41\s€.*3\.253,17\s€/s);
+  await screenshot(page, "angebot-positionen");
 
   await expectPdf(page, "/api/offers/preview", () => page.getByRole("button", { name: "PDF-Vorschau" }).click());
   await page.getByRole("dialog", { name: "Angebotsvorschau" }).getByRole("link", { name: "Herunterladen" }).waitFor();

@@ -2,7 +2,7 @@
 // PDF, then a partial and a final payment; the journal and the trial balance show the entries.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, expectPdf } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, expectPdf, screenshot } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -42,6 +42,7 @@ test("post, print and pay an outgoing invoice for a new customer", async () => {
   assert.match(await lines.nth(1).innerText(), /1400.*1\.190,00\s€/s);
   assert.match(await lines.nth(2).innerText(), /8400.*1\.000,00\s€/s);
   assert.match(await lines.nth(3).innerText(), /1776.*190,00\s€/s);
+  await screenshot(page, "rechnung-mit-vorschau");
 
   await page.getByRole("button", { name: "Rechnung buchen" }).click();
   await page.getByRole("heading", { name: "Rechnungen" }).waitFor();
