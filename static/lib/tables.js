@@ -77,7 +77,7 @@ export function dataTable(columns, { caption, empty, footer, pageSize = 200, ext
     }
     replace(tbody, fragment);
     const isEmpty = rows.length === 0;
-    table.hidden = isEmpty;
+    scroller.hidden = isEmpty;
     emptyNode.hidden = !isEmpty;
     if (footer && !isEmpty) {
       replace(tfoot, h("tr", {}, footer(rows).map((footCell) =>

@@ -2,7 +2,7 @@
 // (quantity, unit, net unit price, live line and total sums), PDF preview and saving.
 import { h, replace } from "../lib/dom.js";
 import { api, serverConfig } from "../lib/api.js";
-import { formatMoney, formatDate, formatPercent, todayIso, amountToCents, centsToDecimal, quantityToMillis, millisToDecimal, divideRounded, taxCents } from "../lib/format.js";
+import { formatMoney, formatDate, formatPercent, todayIso, amountToCents, centsToDecimal, quantityToMillis, millisToDecimal, formatQuantity, divideRounded, taxCents } from "../lib/format.js";
 import { dataTable, matchesText } from "../lib/tables.js";
 import { textField, dateField, moneyField, textareaField, selectField, setOptions, alertRegion, onSubmit, fail } from "../lib/forms.js";
 import { showPdf } from "../lib/pdf.js";
@@ -47,6 +47,10 @@ function positionRow(onChange, onRemove) {
   const unit = selectField("Einheit", UNITS.map((value) => ({ value, label: value })), { className: "pos-unit" });
   const price = moneyField("Einzelpreis netto", { className: "pos-price" });
   const details = textareaField("Ausführliche Beschreibung (optional)", { maxlength: 4000, rows: 2, className: "pos-details" });
+  quantity.input.addEventListener("blur", () => {
+    const millis = quantityToMillis(quantity.input.value);
+    if (millis !== null && millis > 0n) quantity.input.value = formatQuantity(millis);
+  });
   const total = h("output", { class: "pos-total-value" }, formatMoney(0));
   const totalId = `${price.input.id}-total`;
   total.id = totalId;
