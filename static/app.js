@@ -10,6 +10,8 @@
 //      nav: "Vermögen & Personal"}. `nav` names the navigation group; entries without `nav`
 //      (such as "/anlagen/neu") are reachable by links only. ":name" in a path is a parameter.
 //      A group that is not yet in NAV_GROUPS is added at the end of the navigation.
+//   3. Add the screen to SCREENS in tests/e2e/accessibility.test.mjs and give its workflow a test
+//      file of its own in tests/e2e/.
 import { h, replace } from "./lib/dom.js";
 import { api, setUnauthorizedHandler } from "./lib/api.js";
 import { session, navigate, onUserChange } from "./lib/shell.js";
@@ -119,7 +121,7 @@ function sessionEnded() {
 }
 
 // Called by the sign-in screens once a session exists.
-export function signedIn(user) {
+function signedIn(user) {
   session.user = user;
   session.needsSetup = false;
   showSession();
@@ -133,6 +135,8 @@ auth.onSignedIn(signedIn);
 async function logout() {
   try {
     await api.publicPost("/api/auth/logout", {});
+  } catch {
+    // Server unreachable: the sign-in screen follows anyway and says so on the next request.
   } finally {
     sessionStorage.removeItem(RETURN_KEY);
     session.user = null;
