@@ -1,4 +1,5 @@
 // The acquisition register, the pools and the catalogue search against a real database.
+#include "support/fast_temp.h"
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ constexpr const char* WRITTEN_OFF_MESSAGE =
 class AssetsRegister : public ::testing::Test {
   protected:
     AssetsRegister()
-        : folder_(std::filesystem::temp_directory_path() /
+        : folder_(kontavia::testing::fast_temp_directory() /
                   ("kontavia-assets-" + std::to_string(std::random_device{}()))),
           clock_(std::make_shared<FixedClock>(parse_utc_timestamp("2025-08-01T09:00:00+00:00"))),
           repository_(folder_ / "accounting.db", clock_) {}

@@ -3,6 +3,7 @@
 // customers, suppliers and their projects.
 #pragma once
 
+#include "support/fast_temp.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/uuid.h"
@@ -22,7 +23,7 @@ inline constexpr const char* PERSONNEL_TEST_TIME = "2025-01-15T10:00:00+00:00";
 class PersonnelRepositoryTest : public ::testing::Test {
   protected:
     PersonnelRepositoryTest()
-        : directory_(std::filesystem::temp_directory_path() /
+        : directory_(kontavia::testing::fast_temp_directory() /
                      ("kontavia-personnel-" + new_uuid4())),
           clock_(std::make_shared<FixedClock>(parse_utc_timestamp(PERSONNEL_TEST_TIME))),
           repo(directory_ / "accounting.db", clock_) {}

@@ -1,3 +1,4 @@
+#include "support/fast_temp.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
@@ -72,7 +73,7 @@ class UsersRepositoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::random_device seed;
-        directory_ = std::filesystem::temp_directory_path() /
+        directory_ = kontavia::testing::fast_temp_directory() /
                      ("kontavia-users-" + std::to_string(seed()) + std::to_string(seed()));
         clock_ = std::make_shared<FixedClock>(parse_utc_timestamp(START_TIME));
         repository_ =
