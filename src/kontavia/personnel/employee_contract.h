@@ -1,6 +1,6 @@
 // The employee directory's pure pieces: the employment types and the reading of an uploaded
-// employment contract from a request. The directory's stored operations are members of
-// AccountingRepository (employees.cpp). Pure functions and constants; thread-safe.
+// employment contract from a request. The directory's stored operations are in the personnel
+// store (storage/personnel_store.h). Pure functions and constants; thread-safe.
 //
 //   EmployeeContract contract = employee_contract_from_payload(payload);
 //   if (contract.present()) { ... contract.content holds the PDF's bytes ... }
