@@ -2,7 +2,7 @@
 // its depreciation preview, and the low-value-asset pools.
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/assets_store.h"
 
 namespace kontavia {
 namespace {
@@ -18,35 +18,38 @@ std::optional<std::string> acting_user_id(const RouteContext& context) {
 }
 
 ApiResponse search_afa_assets(const RouteContext& context) {
-    return send_json(context.repository.search_afa_assets(
-        context.request.query_value("q").value_or(""), context.request.query_value("date")));
+    return send_json(AssetsStore(context.repository)
+                         .search_afa_assets(context.request.query_value("q").value_or(""),
+                                            context.request.query_value("date")));
 }
 
 ApiResponse acquisitions(const RouteContext& context) {
-    return send_json(context.repository.list_acquisitions());
+    return send_json(AssetsStore(context.repository).list_acquisitions());
 }
 
 ApiResponse create_acquisition(const RouteContext& context) {
-    return send_json(
-        context.repository.create_acquisition(context.request.body, acting_user_id(context)),
-        CREATED);
+    return send_json(AssetsStore(context.repository)
+                         .create_acquisition(context.request.body, acting_user_id(context)),
+                     CREATED);
 }
 
 ApiResponse preview_acquisition_depreciation(const RouteContext& context) {
-    return send_json(context.repository.preview_acquisition_depreciation(context.request.body));
+    return send_json(
+        AssetsStore(context.repository).preview_acquisition_depreciation(context.request.body));
 }
 
 ApiResponse gwg_pools(const RouteContext& context) {
-    return send_json(context.repository.list_gwg_pools());
+    return send_json(AssetsStore(context.repository).list_gwg_pools());
 }
 
 ApiResponse preview_gwg_pool(const RouteContext& context) {
-    return send_json(context.repository.preview_gwg_pool(context.request.body));
+    return send_json(AssetsStore(context.repository).preview_gwg_pool(context.request.body));
 }
 
 ApiResponse create_gwg_pool(const RouteContext& context) {
-    return send_json(
-        context.repository.create_gwg_pool(context.request.body, acting_user_id(context)), CREATED);
+    return send_json(AssetsStore(context.repository)
+                         .create_gwg_pool(context.request.body, acting_user_id(context)),
+                     CREATED);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/invoice_documents_store.h"
+#include "kontavia/storage/loan_documents_store.h"
 
 namespace kontavia {
 namespace {
@@ -14,34 +15,40 @@ constexpr int CREATED = 201;
 ApiResponse deleted() { return send_json(json::object{{"deleted", true}}); }
 
 ApiResponse upload_invoice_document(const RouteContext& context) {
-    return send_json(context.repository.create_invoice_document(context.request.body), CREATED);
+    return send_json(
+        InvoiceDocumentsStore(context.repository).create_invoice_document(context.request.body),
+        CREATED);
 }
 
 ApiResponse download_invoice_document(const RouteContext& context) {
-    return send_pdf(context.repository.get_invoice_document(context.request.path_id).as_pdf());
+    return send_pdf(InvoiceDocumentsStore(context.repository)
+                        .get_invoice_document(context.request.path_id)
+                        .as_pdf());
 }
 
 ApiResponse remove_invoice_document(const RouteContext& context) {
-    context.repository.delete_invoice_document(context.request.path_id);
+    InvoiceDocumentsStore(context.repository).delete_invoice_document(context.request.path_id);
     return deleted();
 }
 
 ApiResponse list_loans(const RouteContext& context) {
-    return send_json(context.repository.list_loan_documents());
+    return send_json(LoanDocumentsStore(context.repository).list_loan_documents());
 }
 
 ApiResponse upload_loan(const RouteContext& context) {
     const std::string user_id = read_text(_route_user(context), "id");
-    return send_json(context.repository.create_loan_document(context.request.body, user_id),
-                     CREATED);
+    return send_json(
+        LoanDocumentsStore(context.repository).create_loan_document(context.request.body, user_id),
+        CREATED);
 }
 
 ApiResponse download_loan(const RouteContext& context) {
-    return send_pdf(context.repository.get_loan_document(context.request.path_id));
+    return send_pdf(
+        LoanDocumentsStore(context.repository).get_loan_document(context.request.path_id));
 }
 
 ApiResponse remove_loan(const RouteContext& context) {
-    context.repository.delete_loan_document(context.request.path_id);
+    LoanDocumentsStore(context.repository).delete_loan_document(context.request.path_id);
     return deleted();
 }
 

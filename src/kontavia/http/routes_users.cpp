@@ -4,7 +4,7 @@
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/users_store.h"
 
 namespace kontavia {
 namespace {
@@ -24,7 +24,7 @@ std::string user_id(const json::object& user) { return read_text(user, "id"); }
 
 // A logged-in answer: the new session's cookie with `authenticated` and the user.
 ApiResponse logged_in(AccountingRepository& repository, const json::object& user, int status) {
-    const std::string token = repository.create_session(user_id(user));
+    const std::string token = UsersStore(repository).create_session(user_id(user));
     return send_json(json::object{{"authenticated", true}, {"user", user}}, status,
                      {{"Set-Cookie", _session_cookie(token)}});
 }
@@ -33,33 +33,34 @@ ApiResponse auth_status(const RouteContext& context) {
     const auto user = _current_user(context.repository, context.request);
     json::object payload;
     payload["authenticated"] = user.has_value();
-    payload["needs_setup"] = !context.repository.has_users();
+    payload["needs_setup"] = !UsersStore(context.repository).has_users();
     payload["user"] = user ? json::value(*user) : json::value(nullptr);
     return send_json(payload);
 }
 
 ApiResponse setup(const RouteContext& context) {
-    if (context.repository.has_users()) {
+    if (UsersStore(context.repository).has_users()) {
         throw AccountingError("Die Ersteinrichtung wurde bereits abgeschlossen.");
     }
-    return logged_in(context.repository, context.repository.register_user(context.request.body),
-                     CREATED);
+    return logged_in(context.repository,
+                     UsersStore(context.repository).register_user(context.request.body), CREATED);
 }
 
 ApiResponse register_account(const RouteContext& context) {
-    return logged_in(context.repository, context.repository.register_user(context.request.body),
-                     CREATED);
+    return logged_in(context.repository,
+                     UsersStore(context.repository).register_user(context.request.body), CREATED);
 }
 
 ApiResponse login(const RouteContext& context) {
     const json::object& body = context.request.body;
-    const json::object user = context.repository.authenticate_user(read_text(body, "username"),
-                                                                   read_text(body, "password"));
+    const json::object user =
+        UsersStore(context.repository)
+            .authenticate_user(read_text(body, "username"), read_text(body, "password"));
     return logged_in(context.repository, user, OK);
 }
 
 ApiResponse logout(const RouteContext& context) {
-    context.repository.delete_session(_session_token(context.request));
+    UsersStore(context.repository).delete_session(_session_token(context.request));
     return send_json(json::object{{"authenticated", false}}, OK,
                      {{"Set-Cookie", _clear_session_cookie()}});
 }
@@ -67,30 +68,33 @@ ApiResponse logout(const RouteContext& context) {
 ApiResponse get_profile(const RouteContext& context) { return send_json(session_user(context)); }
 
 ApiResponse update_profile(const RouteContext& context) {
-    return send_json(context.repository.update_user(
-        user_id(session_user(context)), context.request.body, _session_token(context.request)));
+    return send_json(UsersStore(context.repository)
+                         .update_user(user_id(session_user(context)), context.request.body,
+                                      _session_token(context.request)));
 }
 
 ApiResponse upload_logo(const RouteContext& context) {
     const json::object& body = context.request.body;
     const auto content = decode_base64_strict(read_text(body, "content_base64"));
     if (!content) throw AccountingError("Die Logodatei wurde nicht korrekt übertragen.");
-    return send_json(context.repository.update_user_logo(user_id(session_user(context)),
-                                                         read_text(body, "filename"),
-                                                         read_text(body, "mime_type"), *content),
-                     CREATED);
+    return send_json(
+        UsersStore(context.repository)
+            .update_user_logo(user_id(session_user(context)), read_text(body, "filename"),
+                              read_text(body, "mime_type"), *content),
+        CREATED);
 }
 
 ApiResponse get_logo(const RouteContext& context) {
-    return send_image(context.repository.get_user_logo(user_id(session_user(context))));
+    return send_image(UsersStore(context.repository).get_user_logo(user_id(session_user(context))));
 }
 
 ApiResponse remove_logo(const RouteContext& context) {
-    return send_json(context.repository.remove_user_logo(user_id(session_user(context))));
+    return send_json(
+        UsersStore(context.repository).remove_user_logo(user_id(session_user(context))));
 }
 
 ApiResponse list_users(const RouteContext& context) {
-    return send_json(context.repository.list_users());
+    return send_json(UsersStore(context.repository).list_users());
 }
 
 ApiResponse create_user(const RouteContext& context) {
@@ -99,8 +103,8 @@ ApiResponse create_user(const RouteContext& context) {
         throw AuthenticationError("Nur der Kontoinhaber darf weitere Benutzerprofile anlegen.");
     }
     return send_json(
-        context.repository.create_additional_user(
-            context.request.body, AccountingRepository::_company_defaults_from_row(owner)),
+        UsersStore(context.repository)
+            .create_additional_user(context.request.body, company_defaults_from_row(owner)),
         CREATED);
 }
 

@@ -6,7 +6,7 @@
 // sequence ends with `user_version` 23 and a commit; any failure rolls back the open work and
 // propagates, and the next start repeats every step.
 //
-//   SQLite::Database db = repository._connect();
+//   SQLite::Database db = repository.connect();
 //   SchemaUpgrade(db, repository.database_path()).run();
 //
 // One instance per start-up; not thread-safe.
@@ -23,13 +23,13 @@
 namespace kontavia {
 
 class SchemaUpgrade {
-public:
+  public:
     SchemaUpgrade(SQLite::Database& db, std::filesystem::path database_path);
 
     // Base tables, the upgrade chain, the chart of accounts; committed at the end.
     void run();
 
-private:
+  private:
     void create_base_tables();
 
     void _migrate_journal_schema();

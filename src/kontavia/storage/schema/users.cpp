@@ -1,6 +1,4 @@
-#include "kontavia/storage/schema_users.h"
-
-#include "kontavia/core/unicode.h"
+#include "kontavia/storage/schema/users.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -8,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "kontavia/core/unicode.h"
 
 namespace kontavia {
 namespace {

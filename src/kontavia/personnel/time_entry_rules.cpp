@@ -1,9 +1,10 @@
-#include "kontavia/core/errors.h"
-#include "kontavia/storage/time_entries.h"
+#include "kontavia/personnel/time_entry_rules.h"
 
 #include <charconv>
 #include <cstdint>
 #include <string>
+
+#include "kontavia/core/errors.h"
 
 namespace kontavia {
 namespace {

@@ -1,4 +1,4 @@
-#include "kontavia/storage/schema_backup.h"
+#include "kontavia/storage/schema/backup.h"
 
 #include <SQLiteCpp/Backup.h>
 #include <sqlite3.h>

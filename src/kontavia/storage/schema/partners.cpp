@@ -1,9 +1,9 @@
-#include "kontavia/storage/schema_partners.h"
-
-#include "kontavia/core/uuid.h"
+#include "kontavia/storage/schema/partners.h"
 
 #include <stdexcept>
 #include <vector>
+
+#include "kontavia/core/uuid.h"
 
 namespace kontavia {
 namespace {

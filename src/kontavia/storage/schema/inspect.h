@@ -7,14 +7,14 @@
 // Free functions on a connection the caller owns; not thread-safe beyond that connection.
 #pragma once
 
-#include "kontavia/storage/schema_tables.h"
-
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kontavia/storage/schema/tables.h"
 
 namespace kontavia::schema {
 

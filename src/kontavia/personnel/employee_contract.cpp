@@ -1,8 +1,9 @@
+#include "kontavia/personnel/employee_contract.h"
+
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/documents/pdf_upload.h"
-#include "kontavia/storage/employees.h"
 
 namespace kontavia {
 namespace {
@@ -41,7 +42,7 @@ bool contract_was_sent(const boost::json::object& payload) {
     return !member_is_blank(payload, FILENAME_KEY) || !member_is_blank(payload, CONTENT_KEY);
 }
 
-EmployeeContract _employee_contract_from_payload(const boost::json::object& payload) {
+EmployeeContract employee_contract_from_payload(const boost::json::object& payload) {
     // Decided on the name as sent, so that a bare folder path counts as a file without a valid
     // name rather than as no upload at all.
     if (!contract_was_sent(payload)) return {};

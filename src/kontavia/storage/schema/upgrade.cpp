@@ -1,15 +1,15 @@
-#include "kontavia/storage/schema_upgrade.h"
-
-#include "kontavia/assets/afa_catalogue.h"
-#include "kontavia/storage/schema_backup.h"
-#include "kontavia/storage/schema_inspect.h"
-#include "kontavia/storage/schema_partners.h"
-#include "kontavia/storage/schema_tables.h"
-#include "kontavia/storage/schema_users.h"
+#include "kontavia/storage/schema/upgrade.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+
+#include "kontavia/assets/afa_catalogue.h"
+#include "kontavia/storage/schema/backup.h"
+#include "kontavia/storage/schema/inspect.h"
+#include "kontavia/storage/schema/partners.h"
+#include "kontavia/storage/schema/tables.h"
+#include "kontavia/storage/schema/users.h"
 
 namespace kontavia {
 
@@ -118,7 +118,7 @@ std::string normalized_sql(const std::string& sql) {
 // Switches foreign-key enforcement off for the connection and on again when it goes out of
 // scope. Must be created while no transaction is open: the pragma has no effect inside one.
 class ForeignKeysOff {
-public:
+  public:
     explicit ForeignKeysOff(SQLite::Database& db) : db_(db) {
         db_.exec("PRAGMA foreign_keys = OFF");
     }
@@ -132,7 +132,7 @@ public:
     ForeignKeysOff(const ForeignKeysOff&) = delete;
     ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
 
-private:
+  private:
     SQLite::Database& db_;
 };
 

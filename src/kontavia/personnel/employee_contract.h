@@ -1,8 +1,8 @@
 // The employee directory's pure pieces: the employment types and the reading of an uploaded
-// employment contract from a request. The directory's stored operations are members of
-// AccountingRepository (employees.cpp). Pure functions and constants; thread-safe.
+// employment contract from a request. The directory's stored operations are in the personnel
+// store (storage/personnel_store.h). Pure functions and constants; thread-safe.
 //
-//   EmployeeContract contract = _employee_contract_from_payload(payload);
+//   EmployeeContract contract = employee_contract_from_payload(payload);
 //   if (contract.present()) { ... contract.content holds the PDF's bytes ... }
 #pragma once
 
@@ -35,7 +35,7 @@ struct EmployeeContract {
 // MAX_PDF_BYTES bytes, "%PDF-" after leading ASCII white space, stored as received; checks of
 // documents/pdf_upload.h) and their SHA-256. Both members empty give the empty contract; anything
 // else that is no valid PDF contract throws AccountingError with the message the user sees.
-EmployeeContract _employee_contract_from_payload(const boost::json::object& payload);
+EmployeeContract employee_contract_from_payload(const boost::json::object& payload);
 
 // True when `payload` carries a contract upload (a non-empty trimmed file name or content).
 bool contract_was_sent(const boost::json::object& payload);

@@ -1,6 +1,6 @@
 // The rules of a time entry that need no database: clock times "HH:MM" within one day and the
-// worked minutes of an attendance with its break. The stored operations are members of
-// AccountingRepository (time_entries.cpp). Pure functions; thread-safe.
+// worked minutes of an attendance with its break. The stored operations are in the personnel
+// store (storage/personnel_store.h). Pure functions; thread-safe.
 //
 //   minutes_of_day("08:30")                 -> 510
 //   worked_time("08:00", "16:30", "30")     -> {.break_minutes = 30, .duration_minutes = 480}

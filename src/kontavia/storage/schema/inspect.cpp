@@ -1,4 +1,4 @@
-#include "kontavia/storage/schema_inspect.h"
+#include "kontavia/storage/schema/inspect.h"
 
 #include <algorithm>
 #include <array>
