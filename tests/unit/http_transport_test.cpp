@@ -3,6 +3,7 @@
 // connections, unread bodies, the idle time-out, and clients that vanish or stay silent.
 #include "kontavia/http/api.h"
 #include "kontavia/http/transport/http_message.h"
+#include "kontavia/http/transport/listener.h"
 #include "kontavia/http/transport/request_log.h"
 #include "support/test_server.h"
 
@@ -173,6 +174,64 @@ TEST(ConsoleLog, EscapesControlCharactersAndStampsEachLine) {
                               "20[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\] ";
     EXPECT_THAT(::testing::internal::GetCapturedStdout(),
                 ::testing::MatchesRegex(stamp + "code 404, message Not Found\\\\x0a\n"));
+}
+
+// A listener on a free port whose handler answers with the request target and reads the body
+// only when the target says "/read".
+class EchoListener {
+  public:
+    EchoListener()
+        : listener_("127.0.0.1", 0, ConnectionSettings{echo, RequestLog(false)}),
+          serving_([this] { listener_.serve(false); }) {}
+    ~EchoListener() {
+        listener_.stop();
+        serving_.join();
+    }
+
+    std::string exchange(const std::string& bytes) {
+        namespace asio = boost::asio;
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        socket.connect(
+            {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(listener_.port())});
+        asio::write(socket, asio::buffer(bytes));
+        socket.shutdown(asio::ip::tcp::socket::shutdown_send);
+        std::string answer;
+        char chunk[4096];
+        boost::system::error_code error;
+        while (const std::size_t count = socket.read_some(asio::buffer(chunk), error)) {
+            answer.append(chunk, count);
+        }
+        return answer;
+    }
+
+  private:
+    static HandledRequest echo(const RequestHead& head, BodySource& body) {
+        HandledRequest result;
+        result.response.content_type = "text/plain";
+        result.response.body = head.target;
+        if (head.target == "/read") {
+            const auto length = parse_content_length(head.header("Content-Length").value_or("0"));
+            const auto bytes = body.read_exactly(static_cast<std::size_t>(length.value_or(0)));
+            result.response.body += ":" + bytes.value_or("?");
+            result.body_consumed = bytes.has_value();
+        }
+        return result;
+    }
+
+    ConnectionListener listener_;
+    std::thread serving_;
+};
+
+TEST(HttpTransport, TheHandlerDecidesWhetherTheBodyIsReadAndAnUnreadOneEndsTheConnection) {
+    EchoListener server;
+    const std::string answer = server.exchange(
+        "POST /read HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd"
+        "POST /skip HTTP/1.1\r\nContent-Length: 37\r\n\r\n"
+        "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(answer.find("\r\n\r\n/read:abcd"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Connection: close\r\n\r\n/skip"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("/smuggled"), std::string::npos) << answer;
 }
 
 TEST(HttpTransport, MethodsWithoutHandlerAndBrokenRequestsGetTheErrorPage) {

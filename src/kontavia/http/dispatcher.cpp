@@ -14,12 +14,6 @@ namespace {
 
 constexpr const char* UNKNOWN_ENDPOINT = "API-Endpunkt nicht gefunden.";
 
-bool reads_body(std::string_view method) { return method == "POST" || method == "PUT"; }
-
-bool handled_method(std::string_view method) {
-    return method == "GET" || method == "DELETE" || reads_body(method);
-}
-
 // POST and DELETE test the session before they look at the path; GET and PUT answer an unknown
 // path without one.
 bool session_before_lookup(std::string_view method) {
@@ -53,7 +47,7 @@ HandledRequest Dispatcher::handle(const RequestHead& head, BodySource& body) con
     call.request.cookie_header = head.header("Cookie").value_or("");
 
     HandledRequest result;
-    if (!handled_method(head.method)) {
+    if (!is_routed_method(head.method)) {
         result.response = error_page(501);
         return result;
     }
@@ -71,7 +65,7 @@ ApiResponse Dispatcher::dispatch(Call& call) const {
     const std::string& path = call.request.path;
     if (method == "GET" && !path.starts_with("/api/")) return serve_static(static_directory_, path);
     const Route* route = routes_.match(method, path);
-    if (reads_body(method)) {
+    if (method_reads_body(method)) {
         call.request.body =
             read_json(call, route != nullptr ? route->body_limit_bytes() : STANDARD_BODY_LIMIT);
     }

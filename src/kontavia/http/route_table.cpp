@@ -47,12 +47,6 @@ bool overlap(const Route& a, const Route& b) {
            either_ends_with_the_other(first.suffix, second.suffix);
 }
 
-bool reads_body(std::string_view method) { return method == "POST" || method == "PUT"; }
-
-bool known_method(std::string_view method) {
-    return method == "GET" || method == "DELETE" || reads_body(method);
-}
-
 bool known_feature(std::string_view feature) {
     return std::find(std::begin(ADVERTISED_FEATURES), std::end(ADVERTISED_FEATURES), feature) !=
            std::end(ADVERTISED_FEATURES);
@@ -75,6 +69,12 @@ void refuse(const Route& route, const std::string& reason) {
 }
 
 }  // namespace
+
+bool is_routed_method(std::string_view method) {
+    return method == "GET" || method == "DELETE" || method_reads_body(method);
+}
+
+bool method_reads_body(std::string_view method) { return method == "POST" || method == "PUT"; }
 
 bool Route::matches(std::string_view path) const {
     const PatternParts parts = split_pattern(pattern);
@@ -103,12 +103,12 @@ std::size_t Route::body_limit_bytes() const {
 }
 
 void RouteTable::add(Route route) {
-    if (!known_method(route.method)) refuse(route, "unbekannte Methode");
+    if (!is_routed_method(route.method)) refuse(route, "unbekannte Methode");
     if (!route.pattern.starts_with(API_PREFIX) || route.pattern.ends_with("/")) {
         refuse(route, "der Pfad muss unter /api/ liegen und darf nicht auf / enden");
     }
     if (!well_placed_id(route.pattern)) refuse(route, "<id> muss das dritte Segment sein");
-    if (reads_body(route.method) == (route.body_limit == BodyLimit::NONE)) {
+    if (method_reads_body(route.method) == (route.body_limit == BodyLimit::NONE)) {
         refuse(route, "die Körpergrenze passt nicht zur Methode");
     }
     if (!route.handler) refuse(route, "kein Handler");

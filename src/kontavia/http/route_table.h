@@ -50,6 +50,11 @@ struct QueryDefault {
 inline constexpr QueryDefault YEAR_DEFAULTS_TO_CURRENT = {"year", "", true};
 inline constexpr QueryDefault INVOICE_TYPE_DEFAULTS_TO_ALL = {"invoice_type", "all"};
 
+// True for the methods that routes can have: GET, POST, PUT and DELETE.
+bool is_routed_method(std::string_view method);
+// True for the methods whose requests carry a JSON body: POST and PUT.
+bool method_reads_body(std::string_view method);
+
 using RouteHandler = std::function<ApiResponse(const RouteContext&)>;
 
 struct Route {
