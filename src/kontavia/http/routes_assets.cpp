@@ -55,13 +55,25 @@ ApiResponse create_gwg_pool(const RouteContext& context) {
 }  // namespace
 
 void register_assets_routes(RouteTable& table) {
-    table.set("GET /api/afa-assets", search_afa_assets);
-    table.set("GET /api/acquisitions", acquisitions);
-    table.set("POST /api/acquisitions", create_acquisition);
-    table.set("POST /api/acquisitions/depreciation-preview", preview_acquisition_depreciation);
-    table.set("GET /api/gwg-pools", gwg_pools);
-    table.set("POST /api/gwg-pools/preview", preview_gwg_pool);
-    table.set("POST /api/gwg-pools", create_gwg_pool);
+    using enum Access;
+    using enum BodyLimit;
+    // clang-format off
+    table.add({"GET",  "/api/afa-assets", USER, NONE, {},
+               {"afa_reference_database", "afa_baugewerbe_database"}, search_afa_assets});
+    table.add({"GET",  "/api/acquisitions", USER, NONE, {}, {"acquisition_register"},
+               acquisitions});
+    table.add({"POST", "/api/acquisitions", USER, STANDARD, {},
+               {"acquisition_register", "structured_depreciation", "gwg_immediate_depreciation"},
+               create_acquisition});
+    table.add({"POST", "/api/acquisitions/depreciation-preview", USER, STANDARD, {},
+               {"structured_depreciation", "depreciation_preview"},
+               preview_acquisition_depreciation});
+    table.add({"GET",  "/api/gwg-pools",         USER, NONE, {}, {"gwg_annual_pool"}, gwg_pools});
+    table.add({"POST", "/api/gwg-pools/preview", USER, STANDARD, {}, {"gwg_annual_pool"},
+               preview_gwg_pool});
+    table.add({"POST", "/api/gwg-pools",         USER, STANDARD, {}, {"gwg_annual_pool"},
+               create_gwg_pool});
+    // clang-format on
 }
 
 }  // namespace kontavia

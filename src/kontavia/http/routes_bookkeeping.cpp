@@ -95,20 +95,25 @@ ApiResponse dashboard_statistics(const RouteContext& context) {
 }  // namespace
 
 void register_bookkeeping_routes(RouteTable& table) {
-    table.set("GET /api/accounts", accounts);
-    table.set("GET /api/partners", partners);
-    table.set("POST /api/partners", create_partner);
-    table.set("POST /api/partners/<id>/projects", create_project);
-    table.set("GET /api/invoices", invoices);
-    table.set("GET /api/invoices/next-number", next_invoice_number);
-    table.set("POST /api/invoices/preview", preview_invoice);
-    table.set("POST /api/invoices", post_invoice);
-    table.set("POST /api/invoices/<id>/pay", pay_invoice);
-    table.set("GET /api/invoices/<id>/pdf", invoice_pdf);
-    table.set("GET /api/journal", journal);
-    table.set("GET /api/trial-balance", trial_balance);
-    table.set("GET /api/profit-loss", profit_and_loss);
-    table.set("GET /api/dashboard-statistics", dashboard_statistics);
+    using enum Access;
+    using enum BodyLimit;
+    // clang-format off
+    table.add({"GET",  "/api/accounts",               USER, NONE, {}, {}, accounts});
+    table.add({"GET",  "/api/partners",               USER, NONE, {}, {}, partners});
+    table.add({"POST", "/api/partners",               USER, STANDARD, {}, {}, create_partner});
+    table.add({"POST", "/api/partners/<id>/projects", USER, STANDARD, {}, {}, create_project});
+    table.add({"GET",  "/api/invoices",               USER, NONE, {}, {}, invoices});
+    table.add({"GET",  "/api/invoices/next-number",   USER, NONE, {}, {}, next_invoice_number});
+    table.add({"POST", "/api/invoices/preview",       USER, STANDARD, {}, {}, preview_invoice});
+    table.add({"POST", "/api/invoices",               USER, STANDARD, {}, {}, post_invoice});
+    table.add({"POST", "/api/invoices/<id>/pay",      USER, STANDARD, {}, {}, pay_invoice});
+    table.add({"GET",  "/api/invoices/<id>/pdf",      USER, NONE, {}, {"generated_invoice_pdfs"},
+               invoice_pdf});
+    table.add({"GET",  "/api/journal",                USER, NONE, {}, {}, journal});
+    table.add({"GET",  "/api/trial-balance",          USER, NONE, {}, {}, trial_balance});
+    table.add({"GET",  "/api/profit-loss",            USER, NONE, {}, {}, profit_and_loss});
+    table.add({"GET",  "/api/dashboard-statistics",   USER, NONE, {}, {}, dashboard_statistics});
+    // clang-format on
 }
 
 }  // namespace kontavia

@@ -55,13 +55,24 @@ ApiResponse remove_loan(const RouteContext& context) {
 }  // namespace
 
 void register_documents_routes(RouteTable& table) {
-    table.set("POST /api/invoice-documents", upload_invoice_document);
-    table.set("GET /api/invoice-documents/<id>", download_invoice_document);
-    table.set("DELETE /api/invoice-documents/<id>", remove_invoice_document);
-    table.set("GET /api/loan-documents", list_loans);
-    table.set("POST /api/loan-documents", upload_loan);
-    table.set("GET /api/loan-documents/<id>/file", download_loan);
-    table.set("DELETE /api/loan-documents/<id>", remove_loan);
+    using enum Access;
+    using enum BodyLimit;
+    // clang-format off
+    table.add({"POST",   "/api/invoice-documents",        USER, LARGE, {}, {},
+               upload_invoice_document});
+    table.add({"GET",    "/api/invoice-documents/<id>",   USER, NONE, {}, {},
+               download_invoice_document});
+    table.add({"DELETE", "/api/invoice-documents/<id>",   USER, NONE, {}, {},
+               remove_invoice_document});
+    table.add({"GET",    "/api/loan-documents",           USER, NONE, {}, {"loan_documents"},
+               list_loans});
+    table.add({"POST",   "/api/loan-documents",           USER, LARGE, {}, {"loan_documents"},
+               upload_loan});
+    table.add({"GET",    "/api/loan-documents/<id>/file", USER, NONE, {}, {"loan_documents"},
+               download_loan});
+    table.add({"DELETE", "/api/loan-documents/<id>",      USER, NONE, {}, {"loan_documents"},
+               remove_loan});
+    // clang-format on
 }
 
 }  // namespace kontavia

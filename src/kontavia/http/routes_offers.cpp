@@ -46,11 +46,15 @@ ApiResponse stored_pdf(const RouteContext& context) {
 }  // namespace
 
 void register_offers_routes(RouteTable& table) {
-    table.set("GET /api/offers/next-number", next_number);
-    table.set("GET /api/offers", list);
-    table.set("POST /api/offers/preview", preview);
-    table.set("POST /api/offers", create);
-    table.set("GET /api/offers/<id>/pdf", stored_pdf);
+    using enum Access;
+    using enum BodyLimit;
+    // clang-format off
+    table.add({"GET",  "/api/offers/next-number", USER, NONE, {}, {"offers"}, next_number});
+    table.add({"GET",  "/api/offers",             USER, NONE, {}, {"offers"}, list});
+    table.add({"POST", "/api/offers/preview",     USER, STANDARD, {}, {"offers"}, preview});
+    table.add({"POST", "/api/offers",             USER, STANDARD, {}, {"offers"}, create});
+    table.add({"GET",  "/api/offers/<id>/pdf",    USER, NONE, {}, {"offers"}, stored_pdf});
+    // clang-format on
 }
 
 }  // namespace kontavia

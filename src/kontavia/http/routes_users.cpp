@@ -111,18 +111,24 @@ ApiResponse create_user(const RouteContext& context) {
 }  // namespace
 
 void register_users_routes(RouteTable& table) {
-    table.set("GET /api/auth/status", auth_status);
-    table.set("POST /api/auth/setup", setup);
-    table.set("POST /api/auth/register", register_account);
-    table.set("POST /api/auth/login", login);
-    table.set("POST /api/auth/logout", logout);
-    table.set("GET /api/profile", get_profile);
-    table.set("PUT /api/profile", update_profile);
-    table.set("POST /api/profile/logo", upload_logo);
-    table.set("GET /api/profile/logo", get_logo);
-    table.set("DELETE /api/profile/logo", remove_logo);
-    table.set("GET /api/users", list_users);
-    table.set("POST /api/users", create_user);
+    using enum Access;
+    using enum BodyLimit;
+    // clang-format off
+    table.add({"GET",    "/api/auth/status",   PUBLIC, NONE, {}, {}, auth_status});
+    table.add({"POST",   "/api/auth/setup",    PUBLIC, STANDARD, {}, {}, setup});
+    table.add({"POST",   "/api/auth/register", PUBLIC, STANDARD, {}, {"account_registration"},
+               register_account});
+    table.add({"POST",   "/api/auth/login",    PUBLIC, STANDARD, {}, {}, login});
+    table.add({"POST",   "/api/auth/logout",   PUBLIC, STANDARD, {}, {}, logout});
+    table.add({"GET",    "/api/profile",       USER, NONE, {}, {}, get_profile});
+    table.add({"PUT",    "/api/profile",       USER, STANDARD, {}, {}, update_profile});
+    table.add({"POST",   "/api/profile/logo",  USER, LARGE, {}, {"company_logo"}, upload_logo});
+    table.add({"GET",    "/api/profile/logo",  USER, NONE, {}, {"company_logo"}, get_logo});
+    table.add({"DELETE", "/api/profile/logo",  USER, NONE, {}, {"company_logo"}, remove_logo});
+    table.add({"GET",    "/api/users",         USER, NONE, {}, {}, list_users});
+    // Only the owner may add users; the handler tests the role.
+    table.add({"POST",   "/api/users",         USER, STANDARD, {}, {}, create_user});
+    // clang-format on
 }
 
 }  // namespace kontavia

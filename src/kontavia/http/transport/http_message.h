@@ -1,12 +1,11 @@
-// The HTTP/1.1 wire format as the server speaks it: reading a request head, writing a response,
-// the standard error page and the reason phrases. We read the request head ourselves (not with a
-// general parser) because a malformed Content-Length must reach the JSON layer, which answers it
-// with its own German message, and because a body is read only when a route asks for it.
-// Pure functions; thread-safe.
+// The HTTP/1.1 wire format as the server speaks it: reading a request head and its Content-Length,
+// writing a response, the standard error page and the reason phrases. The head is read here, not
+// by a general parser, because a malformed Content-Length must reach the JSON layer, which answers
+// it with its own German message, and because a body is read only when a route asks for it (see
+// connection.h). Pure functions; thread-safe.
 #pragma once
 
-#include "kontavia/http/api.h"
-
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,9 +33,26 @@ struct RequestHead {
     bool announces_body() const;
 };
 
+// One response as the connection writes it. Route handlers build theirs with the send_*
+// functions of http/api.h; the transport builds its error pages itself.
+struct ApiResponse {
+    int status = 200;
+    std::string content_type;
+    std::string body;
+    // Headers after Content-Type and Content-Length, in order.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Ends the connection after this response.
+    bool close_connection = false;
+};
+
 // Parses the request head (everything before the empty line, without it). nullopt when the head
 // is malformed or exceeds the limits.
 std::optional<RequestHead> parse_request_head(std::string_view head);
+
+// A Content-Length value read as a decimal integer: blanks around it and a leading "+" or "-"
+// allowed, nothing else. nullopt when it is not such an integer; values beyond the range of
+// long long saturate (they are far above any body limit either way).
+std::optional<long long> parse_content_length(std::string_view text);
 
 // The standard reason phrase of a status ("Not Found").
 std::string_view reason_phrase(int status);

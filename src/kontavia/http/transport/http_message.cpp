@@ -1,9 +1,10 @@
-#include "kontavia/http/http_message.h"
+#include "kontavia/http/transport/http_message.h"
 
 #include "kontavia/core/unicode.h"
 #include "kontavia/shell/version.h"
 
 #include <ctime>
+#include <limits>
 
 namespace kontavia {
 namespace {
@@ -97,6 +98,24 @@ std::optional<RequestHead> parse_request_head(std::string_view head) {
         if (result.headers.size() > MAX_HEADER_COUNT) return std::nullopt;
     }
     return result;
+}
+
+std::optional<long long> parse_content_length(std::string_view text) {
+    text = trim_blanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    constexpr long long LARGEST = std::numeric_limits<long long>::max();
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const int digit = c - '0';
+        value = value > (LARGEST - digit) / 10 ? LARGEST : value * 10 + digit;
+    }
+    return negative ? -value : value;
 }
 
 std::string_view reason_phrase(int status) {
