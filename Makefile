@@ -2,13 +2,16 @@
 # runs every test. Both first install the Debian packages that are missing.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps deps-browser build build-test browser-test bench clean
+.PHONY: run test deps deps-browser deps-bench build build-test browser-test bench clean
 
 deps:
 	@scripts/install-deps.sh
 
 deps-browser:
 	@scripts/install-deps.sh --with-browser
+
+deps-bench:
+	@scripts/install-deps.sh --with-bench
 
 build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKONTAVIA_TESTS=OFF
@@ -29,7 +32,7 @@ browser-test:
 	npm ci --no-audit --no-fund --loglevel=error
 	KONTAVIA_BIN=build-test/kontavia CHROMIUM_PATH=$$(command -v chromium) node --test tests/e2e/
 
-bench: deps
+bench: deps-bench
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKONTAVIA_TESTS=OFF -DKONTAVIA_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Kontavia need.
+# Installs the Debian packages that building, running and testing Kontavia need
+# (--with-browser: also the browser tests'; --with-bench: also the benchmarks' reference programs).
 # As root it installs what is missing with apt-get (refreshing the package lists first);
 # as another user it prints the one command to run and stops with status 1.
 set -euo pipefail
@@ -17,6 +18,11 @@ if [ "${1:-}" = "--with-browser" ]; then
   # Node.js may come from elsewhere than Debian; only a missing one is installed.
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)
+fi
+# The reference programs of the benchmarks (bench/): a static file server, a load generator and
+# ReportLab for the invoice layout reference. Only `make bench` asks for them.
+if [ "${1:-}" = "--with-bench" ]; then
+  packages+=(nginx-light wrk python3-reportlab openssl)
 fi
 
 missing=()
