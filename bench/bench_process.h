@@ -45,8 +45,9 @@ inline double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Counts the bytes of a JSON text fed in pieces and the objects that stand directly in a
-// top-level array (the records of a list; several lists one after another add up).
+// Counts the bytes of a JSON text fed in pieces and its records: the objects that stand in an
+// array, at any depth (the rows of a list, the lines of a journal entry, the months of the
+// dashboard).
 class JsonRecordCounter {
   public:
     void feed(std::string_view piece) {
@@ -60,10 +61,10 @@ class JsonRecordCounter {
             } else if (c == '"') {
                 in_string_ = true;
             } else if (c == '[' || c == '{') {
-                if (c == '{' && depth_ == 1) ++records_;
-                ++depth_;
-            } else if (c == ']' || c == '}') {
-                --depth_;
+                if (c == '{' && !open_.empty() && open_.back() == '[') ++records_;
+                open_.push_back(c);
+            } else if ((c == ']' || c == '}') && !open_.empty()) {
+                open_.pop_back();
             }
         }
     }
@@ -73,7 +74,7 @@ class JsonRecordCounter {
   private:
     std::size_t bytes_ = 0;
     std::size_t records_ = 0;
-    int depth_ = 0;
+    std::string open_;  // the open containers, innermost last
     bool in_string_ = false;
     bool escaped_ = false;
 };
