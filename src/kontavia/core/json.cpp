@@ -58,6 +58,8 @@ struct Style {
     bool sort_keys;
 };
 
+constexpr Style HOUSE_STYLE{", ", ": ", false};
+
 void write_value(std::string& out, const boost::json::value& value, const Style& style) {
     switch (value.kind()) {
         case boost::json::kind::null: out += "null"; break;
@@ -222,7 +224,7 @@ std::optional<boost::json::value> parse_json_text(std::string_view text) {
 
 std::string write_json(const boost::json::value& value) {
     std::string out;
-    write_value(out, value, Style{", ", ": ", false});
+    write_value(out, value, HOUSE_STYLE);
     return out;
 }
 
@@ -230,6 +232,80 @@ std::string write_json_compact_sorted(const boost::json::value& value) {
     std::string out;
     write_value(out, value, Style{",", ":", true});
     return out;
+}
+
+void JsonWriter::before_item() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (empty_.empty()) return;
+    if (!empty_.back()) out_ += ", ";
+    empty_.back() = false;
+}
+
+void JsonWriter::begin_array() {
+    before_item();
+    out_.push_back('[');
+    empty_.push_back(true);
+}
+
+void JsonWriter::end_array() {
+    out_.push_back(']');
+    empty_.pop_back();
+}
+
+void JsonWriter::begin_object() {
+    before_item();
+    out_.push_back('{');
+    empty_.push_back(true);
+}
+
+void JsonWriter::end_object() {
+    out_.push_back('}');
+    empty_.pop_back();
+}
+
+void JsonWriter::key(std::string_view name) {
+    before_item();
+    write_string(out_, name);
+    out_ += ": ";
+    after_key_ = true;
+}
+
+void JsonWriter::string(std::string_view text) {
+    before_item();
+    write_string(out_, text);
+}
+
+void JsonWriter::integer(std::int64_t number) {
+    before_item();
+    append_integer(out_, number);
+}
+
+void JsonWriter::boolean(bool value) {
+    before_item();
+    out_ += value ? "true" : "false";
+}
+
+void JsonWriter::null() {
+    before_item();
+    out_ += "null";
+}
+
+void JsonWriter::number(double value) {
+    before_item();
+    out_ += shortest_double_text(value);
+}
+
+void JsonWriter::value(const boost::json::value& value) {
+    before_item();
+    write_value(out_, value, HOUSE_STYLE);
+}
+
+void JsonWriter::raw_value(std::string_view json_text) {
+    before_item();
+    out_.append(json_text);
 }
 
 std::string shortest_double_text(double value) {

@@ -11,14 +11,25 @@
 //   std::string text = write_json(*v);           // {"a": 1}
 //   std::string key = write_json_compact_sorted(*v);
 //
-// All functions are pure and thread-safe.
+// JsonWriter writes the same house style item by item into a caller's string, for long answers
+// that go from the rows straight into the text without a tree in between:
+//
+//   std::string body;
+//   JsonWriter out(body);
+//   out.begin_array();
+//   out.begin_object(); out.key("id"); out.string("a"); out.end_object();
+//   out.end_array();                              // [{"id": "a"}]
+//
+// The free functions are pure and thread-safe; a JsonWriter belongs to one thread.
 #pragma once
 
 #include <boost/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kontavia {
 
@@ -44,6 +55,40 @@ std::string write_json(const boost::json::value& value);
 // `value` with "," and ":" separators and object members sorted by key (byte order of UTF-8,
 // which is code point order).
 std::string write_json_compact_sorted(const boost::json::value& value);
+
+// Appends JSON text in the house style (the style of write_json) to a string it does not own.
+// Items are written in the order of the calls; the writer puts the ", " between items and the
+// ": " after keys. The caller nests begin/end calls correctly and calls key() before every
+// member value; the text is complete once the outermost container is closed.
+class JsonWriter {
+  public:
+    explicit JsonWriter(std::string& out) : out_(out) {}
+
+    void begin_array();
+    void end_array();
+    void begin_object();
+    void end_object();
+    void key(std::string_view name);
+
+    void string(std::string_view text);
+    void integer(std::int64_t number);
+    void boolean(bool value);
+    void null();
+    void number(double value);
+    // A whole value, containers included.
+    void value(const boost::json::value& value);
+    // A value that is already complete JSON text in the house style (written by another
+    // JsonWriter), copied unchanged.
+    void raw_value(std::string_view json_text);
+
+  private:
+    void before_item();
+
+    std::string& out_;
+    // For each open container: whether it still has no item.
+    std::vector<bool> empty_;
+    bool after_key_ = false;
+};
 
 // The shortest decimal text that reads back as `value`, in the form used by write_json
 // ("10.005", "12.5", "1.0", "1e-05", "1e+16"). Non-finite values give "NaN", "Infinity",

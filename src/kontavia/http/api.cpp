@@ -24,10 +24,15 @@ std::string safe_filename(std::string_view filename) {
 
 ApiResponse send_json(const boost::json::value& payload, int status,
                       std::vector<std::pair<std::string, std::string>> extra_headers) {
+    return send_json_text(write_json(payload), status, std::move(extra_headers));
+}
+
+ApiResponse send_json_text(std::string json_text, int status,
+                           std::vector<std::pair<std::string, std::string>> extra_headers) {
     ApiResponse response;
     response.status = status;
     response.content_type = "application/json; charset=utf-8";
-    response.body = write_json(payload);
+    response.body = std::move(json_text);
     response.headers = {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}};
     for (auto& header : extra_headers) response.headers.push_back(std::move(header));
     return response;

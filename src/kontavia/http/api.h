@@ -44,6 +44,10 @@ struct ApiRequest {
 // The response operations. Each builds the complete header list in the fixed order.
 ApiResponse send_json(const boost::json::value& payload, int status = 200,
                       std::vector<std::pair<std::string, std::string>> extra_headers = {});
+// The same answer for a payload that is already JSON text in the house style (a long list
+// written from the rows); the text becomes the body without another copy.
+ApiResponse send_json_text(std::string json_text, int status = 200,
+                           std::vector<std::pair<std::string, std::string>> extra_headers = {});
 ApiResponse send_pdf(const StoredPdf& pdf);
 ApiResponse send_download(std::string content, std::string_view content_type,
                           std::string_view filename);

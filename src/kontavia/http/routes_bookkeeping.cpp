@@ -26,7 +26,7 @@ ApiResponse accounts(const RouteContext& context) {
 }
 
 ApiResponse partners(const RouteContext& context) {
-    return send_json(PartnersStore(context.repository).list_partners());
+    return send_json_text(PartnersStore(context.repository).list_partners_json());
 }
 
 ApiResponse create_partner(const RouteContext& context) {
@@ -43,7 +43,7 @@ ApiResponse create_project(const RouteContext& context) {
 }
 
 ApiResponse invoices(const RouteContext& context) {
-    return send_json(InvoicingStore(context.repository).list_invoices());
+    return send_json_text(InvoicingStore(context.repository).list_invoices_json());
 }
 
 ApiResponse next_invoice_number(const RouteContext& context) {
@@ -77,7 +77,7 @@ ApiResponse invoice_pdf(const RouteContext& context) {
 }
 
 ApiResponse journal(const RouteContext& context) {
-    return send_json(LedgerStore(context.repository).list_journal());
+    return send_json_text(LedgerStore(context.repository).list_journal_json());
 }
 
 ApiResponse trial_balance(const RouteContext& context) {

@@ -10,7 +10,7 @@ constexpr const char* ACCOUNT_COLUMNS =
 }
 
 boost::json::array LedgerStore::list_accounts() const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, std::string(ACCOUNT_COLUMNS) + "ORDER BY code");
     return rows_to_array(query);
 }

@@ -132,7 +132,7 @@ boost::json::object AssetsStore::create_acquisition(
     const std::string id = new_uuid4();
     const std::string created_at = utc_timestamp(database_.clock().now());
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     require_acting_user(db, user_id);
     assert_period_open(db, input.acquisition_date);
@@ -173,7 +173,7 @@ boost::json::object AssetsStore::preview_acquisition_depreciation(
     if (input.gwg_immediate) {
         check_gwg_limit(decisive);
     } else {
-        SQLite::Database db = database_.connect();
+        Connection db = database_.connect();
         SQLite::Transaction transaction(db);
         const AfaEntry entry = find_afa_entry(db, input.afa_asset_key);
         transaction.commit();
@@ -186,7 +186,7 @@ boost::json::object AssetsStore::preview_acquisition_depreciation(
 
 boost::json::array AssetsStore::list_acquisitions(
     const std::optional<std::string>& acquisition_id) const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db);
     boost::json::array acquisitions = select_acquisitions(db, acquisition_id);
     transaction.commit();

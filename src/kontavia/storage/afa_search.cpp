@@ -20,7 +20,7 @@ boost::json::array AssetsStore::search_afa_assets(
     std::size_t limit) const {
     boost::json::array rows;
     {
-        SQLite::Database db = database_.connect();
+        Connection db = database_.connect();
         SQLite::Transaction transaction(db);
         SQLite::Statement statement(db, SELECT_CATALOGUE);
         rows = rows_to_array(statement);

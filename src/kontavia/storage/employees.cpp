@@ -200,7 +200,7 @@ std::string _next_employee_number(SQLite::Database& db) {
 
 boost::json::array PersonnelStore::list_employees(
     const std::optional<std::string>& employee_id) const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, SELECT_EMPLOYEES);
     if (employee_id) query.bind(1, *employee_id);
     return rows_to_array(query);
@@ -214,7 +214,7 @@ boost::json::object PersonnelStore::create_employee(
     const std::string employee_id = new_uuid4();
     const std::string created_at = utc_timestamp(database_.clock().now());
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     require_acting_user(db, created_by_user_id);
     if (fields.employee_number.empty()) fields.employee_number = _next_employee_number(db);
@@ -254,7 +254,7 @@ boost::json::object PersonnelStore::update_employee(
     const bool remove_contract = boolean_flag(payload, "remove_contract");
     const bool new_contract_sent = contract_was_sent(payload);
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement lookup(db, "SELECT 1 FROM employees WHERE id = ?");
     lookup.bind(1, employee_id);
@@ -294,7 +294,7 @@ boost::json::object PersonnelStore::update_employee(
 }
 
 StoredPdf PersonnelStore::get_employee_contract(const std::string& employee_id) const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db,
                             "SELECT contract_filename, contract_content FROM employees "
                             "WHERE id = ? AND contract_content IS NOT NULL");

@@ -115,7 +115,7 @@ boost::json::object AssetsStore::create_gwg_pool(const boost::json::object& payl
     const std::string items = items_json(submission);
     const std::string year_text = std::to_string(submission.fiscal_year);
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     require_acting_user(db, user_id);
     assert_period_open(db, format_iso_date({submission.fiscal_year, LAST_MONTH, LAST_DAY}));
@@ -160,7 +160,7 @@ boost::json::object AssetsStore::create_gwg_pool(const boost::json::object& payl
 }
 
 boost::json::array AssetsStore::list_gwg_pools(const std::optional<std::string>& pool_id) const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db);
     boost::json::array pools = select_pools(db, pool_id);
     transaction.commit();

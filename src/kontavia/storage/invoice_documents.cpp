@@ -67,7 +67,7 @@ json::object InvoiceDocumentsStore::create_invoice_document(const json::object& 
 
     std::vector<PartnerName> partners;
     {
-        SQLite::Database db = database_.connect();
+        Connection db = database_.connect();
         SQLite::Transaction transaction(db);
         SQLite::Statement insert(db, std::string(INSERT_DOCUMENT));
         insert.bind(1, id);
@@ -98,7 +98,7 @@ json::object InvoiceDocumentsStore::create_invoice_document(const json::object& 
 }
 
 InvoiceDocumentRecord InvoiceDocumentsStore::get_invoice_document(const std::string& document_id) {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, std::string(SELECT_DOCUMENT));
     query.bind(1, document_id);
     if (!query.executeStep()) throw InvoiceNotFoundError(std::string(DOCUMENT_NOT_FOUND));
@@ -115,7 +115,7 @@ InvoiceDocumentRecord InvoiceDocumentsStore::get_invoice_document(const std::str
 }
 
 void InvoiceDocumentsStore::delete_invoice_document(const std::string& document_id) {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     // Immediate, so that no posting can attach the document between the test and the delete.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement attachment(db, std::string(SELECT_ATTACHMENT));

@@ -195,7 +195,7 @@ void bind_member_or_null(SQLite::Statement& statement, int index,
 }  // namespace
 
 boost::json::object InvoicingStore::preview_invoice(const InvoiceRequest& request) const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     return prepare_invoice(database_.clock(), db, request, std::nullopt).record;
 }
 
@@ -205,7 +205,7 @@ boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) 
     const std::string invoice_id = new_uuid4();
     const std::string entry_id = new_uuid4();
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     // The write lock is taken before the first read: numbering, duplicate check and insert
     // cannot interleave with another posting.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -293,24 +293,53 @@ boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) 
     return result;
 }
 
+namespace {
+
+// Room for an invoice record of usual length, so that the text of a long list is seldom moved
+// while it grows; pages reserved beyond what is written are never touched.
+constexpr std::size_t USUAL_INVOICE_RECORD_BYTES = 1024;
+
+// The invoice list record layout: the PDF flag as a boolean and the creator's name trimmed.
+RowShape invoice_list_shape(SQLite::Statement& query) {
+    RowShape shape(query);
+    shape.set_kind("generated_pdf_available", ColumnKind::flag);
+    shape.set_kind("created_by_name", ColumnKind::trimmed_text);
+    return shape;
+}
+
+}  // namespace
+
 boost::json::array InvoicingStore::list_invoices() const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, ledger_sql::invoice_list());
+    const RowShape shape = invoice_list_shape(query);
     boost::json::array invoices;
-    while (query.executeStep()) {
-        boost::json::object record = row_to_dict(query);
-        record["generated_pdf_available"] = record.at("generated_pdf_available").as_int64() != 0;
-        const auto& creator_name = record.at("created_by_name");
-        record["created_by_name"] =
-            creator_name.is_string() ? trim_unicode(creator_name.as_string()) : std::string();
-        invoices.push_back(std::move(record));
-    }
+    while (query.executeStep()) invoices.push_back(row_to_dict(query, shape));
     return invoices;
+}
+
+std::string InvoicingStore::list_invoices_json() const {
+    Connection db = database_.connect();
+    SQLite::Transaction snapshot(db);
+    const auto count = db.execAndGet("SELECT COUNT(*) FROM invoices").getInt64();
+    SQLite::Statement query(db, ledger_sql::invoice_list());
+    const RowShape shape = invoice_list_shape(query);
+    std::string body;
+    body.reserve(static_cast<std::size_t>(count) * USUAL_INVOICE_RECORD_BYTES);
+    JsonWriter out(body);
+    out.begin_array();
+    while (query.executeStep()) {
+        out.begin_object();
+        write_record_members(out, query, shape);
+        out.end_object();
+    }
+    out.end_array();
+    return body;
 }
 
 bool InvoicingStore::invoice_exists(std::string_view invoice_type, std::string_view partner_name,
                                     std::string_view invoice_number) const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db,
                             "SELECT 1 FROM invoices WHERE invoice_type = ? AND invoice_number = ? "
                             "AND partner_name = ? COLLATE NOCASE LIMIT 1");
@@ -321,7 +350,7 @@ bool InvoicingStore::invoice_exists(std::string_view invoice_type, std::string_v
 }
 
 StoredPdf InvoicingStore::get_generated_invoice_pdf(std::string_view invoice_id) const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db,
                             "SELECT generated_pdf_filename, generated_pdf_content FROM invoices "
                             "WHERE id = ? AND generated_pdf_content IS NOT NULL");
@@ -337,7 +366,7 @@ StoredPdf InvoicingStore::get_generated_invoice_pdf(std::string_view invoice_id)
 std::string InvoicingStore::next_invoice_number(std::string_view invoice_date) const {
     const std::string prefix =
         dated_document_prefix(database_.clock(), invoice_date, INVOICE_DATE_LABEL);
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     return next_number_for_prefix(db, DocumentNumberFamily::OUTGOING_INVOICES, prefix);
 }
 

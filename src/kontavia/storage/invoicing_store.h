@@ -9,6 +9,7 @@
 #pragma once
 
 #include <boost/json.hpp>
+#include <string>
 #include <string_view>
 
 #include "kontavia/booking/invoice_request.h"
@@ -31,6 +32,8 @@ class InvoicingStore {
     boost::json::object post_invoice(const InvoiceRequest& request);
     // Every invoice with its payment state, newest invoice date first, then newest creation.
     boost::json::array list_invoices() const;
+    // The same list as JSON text, written from the rows straight into the text.
+    std::string list_invoices_json() const;
     // True when an invoice of that type and number exists whose partner name equals
     // `partner_name` with ASCII case ignored.
     bool invoice_exists(std::string_view invoice_type, std::string_view partner_name,

@@ -11,6 +11,7 @@
 
 #include <boost/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "kontavia/core/dates.h"
@@ -25,8 +26,9 @@ class LedgerStore {
     // All accounts by code: {code, name, category, selectable, usage, allowed_tax_rate}.
     boost::json::array list_accounts() const;
     // Every journal entry with its invoice, payment state and lines; newest date first, payments
-    // before invoice entries of the same date, then newest creation.
-    boost::json::array list_journal() const;
+    // before invoice entries of the same date, then newest creation. As JSON text, written from
+    // the rows straight into the text.
+    std::string list_journal_json() const;
     // Debit and credit totals per booked account over all time, ordered by the closing
     // structure.
     boost::json::object trial_balance() const;

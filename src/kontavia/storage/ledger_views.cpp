@@ -25,12 +25,6 @@ constexpr std::array<const char*, MONTHS_PER_YEAR> SHORT_MONTH_NAMES = {
 constexpr std::string_view RECEIVABLES_CODE = "1400";
 constexpr std::string_view PAYABLES_CODE = "1600";
 
-// "first last" trimmed, "" when the user is unknown.
-boost::json::value creator_name(const boost::json::value& joined) {
-    return joined.is_string() ? boost::json::value(trim_unicode(joined.as_string()))
-                              : boost::json::value("");
-}
-
 // "YYYY-MM" of a month.
 std::string month_key(int year, int month) {
     constexpr std::size_t YEAR_MONTH_LENGTH = 7;
@@ -46,50 +40,153 @@ std::string month_label(int year, int month) {
 
 }  // namespace
 
-boost::json::array LedgerStore::list_journal() const {
-    SQLite::Database db = database_.connect();
-    // Both queries read the same snapshot.
+namespace {
+
+// Room for a journal entry and a line of usual length, so that the text of a long journal is
+// seldom moved while it grows; pages reserved beyond what is written are never touched.
+constexpr std::size_t USUAL_ENTRY_BYTES = 1024;
+constexpr std::size_t USUAL_LINE_BYTES = 192;
+
+// All journal lines in line order, kept compact (no JSON) until their entry is written: the
+// entries are read in journal order and the lines in line order, so each entry's lines are
+// looked up by its id.
+class JournalLines {
+  public:
+    explicit JournalLines(SQLite::Database& db) {
+        SQLite::Statement query(db, ledger_sql::JOURNAL_LINES);
+        while (query.executeStep()) {
+            const std::int32_t position = static_cast<std::int32_t>(lines_.size());
+            auto [entry, added] = entries_.try_emplace(query.getColumn(0).getString(),
+                                                       Range{position, position});
+            if (!added) {
+                lines_[static_cast<std::size_t>(entry->second.last)].next = position;
+                entry->second.last = position;
+            }
+            const SQLite::Column description = query.getColumn(5);
+            lines_.push_back({account(query.getColumn(1), query.getColumn(2)),
+                              query.getColumn(3).getInt64(), query.getColumn(4).getInt64(),
+                              static_cast<std::uint32_t>(texts_.size()),
+                              static_cast<std::uint32_t>(description.getBytes()), NO_LINE});
+            texts_.append(description.getText(), static_cast<std::size_t>(description.getBytes()));
+        }
+    }
+
+    std::size_t size() const { return lines_.size(); }
+
+    // Writes the members "lines", "debit_total_cents" and "credit_total_cents" of an entry.
+    void write_members(JsonWriter& out, const std::string& entry_id) const {
+        std::int64_t debit_total = 0;
+        std::int64_t credit_total = 0;
+        out.key("lines");
+        out.begin_array();
+        const auto entry = entries_.find(entry_id);
+        for (std::int32_t at = entry == entries_.end() ? NO_LINE : entry->second.first;
+             at != NO_LINE; at = lines_[static_cast<std::size_t>(at)].next) {
+            const Line& line = lines_[static_cast<std::size_t>(at)];
+            const Account& account = accounts_[line.account];
+            out.begin_object();
+            out.key("account_code");
+            out.string(account.code);
+            out.key("account_name");
+            if (account.name) {
+                out.string(*account.name);
+            } else {
+                out.null();
+            }
+            out.key("debit_cents");
+            out.integer(line.debit);
+            out.key("credit_cents");
+            out.integer(line.credit);
+            out.key("description");
+            out.string(std::string_view(texts_).substr(line.description_at, line.description_size));
+            out.end_object();
+            debit_total += line.debit;
+            credit_total += line.credit;
+        }
+        out.end_array();
+        out.key("debit_total_cents");
+        out.integer(debit_total);
+        out.key("credit_total_cents");
+        out.integer(credit_total);
+    }
+
+  private:
+    static constexpr std::int32_t NO_LINE = -1;
+
+    struct Account {
+        std::string code;
+        std::optional<std::string> name;
+    };
+    struct Line {
+        std::size_t account;
+        std::int64_t debit;
+        std::int64_t credit;
+        std::uint32_t description_at;
+        std::uint32_t description_size;
+        std::int32_t next;  // the entry's next line, NO_LINE after its last
+    };
+    struct Range {
+        std::int32_t first;
+        std::int32_t last;
+    };
+
+    // The index of an account (code and name, both as read) in accounts_; the few accounts are
+    // kept once instead of once per line.
+    std::size_t account(const SQLite::Column& code_column, const SQLite::Column& name_column) {
+        std::string code = code_column.getString();
+        const auto known = account_index_.find(code);
+        if (known != account_index_.end()) return known->second;
+        std::optional<std::string> name;
+        if (!name_column.isNull()) name = name_column.getString();
+        accounts_.push_back({code, std::move(name)});
+        account_index_.emplace(std::move(code), accounts_.size() - 1);
+        return accounts_.size() - 1;
+    }
+
+    std::vector<Account> accounts_;
+    std::unordered_map<std::string, std::size_t> account_index_;
+    std::vector<Line> lines_;
+    std::string texts_;
+    std::unordered_map<std::string, Range> entries_;
+};
+
+}  // namespace
+
+std::string LedgerStore::list_journal_json() const {
+    Connection db = database_.connect();
+    // All queries read the same snapshot.
     SQLite::Transaction snapshot(db);
 
-    SQLite::Statement entry_query(db, ledger_sql::journal_entries());
-    boost::json::array entries;
-    std::unordered_map<std::string, std::size_t> entry_index;
-    while (entry_query.executeStep()) {
-        boost::json::object record = row_to_dict(entry_query);
-        record["generated_pdf_available"] =
-            record.at("generated_pdf_available") == boost::json::value(1);
-        record["created_by_name"] = creator_name(record.at("created_by_name"));
-        record["invoice_paid"] = record.at("invoice_status") == "paid";
-        record["lines"] = boost::json::array();
-        record["debit_total_cents"] = 0;
-        record["credit_total_cents"] = 0;
-        entry_index.emplace(record.at("id").as_string(), entries.size());
-        entries.push_back(std::move(record));
-    }
+    const JournalLines lines(db);
+    const auto entry_count = db.execAndGet("SELECT COUNT(*) FROM journal_entries").getInt64();
+    std::string body;
+    body.reserve(static_cast<std::size_t>(entry_count) * USUAL_ENTRY_BYTES +
+                 lines.size() * USUAL_LINE_BYTES);
+    JsonWriter out(body);
 
-    SQLite::Statement line_query(db, ledger_sql::JOURNAL_LINES);
-    while (line_query.executeStep()) {
-        const auto owner = entry_index.find(line_query.getColumn(0).getString());
-        if (owner == entry_index.end()) continue;
-        auto& entry = entries[owner->second].as_object();
-        const std::int64_t debit = line_query.getColumn(3).getInt64();
-        const std::int64_t credit = line_query.getColumn(4).getInt64();
-        const SQLite::Column account_name = line_query.getColumn(2);
-        entry["lines"].as_array().push_back(boost::json::object{
-            {"account_code", line_query.getColumn(1).getString()},
-            {"account_name", account_name.isNull() ? boost::json::value()
-                                                   : boost::json::value(account_name.getString())},
-            {"debit_cents", debit},
-            {"credit_cents", credit},
-            {"description", line_query.getColumn(5).getString()}});
-        entry["debit_total_cents"] = entry.at("debit_total_cents").as_int64() + debit;
-        entry["credit_total_cents"] = entry.at("credit_total_cents").as_int64() + credit;
+    SQLite::Statement entry_query(db, ledger_sql::journal_entries());
+    RowShape shape(entry_query);
+    shape.set_kind("generated_pdf_available", ColumnKind::flag);
+    shape.set_kind("created_by_name", ColumnKind::trimmed_text);
+    const int id_column = shape.column_index("id");
+    const int status_column = shape.column_index("invoice_status");
+    out.begin_array();
+    std::string entry_id;
+    while (entry_query.executeStep()) {
+        out.begin_object();
+        write_record_members(out, entry_query, shape);
+        out.key("invoice_paid");
+        out.boolean(entry_query.getColumn(status_column).getString() == "paid");
+        entry_id = entry_query.getColumn(id_column).getString();
+        lines.write_members(out, entry_id);
+        out.end_object();
     }
-    return entries;
+    out.end_array();
+    return body;
 }
 
 boost::json::object LedgerStore::trial_balance() const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction snapshot(db);
 
     struct AccountRow {
@@ -146,7 +243,7 @@ boost::json::object LedgerStore::trial_balance() const {
 }
 
 boost::json::object LedgerStore::profit_and_loss() const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, ledger_sql::RESULT_ACCOUNT_TOTALS);
     boost::json::array accounts;
     std::int64_t revenue = 0;
@@ -211,7 +308,7 @@ boost::json::object LedgerStore::dashboard_statistics(std::optional<CalendarDate
         months.push_back({month_key(year, month), month_label(year, month)});
     }
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, ledger_sql::MONTHLY_RESULTS);
     query.bind(1, months.front().key);
     query.bind(2, months.back().key);

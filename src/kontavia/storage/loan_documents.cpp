@@ -98,7 +98,7 @@ json::object LoanDocumentsStore::create_loan_document(
     const std::string id = new_uuid4();
     const std::string sha256 = sha256_hex(upload.content);
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     // Immediate: the duplicate test and the insert must not interleave with another upload.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     require_acting_user(db, creating_user_id);
@@ -129,13 +129,13 @@ json::object LoanDocumentsStore::create_loan_document(
 }
 
 json::array LoanDocumentsStore::list_loan_documents() {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, loan_entry_sql(ALL_LOAN_ENTRIES));
     return rows_to_array(query);
 }
 
 StoredPdf LoanDocumentsStore::get_loan_document(const std::string& document_id) {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, std::string(SELECT_LOAN_FILE));
     query.bind(1, document_id);
     if (!query.executeStep()) throw InvoiceNotFoundError(std::string(LOAN_NOT_FOUND));
@@ -143,7 +143,7 @@ StoredPdf LoanDocumentsStore::get_loan_document(const std::string& document_id) 
 }
 
 void LoanDocumentsStore::delete_loan_document(const std::string& document_id) {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db);
     SQLite::Statement remove(db, std::string(DELETE_LOAN));
     remove.bind(1, document_id);

@@ -224,12 +224,12 @@ StoredPdf _render_offer_pdf(SQLite::Database& db, const OfferValues& values,
 std::string OffersStore::next_offer_number(std::string_view offer_date) const {
     const std::string prefix =
         dated_document_prefix(database_.clock(), offer_date, OFFER_DATE_LABEL);
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     return next_number_for_prefix(db, DocumentNumberFamily::OFFERS, prefix);
 }
 
 OffersStore::OfferPreview OffersStore::preview_offer(const json::object& payload) {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     const OfferValues values = _offer_values(db, payload);
     const std::string prefix =
         dated_document_prefix(database_.clock(), values.offer_date, OFFER_DATE_LABEL);
@@ -241,7 +241,7 @@ OffersStore::OfferPreview OffersStore::preview_offer(const json::object& payload
 json::object OffersStore::create_offer(const json::object& payload) {
     const std::string id = new_uuid4();
     const std::string created_at = utc_timestamp(database_.clock().now());
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     const OfferValues values = _offer_values(db, payload);
     check_offer_storable(values);
@@ -256,7 +256,7 @@ json::object OffersStore::create_offer(const json::object& payload) {
 }
 
 json::array OffersStore::list_offers() {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, std::string(SELECT_OFFER_LIST));
     json::array offers = rows_to_array(query);
     for (json::value& offer : offers) offer.as_object()["pdf_available"] = true;
@@ -264,7 +264,7 @@ json::array OffersStore::list_offers() {
 }
 
 StoredPdf OffersStore::get_offer_pdf(const std::string& offer_id) {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, std::string(SELECT_OFFER_PDF));
     query.bind(1, offer_id);
     if (!query.executeStep()) throw InvoiceNotFoundError("Das Angebot wurde nicht gefunden.");

@@ -1,6 +1,7 @@
 #include "kontavia/storage/schema/partners.h"
 
 #include <array>
+#include <string>
 #include <unordered_map>
 
 #include "kontavia/core/clock.h"
@@ -24,13 +25,6 @@ void add_zero_totals(boost::json::object& record) {
     record["remaining_cents"] = 0;
 }
 
-void add_totals(boost::json::object& record, std::int64_t count, std::int64_t gross,
-                std::int64_t remaining) {
-    record["invoice_count"] = record.at("invoice_count").as_int64() + count;
-    record["gross_cents"] = record.at("gross_cents").as_int64() + gross;
-    record["remaining_cents"] = record.at("remaining_cents").as_int64() + remaining;
-}
-
 }  // namespace
 
 std::optional<boost::json::object> find_partner(SQLite::Database& db, std::string_view partner_id) {
@@ -48,7 +42,7 @@ boost::json::object PartnersStore::create_partner(const PartnerRequest& request)
     const std::string created_at = utc_timestamp(database_.clock().now());
     const std::string id = new_uuid4();
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     const std::string partner_number = request.partner_number.empty()
                                            ? next_partner_number(db, partner_type)
@@ -102,7 +96,7 @@ boost::json::object PartnersStore::create_project(const std::string& partner_id,
     const std::string created_at = utc_timestamp(database_.clock().now());
     const std::string id = new_uuid4();
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (!find_partner(db, partner_id)) {
         throw AccountingError("Der Geschäftspartner wurde nicht gefunden.");
@@ -134,64 +128,118 @@ boost::json::object PartnersStore::create_project(const std::string& partner_id,
     return record;
 }
 
-boost::json::array PartnersStore::list_partners() const {
-    SQLite::Database db = database_.connect();
+namespace {
+
+struct InvoiceTotals {
+    std::int64_t count = 0;
+    std::int64_t gross = 0;
+    std::int64_t remaining = 0;
+};
+
+void write_totals(JsonWriter& out, const InvoiceTotals& totals) {
+    out.key("invoice_count");
+    out.integer(totals.count);
+    out.key("gross_cents");
+    out.integer(totals.gross);
+    out.key("remaining_cents");
+    out.integer(totals.remaining);
+}
+
+// The invoice totals per partner and per project over the invoices of listed partners (every
+// partner is listed).
+struct PartnerTotals {
+    std::unordered_map<std::string, InvoiceTotals> partners;
+    std::unordered_map<std::string, InvoiceTotals> projects;
+
+    explicit PartnerTotals(SQLite::Database& db) {
+        static const std::string totals_sql =
+            std::string(ledger_sql::PAYMENT_TOTALS_CTE) +
+            "SELECT i.partner_id, i.project_id, COUNT(*), SUM(i.gross_cents), "
+            "SUM(i.gross_cents - COALESCE(t.paid_cents, 0)) "
+            "FROM invoices i JOIN partners owner ON owner.id = i.partner_id "
+            "LEFT JOIN payment_totals t ON t.invoice_id = i.id "
+            "GROUP BY i.partner_id, i.project_id";
+        SQLite::Statement query(db, totals_sql);
+        while (query.executeStep()) {
+            const InvoiceTotals group{query.getColumn(2).getInt64(), query.getColumn(3).getInt64(),
+                                      query.getColumn(4).getInt64()};
+            add(partners[query.getColumn(0).getString()], group);
+            const SQLite::Column project_id = query.getColumn(1);
+            if (!project_id.isNull()) add(projects[project_id.getString()], group);
+        }
+    }
+
+    const InvoiceTotals& of(const std::unordered_map<std::string, InvoiceTotals>& totals,
+                            const std::string& id) const {
+        static const InvoiceTotals NONE;
+        const auto found = totals.find(id);
+        return found == totals.end() ? NONE : found->second;
+    }
+
+  private:
+    static void add(InvoiceTotals& sum, const InvoiceTotals& group) {
+        sum.count += group.count;
+        sum.gross += group.gross;
+        sum.remaining += group.remaining;
+    }
+};
+
+}  // namespace
+
+std::string PartnersStore::list_partners_json() const {
+    Connection db = database_.connect();
     SQLite::Transaction snapshot(db);
+    const PartnerTotals totals(db);
+
+    // The projects of each listed partner as the JSON text of its project list, in project
+    // order; projects are few next to invoices.
+    std::unordered_map<std::string, std::string> project_lists;
+    {
+        SQLite::Statement project_query(
+            db,
+            "SELECT id, partner_id, project_number, name, description, created_at FROM projects "
+            "WHERE partner_id IN (SELECT id FROM partners) ORDER BY project_number, name");
+        const RowShape shape(project_query);
+        const int id_column = shape.column_index("id");
+        const int partner_column = shape.column_index("partner_id");
+        std::unordered_map<std::string, JsonWriter> writers;
+        while (project_query.executeStep()) {
+            const std::string partner_id = project_query.getColumn(partner_column).getString();
+            auto [writer, added] = writers.try_emplace(partner_id, project_lists[partner_id]);
+            if (added) writer->second.begin_array();
+            JsonWriter& out = writer->second;
+            out.begin_object();
+            write_record_members(out, project_query, shape);
+            write_totals(out, totals.of(totals.projects,
+                                        project_query.getColumn(id_column).getString()));
+            out.end_object();
+        }
+        for (auto& [partner_id, writer] : writers) writer.end_array();
+    }
 
     // Text columns compare with the default binary collation: plain character codes.
     SQLite::Statement partner_query(
         db, std::string(PARTNER_COLUMNS) +
                 "ORDER BY CASE partner_type WHEN 'customer' THEN 0 WHEN 'supplier' THEN 1 "
                 "ELSE 2 END, name, partner_number");
-    boost::json::array partners;
-    std::unordered_map<std::string, std::size_t> partner_index;
+    const RowShape shape(partner_query);
+    const int id_column = shape.column_index("id");
+    std::string body;
+    JsonWriter out(body);
+    out.begin_array();
     while (partner_query.executeStep()) {
-        boost::json::object record = row_to_dict(partner_query);
-        record["projects"] = boost::json::array();
-        add_zero_totals(record);
-        partner_index.emplace(record.at("id").as_string(), partners.size());
-        partners.push_back(std::move(record));
+        const std::string partner_id = partner_query.getColumn(id_column).getString();
+        out.begin_object();
+        write_record_members(out, partner_query, shape);
+        out.key("projects");
+        const auto projects = project_lists.find(partner_id);
+        out.raw_value(projects == project_lists.end() ? std::string_view("[]")
+                                                      : std::string_view(projects->second));
+        write_totals(out, totals.of(totals.partners, partner_id));
+        out.end_object();
     }
-
-    SQLite::Statement project_query(db,
-                                    "SELECT id, partner_id, project_number, name, description, "
-                                    "created_at FROM projects ORDER BY project_number, name");
-    // Project id -> (partner position, project position).
-    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> project_index;
-    while (project_query.executeStep()) {
-        boost::json::object record = row_to_dict(project_query);
-        add_zero_totals(record);
-        const auto owner = partner_index.find(std::string(record.at("partner_id").as_string()));
-        if (owner == partner_index.end()) continue;
-        auto& projects = partners[owner->second].as_object()["projects"].as_array();
-        project_index.emplace(record.at("id").as_string(),
-                              std::make_pair(owner->second, projects.size()));
-        projects.push_back(std::move(record));
-    }
-
-    static const std::string totals_sql =
-        std::string(ledger_sql::PAYMENT_TOTALS_CTE) +
-        "SELECT i.partner_id, i.project_id, COUNT(*), SUM(i.gross_cents), "
-        "SUM(i.gross_cents - COALESCE(t.paid_cents, 0)) "
-        "FROM invoices i LEFT JOIN payment_totals t ON t.invoice_id = i.id "
-        "WHERE i.partner_id IS NOT NULL GROUP BY i.partner_id, i.project_id";
-    SQLite::Statement totals_query(db, totals_sql);
-    while (totals_query.executeStep()) {
-        const auto owner = partner_index.find(totals_query.getColumn(0).getString());
-        if (owner == partner_index.end()) continue;
-        const std::int64_t count = totals_query.getColumn(2).getInt64();
-        const std::int64_t gross = totals_query.getColumn(3).getInt64();
-        const std::int64_t remaining = totals_query.getColumn(4).getInt64();
-        add_totals(partners[owner->second].as_object(), count, gross, remaining);
-
-        const SQLite::Column project_id = totals_query.getColumn(1);
-        if (project_id.isNull()) continue;
-        const auto project = project_index.find(project_id.getString());
-        if (project == project_index.end()) continue;
-        auto& projects = partners[project->second.first].as_object()["projects"].as_array();
-        add_totals(projects[project->second.second].as_object(), count, gross, remaining);
-    }
-    return partners;
+    out.end_array();
+    return body;
 }
 
 }  // namespace kontavia

@@ -33,8 +33,8 @@ class PartnersStore {
     boost::json::object create_project(const std::string& partner_id,
                                        const ProjectRequest& request);
     // All partners (customers, suppliers, service providers; then by name and number in binary
-    // order) with their projects and invoice totals.
-    boost::json::array list_partners() const;
+    // order) with their projects and invoice totals, as JSON text written from the rows.
+    std::string list_partners_json() const;
 
   private:
     AccountingRepository& database_;

@@ -39,7 +39,7 @@ boost::json::object InvoicingStore::post_payment(std::string_view invoice_id_tex
     const std::string entry_id = new_uuid4();
     const std::string invoice_id(invoice_id_text);
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     // The paid amount is read under the write lock, so concurrent payments see each other.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement invoice_query(db,

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "kontavia/storage/schema/inspect.h"
 #include "kontavia/storage/schema/upgrade.h"
@@ -19,28 +21,54 @@ void configure_sqlite_once() {
     static std::once_flag once;
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
+std::atomic<std::uint64_t> next_repository_id{1};
+
+// The connection that this thread gave back last, with the repository it belongs to.
+struct KeptConnection {
+    std::uint64_t repository_id = 0;
+    std::optional<SQLite::Database> database;
+};
+thread_local KeptConnection kept_connection;
+
 }  // namespace
+
+Connection::~Connection() {
+    sqlite3* handle = getHandle();
+    if (handle == nullptr) return;  // moved away
+    // An open transaction or statement must not reach the next operation: close instead.
+    if (sqlite3_get_autocommit(handle) == 0 || sqlite3_next_stmt(handle, nullptr) != nullptr) {
+        return;
+    }
+    kept_connection.repository_id = repository_id_;
+    kept_connection.database.emplace(std::move(static_cast<SQLite::Database&>(*this)));
+}
 
 AccountingRepository::AccountingRepository(std::filesystem::path database_path,
                                            std::shared_ptr<const Clock> clock)
-    : database_path_(std::move(database_path)), clock_(std::move(clock)) {
+    : database_path_(std::move(database_path)), clock_(std::move(clock)), id_(next_repository_id++) {
     configure_sqlite_once();
     const auto folder = database_path_.parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
     // Base tables, the upgrade chain and the chart of accounts, then the ledger lookup indexes
     // (after the journal rebuild has replaced the journal tables), all on one connection that is
     // closed again before the constructor returns.
-    SQLite::Database db = connect();
+    Connection db = connect();
     SchemaUpgrade(db, database_path_).run();
     schema::execute_all(db, schema::LEDGER_LOOKUP_INDEXES);
 }
 
-SQLite::Database AccountingRepository::connect() const {
+Connection AccountingRepository::connect() const {
+    if (kept_connection.database && kept_connection.repository_id == id_) {
+        Connection db(std::move(*kept_connection.database), id_);
+        kept_connection.database.reset();
+        db.exec("PRAGMA foreign_keys = ON");
+        return db;
+    }
     SQLite::Database db(database_path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                         BUSY_TIMEOUT_MS);
     db.exec("PRAGMA foreign_keys = ON");
     db.exec("PRAGMA journal_mode = WAL");
-    return db;
+    return Connection(std::move(db), id_);
 }
 
 }  // namespace kontavia

@@ -6,8 +6,11 @@
 //   InvoicingStore invoicing(repository);       // storage/invoicing_store.h
 //   auto invoices = invoicing.list_invoices();
 //
-// Every store operation opens its own connection with connect(), does its reads and writes in
-// one transaction, commits or rolls back, and closes the connection before it returns.
+// Every store operation takes its connection with connect(), does its reads and writes in one
+// transaction, commits or rolls back, and gives the connection back before it returns. A thread
+// keeps the one connection given back last and lends it to its next operation, so that a
+// request does not pay for opening the file and reading the schema each time; no transaction,
+// statement or setting of one operation survives into the next (see Connection).
 // Operations that decide on what they read and then write use an IMMEDIATE transaction. Every
 // SQL text is a constant and every value a bound parameter.
 //
@@ -17,6 +20,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -24,6 +28,25 @@
 #include "kontavia/core/clock.h"
 
 namespace kontavia {
+
+// A database connection lent to one operation; a SQLite::Database with the house rules. When it
+// goes out of scope it is kept for the thread's next operation on the same repository, unless a
+// transaction or a statement is still open on it, in which case it is closed. A connection of
+// this kind that is moved into a plain SQLite::Database simply closes at the end. Belongs to
+// one thread.
+class Connection : public SQLite::Database {
+public:
+  Connection(Connection&& other) noexcept = default;
+  Connection& operator=(Connection&&) = delete;
+  ~Connection();
+
+private:
+  friend class AccountingRepository;
+  Connection(SQLite::Database&& database, std::uint64_t repository_id)
+      : SQLite::Database(std::move(database)), repository_id_(repository_id) {}
+
+  std::uint64_t repository_id_;
+};
 
 class AccountingRepository {
 public:
@@ -40,9 +63,11 @@ public:
   const std::filesystem::path& database_path() const { return database_path_; }
   const Clock& clock() const { return *clock_; }
 
-  // A new connection with the house rules (busy timeout 10 s, foreign keys on, WAL). The caller
-  // owns it; it must not outlive the operation.
-  SQLite::Database connect() const;
+  // A connection with the house rules (busy timeout 10 s, foreign keys on, WAL): the one this
+  // thread kept from its last operation on this repository, or a new one. Foreign-key
+  // enforcement is switched on again for every operation. The caller owns it; it must not
+  // outlive the operation.
+  Connection connect() const;
 
   // Held while users are registered, so that "first user becomes owner" and the setup test are
   // decided one registration at a time. Only the users store takes it.
@@ -51,6 +76,8 @@ public:
 private:
   std::filesystem::path database_path_;
   std::shared_ptr<const Clock> clock_;
+  // Tells the connections of this repository from those of one that lived at the same address.
+  std::uint64_t id_;
   std::recursive_mutex registration_lock_;
 };
 

@@ -46,7 +46,7 @@ std::string UsersStore::create_session(const std::string& user_id) {
     const std::string created_at = session_timestamp(now);
     const std::string expires_at = session_timestamp(now + std::chrono::hours(SESSION_HOURS));
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     delete_expired_sessions(db, created_at);
     SQLite::Statement insert(db,
@@ -68,7 +68,7 @@ std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_v
         "WHERE id = (SELECT user_id FROM auth_sessions WHERE token_hash = ? AND expires_at > ?)");
     const std::string now = session_timestamp(database_.clock().now());
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     // Most lookups find nothing expired: they only read, so that requests do not queue for the
     // write lock. The lookup itself filters by expiry, so it needs no shared transaction.
     bool any_expired = false;
@@ -91,7 +91,7 @@ std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_v
 
 void UsersStore::delete_session(std::string_view token) {
     if (token.empty()) return;
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement remove(db, "DELETE FROM auth_sessions WHERE token_hash = ?");
     remove.bind(1, session_token_hash(token));
     remove.exec();

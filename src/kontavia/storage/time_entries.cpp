@@ -93,7 +93,7 @@ void check_references(SQLite::Database& db, const TimeEntryFields& fields) {
 
 boost::json::array PersonnelStore::list_time_entries(
     const std::optional<std::string>& entry_id) const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, SELECT_TIME_ENTRIES);
     if (entry_id) query.bind(1, *entry_id);
     return rows_to_array(query);
@@ -105,7 +105,7 @@ boost::json::object PersonnelStore::create_time_entry(
     const std::string entry_id = new_uuid4();
     const std::string created_at = utc_timestamp(database_.clock().now());
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     check_references(db, fields);
     require_acting_user(db, created_by_user_id);

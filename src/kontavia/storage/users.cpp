@@ -334,7 +334,7 @@ json::object company_defaults_from_row(const json::object& row) {
 }
 
 bool UsersStore::has_users() const {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, "SELECT EXISTS (SELECT 1 FROM users)");
     query.executeStep();
     return query.getColumn(0).getInt() != 0;
@@ -347,7 +347,7 @@ json::object UsersStore::register_user(const json::object& request) {
     // The lock makes "who is first" and the insert one step: every user is created under it, and
     // no operation deletes users, so the primary user read here is still the primary at insert.
     std::lock_guard lock(database_.registration_lock());
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     static const std::string PRIMARY_USER_SQL = select_users_sql(
         "", "ORDER BY CASE WHEN role = 'owner' THEN 0 ELSE 1 END, created_at, id LIMIT 1");
     const std::optional<json::object> primary = [&] {
@@ -371,7 +371,7 @@ json::object UsersStore::create_user(const json::object& request,
                                      const std::optional<json::object>& company_data,
                                      UserRole role) {
     std::lock_guard lock(database_.registration_lock());
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     const json::object values = company_data ? merged_over(*company_data, request) : request;
     return insert_new_user(db, values, role, database_.clock().now());
 }
@@ -380,7 +380,7 @@ json::object UsersStore::authenticate_user(std::string_view username, std::strin
     static const std::string LOGIN_SQL =
         select_users_sql("password_hash, password_salt, ", "WHERE username = ? COLLATE NOCASE");
     const std::optional<json::object> row = [&] {
-        SQLite::Database db = database_.connect();
+        Connection db = database_.connect();
         return query_one(db, LOGIN_SQL, trim_unicode(username));
     }();
     if (!row) {
@@ -397,7 +397,7 @@ json::object UsersStore::authenticate_user(std::string_view username, std::strin
 
 json::object UsersStore::update_user(const std::string& user_id, const json::object& request,
                                      std::string_view current_token) {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     // First pass without a lock: every check in its order, and the hashing.
     const std::optional<json::object> stored = stored_profile_row(db, user_id);
     if (!stored) throw AuthenticationError(PROFILE_NOT_FOUND);
@@ -471,7 +471,7 @@ json::object UsersStore::update_user_logo(const std::string& user_id, std::strin
     const json::object filename_member{{LOGO_FILENAME.key, filename}};
     const std::string stored_filename = required(filename_member, LOGO_FILENAME);
 
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement update(db,
                              "UPDATE users SET logo_filename = ?, logo_mime_type = ?, "
@@ -488,7 +488,7 @@ json::object UsersStore::update_user_logo(const std::string& user_id, std::strin
 }
 
 LogoRecord UsersStore::get_user_logo(const std::string& user_id) {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db,
                             "SELECT logo_filename, logo_mime_type, logo_content FROM users "
                             "WHERE id = ? AND logo_content IS NOT NULL");
@@ -504,7 +504,7 @@ LogoRecord UsersStore::get_user_logo(const std::string& user_id) {
 }
 
 json::object UsersStore::remove_user_logo(const std::string& user_id) {
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement update(db,
                              "UPDATE users SET logo_filename = '', logo_mime_type = '', "
@@ -520,7 +520,7 @@ json::object UsersStore::remove_user_logo(const std::string& user_id) {
 json::array UsersStore::list_users() {
     static const std::string LIST_SQL =
         select_users_sql("", "ORDER BY last_name COLLATE BINARY, first_name COLLATE BINARY, id");
-    SQLite::Database db = database_.connect();
+    Connection db = database_.connect();
     SQLite::Statement query(db, LIST_SQL);
     json::array users;
     while (query.executeStep()) users.push_back(*safe_user(row_to_dict(query)));

@@ -4,10 +4,12 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <iostream>
@@ -69,14 +71,31 @@ public:
         return body;
     }
 
-    bool write(const std::string& bytes) {
-        std::size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t count =
-                ::send(descriptor_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    bool write(const std::string& bytes) { return write(bytes, {}); }
+
+    // Sends `head` and then `body` with one system call where the socket takes both, so that a
+    // long body is sent from where it lies instead of being copied behind the head first.
+    bool write(std::string_view head, std::string_view body) {
+        std::array<iovec, 2> parts{iovec{const_cast<char*>(head.data()), head.size()},
+                                   iovec{const_cast<char*>(body.data()), body.size()}};
+        std::size_t first = 0;
+        while (first < parts.size()) {
+            msghdr message{};
+            message.msg_iov = parts.data() + first;
+            message.msg_iovlen = parts.size() - first;
+            const ssize_t count = ::sendmsg(descriptor_, &message, MSG_NOSIGNAL);
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) return false;
-            sent += static_cast<std::size_t>(count);
+            // Skip what was sent: whole parts first, then the sent start of the next part.
+            auto left = static_cast<std::size_t>(count);
+            while (first < parts.size() && left >= parts[first].iov_len) {
+                left -= parts[first].iov_len;
+                ++first;
+            }
+            if (first < parts.size()) {
+                parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+                parts[first].iov_len -= left;
+            }
         }
         return true;
     }
@@ -195,7 +214,8 @@ void serve_connection(int descriptor, const ConnectionSettings& settings) {
                 (!result.body_consumed || head->header("Transfer-Encoding").has_value());
             if (unread_body || !head->keep_alive()) response.close_connection = true;
             unread_input = unread_body;
-            const bool written = connection.write(serialize_response(response, http_date_now()));
+            const bool written =
+                connection.write(serialize_head(response, http_date_now()), response.body);
             settings.log.log_message("\"" + head->request_line + "\" " +
                                     std::to_string(response.status) + " -");
             if (!written || response.close_connection) break;

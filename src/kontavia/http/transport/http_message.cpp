@@ -148,9 +148,9 @@ ApiResponse error_page(int status) {
     return response;
 }
 
-std::string serialize_response(const ApiResponse& response, std::string_view date_header) {
+std::string serialize_head(const ApiResponse& response, std::string_view date_header) {
     std::string out;
-    out.reserve(response.body.size() + 512);
+    out.reserve(512);
     out += "HTTP/1.1 " + std::to_string(response.status) + " " +
            std::string(reason_phrase(response.status)) + "\r\n";
     out += "Server: Kontavia/" + std::string(APP_VERSION) + "\r\n";
@@ -160,8 +160,11 @@ std::string serialize_response(const ApiResponse& response, std::string_view dat
     for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
     if (response.close_connection) out += "Connection: close\r\n";
     out += "\r\n";
-    out += response.body;
     return out;
+}
+
+std::string serialize_response(const ApiResponse& response, std::string_view date_header) {
+    return serialize_head(response, date_header) + response.body;
 }
 
 std::string http_date_now() {

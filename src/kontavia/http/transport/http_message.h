@@ -60,8 +60,11 @@ std::string_view reason_phrase(int status);
 // The HTML error page for `status`, with Connection: close.
 ApiResponse error_page(int status);
 
-// The response bytes: status line, Server and Date, Content-Type, Content-Length, the response's
-// headers, Connection: close where asked, then the body.
+// The response head: status line, Server and Date, Content-Type, Content-Length, the response's
+// headers, Connection: close where asked, and the empty line. The body follows it unchanged.
+std::string serialize_head(const ApiResponse& response, std::string_view date_header);
+
+// The whole response: the head, then the body.
 std::string serialize_response(const ApiResponse& response, std::string_view date_header);
 
 // The current time as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT").
