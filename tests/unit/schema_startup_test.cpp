@@ -223,8 +223,12 @@ TEST(SchemaStartup, RepeatedStartsOnACurrentFileChangeNothing) {
     }
     EXPECT_EQ(folder.backups(), expected);
 
+    // A start on the current file commits nothing at all: another connection sees no change.
     const auto dump = database_dump(folder.database());
+    auto watcher = open_existing(folder.database());
+    const auto version_before = watcher.execAndGet("PRAGMA data_version").getInt64();
     folder.start();
+    EXPECT_EQ(watcher.execAndGet("PRAGMA data_version").getInt64(), version_before);
     EXPECT_EQ(database_dump(folder.database()), dump);
     EXPECT_EQ(folder.backups(), expected);
     EXPECT_EQ(user_version(folder.database()), 23);
@@ -250,7 +254,7 @@ TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {
     EXPECT_THAT(query_rows(folder.database(), "SELECT COUNT(*) FROM accounts"), ElementsAre("18"));
 }
 
-// Every start writes the built-in catalogue over whatever the stored rows of its keys hold.
+// Every start brings the built-in catalogue back over whatever the stored rows of its keys hold.
 TEST(SchemaStartup, EveryStartRewritesTheBuiltInCatalogue) {
     SchemaTestFolder folder;
     folder.start();

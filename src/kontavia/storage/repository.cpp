@@ -23,6 +23,15 @@ void configure_sqlite_once() {
 }
 std::atomic<std::uint64_t> next_repository_id{1};
 
+// The same as PRAGMA foreign_keys = ON, without preparing a statement.
+void enforce_foreign_keys(SQLite::Database& db) {
+    int enabled = 0;
+    const int result = sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_FKEY, 1, &enabled);
+    if (result != SQLITE_OK || enabled != 1) {
+        throw SQLite::Exception("Fremdschlüsselprüfung konnte nicht eingeschaltet werden", result);
+    }
+}
+
 // The connection that this thread gave back last, with the repository it belongs to.
 struct KeptConnection {
     std::uint64_t repository_id = 0;
@@ -61,12 +70,12 @@ Connection AccountingRepository::connect() const {
     if (kept_connection.database && kept_connection.repository_id == id_) {
         Connection db(std::move(*kept_connection.database), id_);
         kept_connection.database.reset();
-        db.exec("PRAGMA foreign_keys = ON");
+        enforce_foreign_keys(db);
         return db;
     }
     SQLite::Database db(database_path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                         BUSY_TIMEOUT_MS);
-    db.exec("PRAGMA foreign_keys = ON");
+    enforce_foreign_keys(db);
     db.exec("PRAGMA journal_mode = WAL");
     return Connection(std::move(db), id_);
 }

@@ -63,30 +63,32 @@ std::string UsersStore::create_session(const std::string& user_id) {
 
 std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_view token) {
     if (token.empty()) return std::nullopt;
+    // One statement answers both questions: whether any session has expired, and the user of a
+    // valid session (null columns when there is none). The lookup filters by expiry itself.
     static const std::string LOOKUP_SQL = select_users_sql(
-        "",
-        "WHERE id = (SELECT user_id FROM auth_sessions WHERE token_hash = ? AND expires_at > ?)");
+        "flags.any_expired, ",
+        "RIGHT JOIN (SELECT EXISTS (SELECT 1 FROM auth_sessions WHERE expires_at <= ?1) "
+        "AS any_expired) AS flags ON users.id = (SELECT user_id FROM auth_sessions "
+        "WHERE token_hash = ?2 AND expires_at > ?1)");
     const std::string now = session_timestamp(database_.clock().now());
 
     Connection db = database_.connect();
+    SQLite::Statement lookup(db, LOOKUP_SQL);
+    lookup.bind(1, now);
+    lookup.bind(2, session_token_hash(token));
+    lookup.executeStep();
+    const bool any_expired = lookup.getColumn(0).getInt() != 0;
+    std::optional<boost::json::object> row;
+    if (!lookup.getColumn("id").isNull()) row = row_to_dict(lookup);
+    lookup.reset();
     // Most lookups find nothing expired: they only read, so that requests do not queue for the
-    // write lock. The lookup itself filters by expiry, so it needs no shared transaction.
-    bool any_expired = false;
-    {
-        SQLite::Statement check(
-            db, "SELECT EXISTS (SELECT 1 FROM auth_sessions WHERE expires_at <= ?)");
-        check.bind(1, now);
-        any_expired = check.executeStep() && check.getColumn(0).getInt() != 0;
-    }
+    // write lock.
     if (any_expired) {
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         delete_expired_sessions(db, now);
         transaction.commit();
     }
-    SQLite::Statement lookup(db, LOOKUP_SQL);
-    lookup.bind(1, session_token_hash(token));
-    lookup.bind(2, now);
-    return safe_user(first_row(lookup));
+    return safe_user(row);
 }
 
 void UsersStore::delete_session(std::string_view token) {

@@ -326,7 +326,12 @@ ON CONFLICT (asset_key) DO UPDATE SET
     aliases = excluded.aliases,
     movable = excluded.movable,
     source_name = excluded.source_name,
-    source_url = excluded.source_url)sql";
+    source_url = excluded.source_url
+-- An entry that is already as it must be is not rewritten.
+WHERE name IS NOT excluded.name OR useful_life_years IS NOT excluded.useful_life_years
+    OR reference IS NOT excluded.reference OR aliases IS NOT excluded.aliases
+    OR movable IS NOT excluded.movable OR source_name IS NOT excluded.source_name
+    OR source_url IS NOT excluded.source_url)sql";
 
 inline constexpr std::string_view CREATE_GWG_POOLS = R"sql(
 CREATE TABLE IF NOT EXISTS gwg_pools (

@@ -172,13 +172,21 @@ void SchemaUpgrade::run() {
 
 void SchemaUpgrade::begin_work() { work_.emplace(db_, SQLite::TransactionBehavior::IMMEDIATE); }
 
+void SchemaUpgrade::stamp_version(int version) { stamped_version_ = version; }
+
 void SchemaUpgrade::commit_work() {
     if (!work_) return;
+    if (stamped_version_ && *stamped_version_ != read_user_version(db_)) {
+        write_user_version(db_, *stamped_version_);
+    }
+    stamped_version_.reset();
     work_->commit();
     work_.reset();
 }
 
 void SchemaUpgrade::backup(std::string_view suffix) {
+    // An existing copy is never replaced, so there is nothing to commit for it either.
+    if (std::filesystem::exists(backup_path(database_path_, suffix))) return;
     commit_work();
     backup_once(db_, database_path_, suffix);
     begin_work();
@@ -219,7 +227,7 @@ void SchemaUpgrade::_migrate_journal_schema() {
     const bool has_entry_kind = contains(columns, "entry_kind");
     if (has_entry_kind && !journal_has_legacy_unique_constraint()) {
         db_.exec(std::string(INDEX_ONE_INVOICE_ENTRY_PER_INVOICE));
-        if (read_user_version(db_) < JOURNAL_VERSION) write_user_version(db_, JOURNAL_VERSION);
+        if (read_user_version(db_) < JOURNAL_VERSION) stamp_version(JOURNAL_VERSION);
         return;
     }
     commit_work();
@@ -265,7 +273,7 @@ void SchemaUpgrade::_migrate_partner_project_schema() {
     }
     adopt_invoice_partners(db_);
     execute_all(db_, PARTNER_PROJECT_INDEXES);
-    write_user_version(db_, PARTNER_PROJECT_STEP.version);
+    stamp_version(PARTNER_PROJECT_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_invoice_document_schema() {
@@ -274,7 +282,7 @@ void SchemaUpgrade::_migrate_invoice_document_schema() {
         db_.exec(std::string(CREATE_INVOICE_DOCUMENTS));
     }
     execute_all(db_, INVOICE_DOCUMENT_INDEXES);
-    write_user_version(db_, INVOICE_DOCUMENT_STEP.version);
+    stamp_version(INVOICE_DOCUMENT_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_user_profile_schema() {
@@ -285,7 +293,7 @@ void SchemaUpgrade::_migrate_user_profile_schema() {
         add_missing_columns(db_, "journal_entries", JOURNAL_CREATOR_COLUMNS);
     }
     execute_all(db_, USER_PROFILE_INDEXES);
-    write_user_version(db_, USER_PROFILE_STEP.version);
+    stamp_version(USER_PROFILE_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_generated_documents_schema() {
@@ -296,7 +304,7 @@ void SchemaUpgrade::_migrate_generated_documents_schema() {
         if (offers_missing) db_.exec(std::string(CREATE_OFFERS));
     }
     execute_all(db_, OFFER_INDEXES);
-    write_user_version(db_, GENERATED_DOCUMENTS_STEP.version);
+    stamp_version(GENERATED_DOCUMENTS_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_structured_user_address_schema() {
@@ -305,7 +313,7 @@ void SchemaUpgrade::_migrate_structured_user_address_schema() {
         add_missing_columns(db_, "users", USER_ADDRESS_COLUMNS);
     }
     split_user_addresses(db_);
-    write_user_version(db_, STRUCTURED_ADDRESS_STEP.version);
+    stamp_version(STRUCTURED_ADDRESS_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_offer_items_schema() {
@@ -313,7 +321,7 @@ void SchemaUpgrade::_migrate_offer_items_schema() {
     db_.exec(std::string(CREATE_OFFER_ITEMS));
     db_.exec(std::string(ADD_MISSING_OFFER_POSITIONS));
     execute_all(db_, OFFER_ITEM_INDEXES);
-    write_user_version(db_, OFFER_ITEMS_STEP.version);
+    stamp_version(OFFER_ITEMS_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_offer_item_details_schema() {
@@ -321,7 +329,7 @@ void SchemaUpgrade::_migrate_offer_item_details_schema() {
         if (any_rows_in(db_, OFFER_DATA)) backup(OFFER_DETAILS_STEP.backup_suffix);
         add_missing_columns(db_, "offer_items", OFFER_ITEM_DETAIL_COLUMNS);
     }
-    write_user_version(db_, OFFER_DETAILS_STEP.version);
+    stamp_version(OFFER_DETAILS_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_company_branding_schema() {
@@ -331,7 +339,7 @@ void SchemaUpgrade::_migrate_company_branding_schema() {
         add_missing_columns(db_, "users", USER_LOGO_COLUMNS);
         add_missing_columns(db_, "offers", OFFER_TEXT_COLUMNS);
     }
-    write_user_version(db_, COMPANY_BRANDING_STEP.version);
+    stamp_version(COMPANY_BRANDING_STEP.version);
 }
 
 // ---------------------------------------------------------------- steps 10 to 13
@@ -342,7 +350,7 @@ void SchemaUpgrade::_migrate_loan_document_schema() {
         db_.exec(std::string(CREATE_LOAN_DOCUMENTS));
     }
     execute_all(db_, LOAN_DOCUMENT_INDEXES);
-    write_user_version(db_, LOAN_DOCUMENT_STEP.version);
+    stamp_version(LOAN_DOCUMENT_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_employee_schema() {
@@ -351,7 +359,7 @@ void SchemaUpgrade::_migrate_employee_schema() {
         db_.exec(std::string(CREATE_EMPLOYEES));
     }
     execute_all(db_, EMPLOYEE_INDEXES);
-    write_user_version(db_, EMPLOYEE_STEP.version);
+    stamp_version(EMPLOYEE_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_acquisition_schema() {
@@ -360,7 +368,7 @@ void SchemaUpgrade::_migrate_acquisition_schema() {
         db_.exec(std::string(CREATE_ACQUISITIONS));
     }
     execute_all(db_, ACQUISITION_INDEXES);
-    write_user_version(db_, ACQUISITION_STEP.version);
+    stamp_version(ACQUISITION_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_employee_details_schema() {
@@ -368,7 +376,7 @@ void SchemaUpgrade::_migrate_employee_details_schema() {
         if (any_rows_in(db_, BUSINESS_DATA)) backup(EMPLOYEE_DETAILS_STEP.backup_suffix);
         add_missing_columns(db_, "employees", EMPLOYEE_DETAIL_COLUMNS);
     }
-    write_user_version(db_, EMPLOYEE_DETAILS_STEP.version);
+    stamp_version(EMPLOYEE_DETAILS_STEP.version);
 }
 
 // ---------------------------------------------------------------- step 14: depreciation
@@ -397,7 +405,7 @@ void SchemaUpgrade::_migrate_depreciation_schema() {
     db_.exec(std::string(CREATE_AFA_ASSETS));
     refresh_afa_catalogue();
     execute_all(db_, AFA_ASSET_INDEXES);
-    write_user_version(db_, DEPRECIATION_STEP.version);
+    stamp_version(DEPRECIATION_STEP.version);
 }
 
 void SchemaUpgrade::refresh_afa_catalogue() {
@@ -423,7 +431,7 @@ void SchemaUpgrade::_migrate_gwg_schema() {
         if (any_rows_in(db_, BUSINESS_DATA)) backup(GWG_STEP.backup_suffix);
         add_missing_columns(db_, "acquisitions", ACQUISITION_GWG_COLUMNS);
     }
-    write_user_version(db_, GWG_STEP.version);
+    stamp_version(GWG_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_gwg_pool_schema() {
@@ -434,7 +442,7 @@ void SchemaUpgrade::_migrate_gwg_pool_schema() {
     db_.exec(std::string(CREATE_GWG_POOLS));
     db_.exec(std::string(CREATE_GWG_POOL_ITEMS));
     execute_all(db_, GWG_POOL_INDEXES);
-    write_user_version(db_, GWG_POOL_STEP.version);
+    stamp_version(GWG_POOL_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_annual_closing_schema() {
@@ -442,7 +450,7 @@ void SchemaUpgrade::_migrate_annual_closing_schema() {
         backup(ANNUAL_CLOSING_STEP.backup_suffix);
     }
     db_.exec(std::string(CREATE_ANNUAL_CLOSINGS));
-    write_user_version(db_, ANNUAL_CLOSING_STEP.version);
+    stamp_version(ANNUAL_CLOSING_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_employee_time_schema() {
@@ -456,7 +464,7 @@ void SchemaUpgrade::_migrate_employee_time_schema() {
     execute_all(db_, EMPLOYEE_PAYROLL_NUMBER_INDEXES);
     db_.exec(std::string(CREATE_TIME_ENTRIES));
     execute_all(db_, TIME_ENTRY_INDEXES);
-    write_user_version(db_, EMPLOYEE_TIME_STEP.version);
+    stamp_version(EMPLOYEE_TIME_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_employee_hourly_wage_schema() {
@@ -464,7 +472,7 @@ void SchemaUpgrade::_migrate_employee_hourly_wage_schema() {
         if (any_rows_in(db_, EMPLOYEE_DATA)) backup(EMPLOYEE_HOURLY_WAGE_STEP.backup_suffix);
         add_missing_columns(db_, "employees", EMPLOYEE_HOURLY_WAGE_COLUMNS);
     }
-    write_user_version(db_, EMPLOYEE_HOURLY_WAGE_STEP.version);
+    stamp_version(EMPLOYEE_HOURLY_WAGE_STEP.version);
 }
 
 void SchemaUpgrade::_migrate_user_role_schema() {
@@ -473,7 +481,7 @@ void SchemaUpgrade::_migrate_user_role_schema() {
         add_missing_columns(db_, "users", USER_ROLE_COLUMNS);
     }
     apply_owner_rule(db_);
-    write_user_version(db_, USER_ROLE_STEP.version);
+    stamp_version(USER_ROLE_STEP.version);
 }
 
 // ---------------------------------------------------------------- chart of accounts

@@ -63,13 +63,19 @@ class SchemaUpgrade {
 
     // The start-up's open work transaction (IMMEDIATE: the start-up decides on what it reads).
     void begin_work();
+    // Commits the work so far, with the version the last step stamped.
     void commit_work();
+    // Records the version that a step writes into user_version. It is written when the work is
+    // committed, and only when it differs from the stored one, so that a current file is not
+    // rewritten; the steps in between run in the same transaction and nobody sees their numbers.
+    void stamp_version(int version);
     // Commits the work so far and writes the one-time copy for `suffix` unless it exists.
     void backup(std::string_view suffix);
 
     SQLite::Database& db_;
     std::filesystem::path database_path_;
     std::optional<SQLite::Transaction> work_;
+    std::optional<int> stamped_version_;
 };
 
 }  // namespace kontavia
