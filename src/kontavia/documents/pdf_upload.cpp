@@ -5,6 +5,8 @@
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 
+#include <optional>
+
 namespace kontavia {
 namespace {
 
@@ -15,6 +17,23 @@ bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 
 bool is_ascii_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool is_base64_symbol(char c) {
+    return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+}
+
+// The Base64 text of the payload, trimmed. Text that begins and ends with a Base64 symbol has
+// nothing to trim and is decoded where it lies, without a copy of the upload.
+std::optional<std::string> decoded_content(const boost::json::object& payload) {
+    const auto* member = payload.if_contains("content_base64");
+    if (member != nullptr && member->is_string()) {
+        const std::string_view text = member->get_string();
+        if (!text.empty() && is_base64_symbol(text.front()) && is_base64_symbol(text.back())) {
+            return decode_base64_strict(text);
+        }
+    }
+    return decode_base64_strict(trim_unicode(read_text(payload, "content_base64")));
 }
 
 bool has_pdf_extension(std::string_view name) {
@@ -48,7 +67,7 @@ UploadedPdf read_pdf_upload(const boost::json::object& payload, const PdfUploadM
     if (!has_pdf_extension(upload.filename)) {
         throw AccountingError(std::string(messages.not_pdf_name));
     }
-    auto content = decode_base64_strict(trim_unicode(read_text(payload, "content_base64")));
+    auto content = decoded_content(payload);
     if (!content) throw AccountingError(std::string(messages.unreadable));
     if (content->empty() || content->size() > MAX_PDF_BYTES) {
         throw AccountingError(std::string(messages.too_large));
