@@ -120,6 +120,7 @@ std::string InvoiceExportPdf::finish() && {
     document.page = PageSetup{PageOrientation::LANDSCAPE, EXPORT_MARGINS};
     document.title = "Rechnungsexport - " + scope_label_;
     document.author = company_name_;
+    document.compress_page_contents = true;
     const std::string footer = or_placeholder(company_name_, "Kontavia");
     document.decorate_page = [&footer](PageCanvas& canvas, int page_number) {
         canvas.draw_text(footer, FOOTER_LEFT, FOOTER_BASELINE, FOOTER_TEXT);
