@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <boost/json.hpp>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,11 +7,13 @@
 #include "kontavia/exchange/invoice_export.h"
 #include "kontavia/pdf/geometry.h"
 #include "kontavia/pdf/invoice_export_pdf.h"
+#include "support/csv_reader.h"
 #include "unit/pdf_test_reader.h"
 
 namespace kontavia::exchange {
 namespace {
 
+using kontavia::testing::python_csv_rows;
 using pdf::testing::appear_in_order;
 using pdf::testing::read_pdf;
 
@@ -36,32 +34,6 @@ ExportInvoice invoice(std::string number, std::string partner, std::int64_t net_
     row.remaining_cents = row.gross_cents - 5000;
     row.description = std::move(description);
     return row;
-}
-
-// The rows of `csv` as Python's csv module reads them.
-std::vector<std::vector<std::string>> python_csv_rows(const std::string& csv) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("kontavia-export-" +
-                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".csv");
-    std::ofstream(path, std::ios::binary) << csv;
-    const std::string command =
-        "python3 '" KONTAVIA_SOURCE_ROOT "/tests/support/read_csv_rows.py' '" + path.string() + "'";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t read = 0;
-        while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-        EXPECT_EQ(::pclose(pipe), 0) << "python3 csv reader failed";
-    }
-    std::filesystem::remove(path);
-    std::vector<std::vector<std::string>> rows;
-    const boost::json::value parsed = boost::json::parse(output);
-    for (const auto& row : parsed.as_array()) {
-        std::vector<std::string> fields;
-        for (const auto& field : row.as_array()) fields.emplace_back(field.as_string());
-        rows.push_back(std::move(fields));
-    }
-    return rows;
 }
 
 TEST(ExchangeExportCsv, PythonReadsBackTheStoredValues) {
