@@ -229,6 +229,26 @@ TEST(AnnualClosing, FiscalYearValues) {
     }
 }
 
+TEST(AnnualClosing, FinalizeRequestAsksForConfirmationFirst) {
+    const auto message = [](const boost::json::object& body) -> std::string {
+        try {
+            return "year " + std::to_string(read_finalize_closing_request(body).year);
+        } catch (const AccountingError& error) {
+            return error.what();
+        }
+    };
+    const std::string unconfirmed =
+        "Bitte das endgültige Sperren des Geschäftsjahres ausdrücklich bestätigen.";
+    const std::string invalid_year = "Bitte ein gültiges Geschäftsjahr angeben.";
+    EXPECT_EQ(message({{"year", "abc"}}), unconfirmed);
+    EXPECT_EQ(message({{"year", 2025}, {"confirmed", "yes"}}), unconfirmed);
+    EXPECT_EQ(message({{"year", 2025}, {"confirmed", 2}}), unconfirmed);
+    EXPECT_EQ(message({{"year", "abc"}, {"confirmed", true}}), invalid_year);
+    EXPECT_EQ(message({{"confirmed", true}}), invalid_year);
+    EXPECT_EQ(message({{"year", " 2025 "}, {"confirmed", " TRUE "}}), "year 2025");
+    EXPECT_EQ(message({{"year", 2024}, {"confirmed", 1}}), "year 2024");
+}
+
 TEST(AnnualClosing, YearRangeAndFuture) {
     EXPECT_NO_THROW(check_closing_year_range(2000, 2026));
     EXPECT_NO_THROW(check_closing_year_range(2027, 2026));

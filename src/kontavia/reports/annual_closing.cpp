@@ -9,6 +9,7 @@
 #include "kontavia/core/dates.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
+#include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 
 namespace kontavia {
@@ -375,6 +376,15 @@ std::int64_t read_fiscal_year(const boost::json::value& value) {
     // A fraction, a flag, null and containers are no whole number; their text never is one.
     if (!value.is_string()) invalid_year();
     return read_fiscal_year(std::string_view(value.get_string()));
+}
+
+FinalizeClosingRequest read_finalize_closing_request(const boost::json::object& body) {
+    if (!boolean_flag(body, "confirmed")) {
+        throw AccountingError(
+            "Bitte das endgültige Sperren des Geschäftsjahres ausdrücklich bestätigen.");
+    }
+    const boost::json::value* year = body.if_contains("year");
+    return FinalizeClosingRequest{read_fiscal_year(year ? *year : boost::json::value())};
 }
 
 void check_closing_year_range(std::int64_t year, int current_year) {

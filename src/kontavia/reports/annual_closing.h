@@ -143,6 +143,15 @@ struct AnnualClosing {
 [[nodiscard]] std::int64_t read_fiscal_year(const boost::json::value& value);
 [[nodiscard]] std::int64_t read_fiscal_year(std::string_view text);
 
+// The body of a finalization request, read once at the route boundary.
+struct FinalizeClosingRequest {
+    std::int64_t year = 0;  // a whole number, not yet checked against the year range
+};
+
+// Reads `confirmed` by the flag rule (false fails with "Bitte das endgültige Sperren des
+// Geschäftsjahres ausdrücklich bestätigen.") and then `year` with read_fiscal_year.
+[[nodiscard]] FinalizeClosingRequest read_finalize_closing_request(const boost::json::object& body);
+
 // Throws AccountingError "Das Geschäftsjahr liegt außerhalb des zulässigen Bereichs." unless
 // FIRST_CLOSING_YEAR <= year <= current_year + 1.
 void check_closing_year_range(std::int64_t year, int current_year);
