@@ -31,10 +31,9 @@ ClosingLedgerSums sample_sums() {
         {"8100", "Erlöse 0 %", "REVENUE", 1000, 0},
         {"1400", "Forderungen", "ASSET", 119000, 0},
         {"5000", "Wareneingang", "EXPENSE", 0, 0},
+        {"1776", "Umsatzsteuer 19 %", "LIABILITY", 0, 27500},
     };
     sums.entry_count = 3;
-    sums.total_debit_cents = 130000;
-    sums.total_credit_cents = 130000;
     sums.first_entry_date = "2025-02-01";
     sums.last_entry_date = "2025-11-30";
     sums.invoice_count = 2;
@@ -67,6 +66,8 @@ TEST(AnnualClosing, DraftClassifiesSortsAndSums) {
 
     EXPECT_EQ(closing.period_start, "2025-01-01");
     EXPECT_EQ(closing.period_end, "2025-12-31");
+    EXPECT_EQ(closing.total_debit_cents, 130000);
+    EXPECT_EQ(closing.total_credit_cents, 130000);
     EXPECT_TRUE(closing.is_balanced);
     EXPECT_TRUE(closing.has_entries);
     EXPECT_EQ(closing.available_years, (std::vector<int>{2025, 2024, 2023}));
@@ -75,6 +76,10 @@ TEST(AnnualClosing, DraftClassifiesSortsAndSums) {
               "Entwurf steuerlich und handelsrechtlich prüfen und anschließend feststellen "
               "lassen.");
     EXPECT_EQ(closing.document_status, "draft");
+
+    ClosingLedgerSums unbalanced = sample_sums();
+    unbalanced.year_accounts.pop_back();
+    EXPECT_FALSE(draft_annual_closing(unbalanced).is_balanced);
 }
 
 TEST(AnnualClosing, EmptyYearAndMemberOrder) {
@@ -126,10 +131,8 @@ TEST(AnnualClosing, SnapshotSerializesExactlyAndReadsBack) {
     ClosingLedgerSums sums;
     sums.year = 2025;
     sums.cumulative_accounts = {{"1000", "Kässe \"A\\B\"\x01\x1f\n\t", "ASSET", 500, 0}};
-    sums.year_accounts = {};
+    sums.year_accounts = {{"1000", "Kasse", "ASSET", 500, 0}, {"1200", "Bank", "ASSET", 0, 500}};
     sums.entry_count = 1;
-    sums.total_debit_cents = 500;
-    sums.total_credit_cents = 500;
     sums.first_entry_date = sums.last_entry_date = "2025-03-01";
     sums.entry_year_prefixes = {"2025"};
     AnnualClosing closing =

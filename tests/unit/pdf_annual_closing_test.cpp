@@ -40,8 +40,6 @@ AnnualClosing booked_year(std::int64_t revenue_cents, std::int64_t expense_cents
     sums.year_accounts = sums.cumulative_accounts;
     sums.entry_count = 4;
     sums.invoice_count = 3;
-    sums.total_debit_cents = 119000 + expense_cents;
-    sums.total_credit_cents = revenue_cents;
     return draft_annual_closing(sums);
 }
 

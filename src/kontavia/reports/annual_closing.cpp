@@ -271,9 +271,11 @@ AnnualClosing draft_annual_closing(const ClosingLedgerSums& sums) {
     closing.invoice_count = sums.invoice_count;
     closing.first_entry_date = sums.first_entry_date;
     closing.last_entry_date = sums.last_entry_date;
-    closing.total_debit_cents = sums.total_debit_cents;
-    closing.total_credit_cents = sums.total_credit_cents;
-    closing.is_balanced = sums.total_debit_cents == sums.total_credit_cents;
+    for (const AccountSums& account : sums.year_accounts) {
+        closing.total_debit_cents += account.debit_cents;
+        closing.total_credit_cents += account.credit_cents;
+    }
+    closing.is_balanced = closing.total_debit_cents == closing.total_credit_cents;
     closing.has_entries = sums.entry_count > 0;
     closing.accounts = balance_rows(sums.cumulative_accounts);
     closing.profit_loss_accounts = profit_loss_rows(sums.year_accounts);

@@ -48,13 +48,12 @@ struct ClosingLedgerSums {
     int year = 0;
     // Per account, the lines of all entries dated up to and including 31 December of the year.
     std::vector<AccountSums> cumulative_accounts;
-    // Per account, the lines of the entries dated within the year (any category; only revenue
-    // and expense accounts are used).
+    // Per account, the lines of the entries dated within the year (any category); their sums
+    // are the year's debit and credit totals, the revenue and expense accounts its profit and
+    // loss rows.
     std::vector<AccountSums> year_accounts;
     // The year's entries that have lines.
     std::int64_t entry_count = 0;
-    std::int64_t total_debit_cents = 0;
-    std::int64_t total_credit_cents = 0;
     std::optional<std::string> first_entry_date;
     std::optional<std::string> last_entry_date;
     std::int64_t invoice_count = 0;

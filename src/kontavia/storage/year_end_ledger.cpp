@@ -40,15 +40,13 @@ ClosingLedgerSums read_closing_ledger_sums(SQLite::Database& db, int year) {
         sums.year_accounts.push_back(std::move(in_year));
     }
 
-    SQLite::Statement totals(db, year_end_sql::PERIOD_TOTALS);
-    totals.bind(1, period_start);
-    totals.bind(2, period_end);
-    totals.executeStep();
-    sums.entry_count = totals.getColumn(0).getInt64();
-    sums.total_debit_cents = totals.getColumn(1).getInt64();
-    sums.total_credit_cents = totals.getColumn(2).getInt64();
-    sums.first_entry_date = optional_text(totals.getColumn(3));
-    sums.last_entry_date = optional_text(totals.getColumn(4));
+    SQLite::Statement entries(db, year_end_sql::PERIOD_ENTRIES);
+    entries.bind(1, period_start);
+    entries.bind(2, period_end);
+    entries.executeStep();
+    sums.entry_count = entries.getColumn(0).getInt64();
+    sums.first_entry_date = optional_text(entries.getColumn(1));
+    sums.last_entry_date = optional_text(entries.getColumn(2));
 
     SQLite::Statement invoices(db, year_end_sql::INVOICE_COUNT);
     invoices.bind(1, period_start);

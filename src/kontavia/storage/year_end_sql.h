@@ -7,25 +7,30 @@ namespace kontavia::year_end_sql {
 
 // Per booked account: debit and credit sums of the lines of all entries dated up to ?2 (the
 // period end), then of the entries dated from ?1 to ?2 (the period start and end); accounts
-// booked only after the period end are left out.
+// booked only after the period end are left out. The year's debit and credit totals are the sums
+// of the last two columns. CROSS JOIN keeps the entries first, so that only the lines of entries
+// up to the period end are read (through idx_journal_entries_date and idx_journal_lines_entry);
+// the lines are summed per account code before the accounts are joined.
 inline constexpr const char* ACCOUNT_BALANCES = R"sql(
-SELECT a.code, a.name, a.category, SUM(l.debit_cents), SUM(l.credit_cents),
-       SUM(CASE WHEN e.entry_date >= ?1 THEN l.debit_cents ELSE 0 END),
-       SUM(CASE WHEN e.entry_date >= ?1 THEN l.credit_cents ELSE 0 END)
-FROM journal_entries e
-JOIN journal_lines l ON l.journal_entry_id = e.id
-JOIN accounts a ON a.code = l.account_code
-WHERE e.entry_date <= ?2
-GROUP BY a.code)sql";
+SELECT a.code, a.name, a.category, s.debit_cents, s.credit_cents, s.year_debit_cents,
+       s.year_credit_cents
+FROM (SELECT l.account_code AS code, SUM(l.debit_cents) AS debit_cents,
+             SUM(l.credit_cents) AS credit_cents,
+             SUM(CASE WHEN e.entry_date >= ?1 THEN l.debit_cents ELSE 0 END) AS year_debit_cents,
+             SUM(CASE WHEN e.entry_date >= ?1 THEN l.credit_cents ELSE 0 END) AS year_credit_cents
+      FROM journal_entries e
+      CROSS JOIN journal_lines l ON l.journal_entry_id = e.id
+      WHERE e.entry_date <= ?2
+      GROUP BY l.account_code) s
+JOIN accounts a ON a.code = s.code)sql";
 
-// The entries dated from ?1 to ?2 that have lines: their count, debit and credit sums, and the
-// earliest and latest date (null when there is none).
-inline constexpr const char* PERIOD_TOTALS = R"sql(
-SELECT COUNT(DISTINCT e.id), COALESCE(SUM(l.debit_cents), 0), COALESCE(SUM(l.credit_cents), 0),
-       MIN(e.entry_date), MAX(e.entry_date)
+// The entries dated from ?1 to ?2 that have lines: their count and the earliest and latest date
+// (null when there is none).
+inline constexpr const char* PERIOD_ENTRIES = R"sql(
+SELECT COUNT(*), MIN(e.entry_date), MAX(e.entry_date)
 FROM journal_entries e
-JOIN journal_lines l ON l.journal_entry_id = e.id
-WHERE e.entry_date BETWEEN ?1 AND ?2)sql";
+WHERE e.entry_date BETWEEN ?1 AND ?2
+  AND EXISTS (SELECT 1 FROM journal_lines l WHERE l.journal_entry_id = e.id))sql";
 
 // The invoices dated from ?1 to ?2.
 inline constexpr const char* INVOICE_COUNT = R"sql(
