@@ -20,8 +20,6 @@
 
 namespace kontavia {
 
-inline constexpr int FIRST_CLOSING_YEAR = 2000;
-
 inline constexpr std::string_view DOCUMENT_STATUS_DRAFT = "draft";
 inline constexpr std::string_view DOCUMENT_STATUS_FINALIZED = "finalized";
 
@@ -135,28 +133,5 @@ struct AnnualClosing {
 // "YYYY-01-01" and "YYYY-12-31" of `year` (four-digit year).
 [[nodiscard]] std::string closing_period_start(int year);
 [[nodiscard]] std::string closing_period_end(int year);
-
-// The fiscal year of a request value: an integer, or a text holding one (blanks around it
-// allowed). A whole number too large for the year range reads as a value beyond it. Throws
-// AccountingError "Bitte ein gültiges Geschäftsjahr angeben." for anything else.
-[[nodiscard]] std::int64_t read_fiscal_year(const boost::json::value& value);
-[[nodiscard]] std::int64_t read_fiscal_year(std::string_view text);
-
-// The body of a finalization request, read once at the route boundary.
-struct FinalizeClosingRequest {
-    std::int64_t year = 0;  // a whole number, not yet checked against the year range
-};
-
-// Reads `confirmed` by the flag rule (false fails with "Bitte das endgültige Sperren des
-// Geschäftsjahres ausdrücklich bestätigen.") and then `year` with read_fiscal_year.
-[[nodiscard]] FinalizeClosingRequest read_finalize_closing_request(const boost::json::object& body);
-
-// Throws AccountingError "Das Geschäftsjahr liegt außerhalb des zulässigen Bereichs." unless
-// FIRST_CLOSING_YEAR <= year <= current_year + 1.
-void check_closing_year_range(std::int64_t year, int current_year);
-
-// Throws AccountingError "Ein zukünftiges Geschäftsjahr kann nicht abgeschlossen werden." when
-// year > current_year.
-void check_year_not_future(std::int64_t year, int current_year);
 
 }  // namespace kontavia

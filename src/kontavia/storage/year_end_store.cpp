@@ -3,7 +3,6 @@
 #include "kontavia/core/clock.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
-#include "kontavia/storage/repository.h"
 #include "kontavia/storage/year_end_ledger.h"
 
 namespace kontavia {
@@ -36,7 +35,7 @@ AnnualClosing read_closing(SQLite::Database& db, int year) {
 
 AnnualClosing YearEndStore::annual_closing(std::int64_t year) const {
     check_closing_year_range(year, local_year(database_.clock().now()));
-    SQLite::Database db = database_._connect();
+    SQLite::Database db = database_.connect();
     // All statements of the draft read the same state of the ledger.
     SQLite::Transaction snapshot(db);
     return read_closing(db, static_cast<int>(year));
@@ -47,7 +46,7 @@ AnnualClosing YearEndStore::finalize_annual_closing(const FinalizeClosingRequest
     const int current_year = local_year(database_.clock().now());
     check_year_not_future(request.year, current_year);
 
-    SQLite::Database db = database_._connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     check_closing_year_range(request.year, current_year);
     const int year = static_cast<int>(request.year);

@@ -1,7 +1,8 @@
 // The year-end store: the annual closing of a fiscal year (the stored snapshot of a finalized
 // year, else a fresh draft from the ledger) and its finalization, which stores the snapshot and
-// thereby locks the year against further bookings. Every operation opens its own connection
-// through the database owner and closes it before returning.
+// thereby locks the year against further bookings (the lock itself is checked by
+// storage/period_lock.h). Every operation opens its own connection through the database owner and
+// closes it before returning.
 //
 // Safe for concurrent use: finalization reads and writes in one IMMEDIATE transaction, so that
 // no booking of the year commits between draft and lock, and of two finalizations at the same
@@ -16,15 +17,15 @@
 #include <string>
 
 #include "kontavia/reports/annual_closing.h"
+#include "kontavia/reports/annual_closing_request.h"
+#include "kontavia/storage/repository.h"
 
 namespace kontavia {
 
-class AccountingRepository;
-
 class YearEndStore {
   public:
-    // Refers to `database` without owning it; it must outlive the store.
-    explicit YearEndStore(const AccountingRepository& database) : database_(database) {}
+    // A cheap view over the database owner, which must outlive it.
+    explicit YearEndStore(AccountingRepository& database) : database_(database) {}
 
     // The closing of `year`: the stored snapshot with its status, lock, finalization members and
     // checksum filled in from the row and the finalizing user's current name, or a fresh draft.
@@ -40,7 +41,7 @@ class YearEndStore {
                                           const std::string& user_id) const;
 
   private:
-    const AccountingRepository& database_;
+    AccountingRepository& database_;
 };
 
 }  // namespace kontavia
