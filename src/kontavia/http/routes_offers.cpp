@@ -14,7 +14,7 @@ constexpr int CREATED = 201;
 // The request body with the creating user and the user's small-business flag set by the server;
 // values the client sent for them are overwritten.
 json::object offer_payload(const RouteContext& context) {
-    const json::object user = _route_user(context);
+    const json::object user = route_user(context);
     json::object payload = context.request.body;
     payload["small_business"] = boolean_flag(user, "small_business");
     payload["created_by_user_id"] = read_text(user, "id");
