@@ -8,6 +8,7 @@
 #include "kontavia/exchange/delimited_text.h"
 #include "kontavia/exchange/import_fields.h"
 #include "kontavia/exchange/import_file.h"
+#include "kontavia/exchange/import_request.h"
 #include "kontavia/pdf/document.h"
 #include "unit/documents_test_pdfs.h"
 
@@ -336,6 +337,37 @@ TEST(ExchangeImportPdf, RefusesPdfsWithoutInvoiceLines) {
     for (const auto& [bytes, message] : cases) {
         EXPECT_EQ(failure_of([&] { parse_import_file("liste.pdf", bytes, {}); }), message);
     }
+}
+
+}  // namespace
+}  // namespace kontavia::exchange
+
+namespace kontavia::exchange {
+namespace {
+
+TEST(ExchangeImportRequest, ReadsTheFileAndTheDefaultsAsText) {
+    const ImportPreviewRequest plain =
+        read_import_preview_request({{"filename", "Liste.csv"}, {"content_base64", " TWFu "}});
+    EXPECT_EQ(plain.filename, "Liste.csv");
+    EXPECT_EQ(plain.content, "Man");
+    EXPECT_EQ(plain.defaults.invoice_type, "auto");
+    EXPECT_EQ(plain.defaults.tax_rate, 19);
+
+    const ImportPreviewRequest typed_request =
+        read_import_preview_request({{"content_base64", "TWFu"},
+                                     {"defaults",
+                                      {{"invoice_type", "outgoing"},
+                                       {"tax_rate", 7},
+                                       {"outgoing_account_code", 8300},
+                                       {"incoming_account_code", nullptr}}}});
+    EXPECT_EQ(typed_request.defaults.invoice_type, "outgoing");
+    EXPECT_EQ(typed_request.defaults.tax_rate, 7);
+    EXPECT_EQ(typed_request.defaults.outgoing_account_code, "8300");
+    EXPECT_EQ(typed_request.defaults.incoming_account_code, "");
+    EXPECT_EQ(read_import_preview_request(
+                  {{"content_base64", "TWFu"}, {"defaults", {{"tax_rate", "7,0"}}}})
+                  .defaults.tax_rate,
+              7);
 }
 
 }  // namespace

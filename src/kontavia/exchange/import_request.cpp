@@ -1,7 +1,7 @@
 #include "kontavia/exchange/import_request.h"
 
 #include "kontavia/core/base64.h"
-#include "kontavia/core/decimal.h"
+#include "kontavia/core/money.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
@@ -18,7 +18,7 @@ constexpr std::int64_t MAX_DEFAULT_RATE = 1000;
 
 int default_tax_rate(const std::string& text) {
     if (text.empty()) return ImportDefaults{}.tax_rate;
-    const auto rate = Decimal::parse(text);
+    const auto rate = parse_decimal_with_comma(text);
     const auto whole = rate && rate->is_integer() ? rate->to_scaled_integer(0) : std::nullopt;
     if (!whole || *whole < -MAX_DEFAULT_RATE || *whole > MAX_DEFAULT_RATE) {
         throw AccountingError("Der vorgegebene Steuersatz ist ungültig.");

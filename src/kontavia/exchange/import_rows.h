@@ -18,7 +18,7 @@
 
 namespace kontavia::exchange {
 
-// The `defaults` of an import preview. Every value is text.
+// The `defaults` of an import preview, as read from the request (exchange/import_request.h).
 struct ImportDefaults {
     // "incoming" or "outgoing" for lines whose type cannot be read; anything else ("auto") means
     // no default (and for PDF lines: the type follows from the number).
