@@ -83,8 +83,6 @@ TEST(ExchangeExportScope, ReadsTheThreeScopesAndRefusesOthers) {
     EXPECT_EQ(parse_export_scope("all"), ExportScope::all);
     EXPECT_EQ(parse_export_scope("incoming"), ExportScope::incoming);
     EXPECT_EQ(scope_label(parse_export_scope("outgoing")), "Ausgangsrechnungen");
-    EXPECT_TRUE(in_scope(ExportScope::incoming, "incoming"));
-    EXPECT_FALSE(in_scope(ExportScope::incoming, "outgoing"));
     for (const char* value : {"foo", "Incoming", " all", "ALL"}) {
         try {
             parse_export_scope(value);

@@ -43,14 +43,14 @@ std::string_view scope_label(ExportScope scope) {
     }
 }
 
-bool in_scope(ExportScope scope, std::string_view invoice_type) {
+std::string_view scope_invoice_type(ExportScope scope) {
     switch (scope) {
         case ExportScope::incoming:
-            return invoice_type == "incoming";
+            return "incoming";
         case ExportScope::outgoing:
-            return invoice_type == "outgoing";
+            return "outgoing";
         default:
-            return true;
+            return "";
     }
 }
 

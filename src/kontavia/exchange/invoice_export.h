@@ -25,8 +25,8 @@ ExportScope parse_export_scope(std::string_view value);
 // "Alle Rechnungen", "Eingangsrechnungen", "Ausgangsrechnungen".
 std::string_view scope_label(ExportScope scope);
 
-// True when an invoice of `invoice_type` belongs to the scope.
-bool in_scope(ExportScope scope, std::string_view invoice_type);
+// The invoice type the scope keeps ("incoming" or "outgoing"); empty for all invoices.
+std::string_view scope_invoice_type(ExportScope scope);
 
 // One invoice as the exports print it: the stored values and the payment state.
 struct ExportInvoice {

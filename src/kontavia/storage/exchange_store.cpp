@@ -123,10 +123,7 @@ void ExchangeStore::for_each_export_invoice(
     const std::function<void(const exchange::ExportInvoice&)>& visit) const {
     SQLite::Database db = database_.connect();
     SQLite::Statement query(db, invoice_export_sql());
-    const char* type = scope == exchange::ExportScope::incoming   ? "incoming"
-                       : scope == exchange::ExportScope::outgoing ? "outgoing"
-                                                                  : "";
-    query.bind(1, type);
+    query.bind(1, std::string(exchange::scope_invoice_type(scope)));
     exchange::ExportInvoice invoice;
     while (query.executeStep()) {
         invoice.invoice_type = query.getColumn(0).getString();
