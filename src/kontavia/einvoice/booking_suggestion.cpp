@@ -5,6 +5,7 @@
 
 #include "kontavia/core/dates.h"
 #include "kontavia/core/decimal.h"
+#include "kontavia/pdf/display_format.h"
 
 namespace kontavia::einvoice {
 namespace {
@@ -38,7 +39,7 @@ std::variant<int, std::string> single_rate(const EInvoice& invoice) {
             if (whole && *whole == supported) return supported;
         }
     }
-    return "Der Steuersatz von " + text +
+    return "Der Steuersatz von " + pdf::format_quantity(text) +
            " % der E-Rechnung kann nicht gebucht werden (möglich sind 0, 7 und 19 %).";
 }
 
