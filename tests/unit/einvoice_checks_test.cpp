@@ -38,7 +38,9 @@ TEST(EInvoiceChecks, WarnsOfEachSumThatDoesNotAddUp) {
              i.totals.amount_due_cents = 23206;
          },
          {"BR-CO-14"}},
-        {"Brutto", [](EInvoice& i) { i.totals.grand_total_cents = 23204; }, {"BR-CO-15", "BR-CO-16"}},
+        {"Brutto",
+         [](EInvoice& i) { i.totals.grand_total_cents = 23204; },
+         {"BR-CO-15", "BR-CO-16"}},
         {"Vorauszahlung", [](EInvoice& i) { i.totals.prepaid_cents = 5; }, {"BR-CO-16"}},
         {"Rundung",
          [](EInvoice& i) {
@@ -133,7 +135,9 @@ TEST(EInvoiceBookingSuggestion, GivesAReasonInsteadOfAWrongBooking) {
     };
     const Case cases[] = {
         {"zwei Sätze",
-         [](EInvoice& i) { i.tax_breakdown.push_back({"S", "7", 100, 7, "", ""}); },
+         [](EInvoice& i) {
+             i.tax_breakdown.push_back({"S", "7", 100, 7, "", ""});
+         },
          "Die E-Rechnung enthält mehrere Steuersätze und muss von Hand gebucht werden."},
         {"16 %", [](EInvoice& i) { i.tax_breakdown[0].rate = "16"; },
          "Der Steuersatz von 16 % der E-Rechnung kann nicht gebucht werden (möglich sind 0, 7 und "

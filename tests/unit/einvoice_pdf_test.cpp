@@ -37,14 +37,28 @@ TEST(EInvoicePdf, PrintsTheInvoiceAndCarriesItsXmlByteForByte) {
     const auto read = read_pdf(bytes);
     ASSERT_FALSE(read.pages.empty());
     EXPECT_EQ(read.title, "E-Rechnung ZF1-2019-0042");
-    EXPECT_TRUE(appear_in_order(page_texts(read),
-                                {"E-Rechnung", "Rechnungssteller", "Rechnungsempfänger",
-                                 "Bürobedarf Schäfer GmbH", "Muster Handwerk KG",
-                                 "USt-IdNr.: DE811234567", "ZF1-2019-0042", "15.03.2019", "29.03.2019",
-                                 "12.03.2019", "Kopierpapier A4, 500 Blatt", "12,5 EUR",
-                                 "100,00 EUR", "Treuerabatt", "19 %", "195,00 EUR", "37,05 EUR",
-                                 "Gesamtbetrag", "232,05 EUR", "IBAN: DE02120300000000202051",
-                                 "BIC: BYLADEM1001", "Zahlbar innerhalb von 14 Tagen"}));
+    EXPECT_TRUE(appear_in_order(page_texts(read), {"E-Rechnung",
+                                                   "Rechnungssteller",
+                                                   "Rechnungsempfänger",
+                                                   "Bürobedarf Schäfer GmbH",
+                                                   "Muster Handwerk KG",
+                                                   "USt-IdNr.: DE811234567",
+                                                   "ZF1-2019-0042",
+                                                   "15.03.2019",
+                                                   "29.03.2019",
+                                                   "12.03.2019",
+                                                   "Kopierpapier A4, 500 Blatt",
+                                                   "12,5 EUR",
+                                                   "100,00 EUR",
+                                                   "Treuerabatt",
+                                                   "19 %",
+                                                   "195,00 EUR",
+                                                   "37,05 EUR",
+                                                   "Gesamtbetrag",
+                                                   "232,05 EUR",
+                                                   "IBAN: DE02120300000000202051",
+                                                   "BIC: BYLADEM1001",
+                                                   "Zahlbar innerhalb von 14 Tagen"}));
 
     const auto files = embedded_pdf_files(bytes, MAX_XML_BYTES);
     ASSERT_EQ(files.size(), 1u);
@@ -96,9 +110,11 @@ TEST(EInvoicePdf, FindsTheInvoiceByItsStandardNameFirst) {
         {"keine Rechnung", {attached("bestellung.xml", "<Order/>")}, std::nullopt},
         {"beliebiger Name", {attached("beleg.xml", ubl)}, "beleg.xml"},
         {"Standardname zuerst",
-         {attached("beleg.xml", ubl), attached("ZUGFeRD-invoice.xml", cii)}, "ZUGFeRD-invoice.xml"},
+         {attached("beleg.xml", ubl), attached("ZUGFeRD-invoice.xml", cii)},
+         "ZUGFeRD-invoice.xml"},
         {"kaputter Standardname",
-         {attached("factur-x.xml", "<kaputt"), attached("anhang.xml", cii)}, "anhang.xml"},
+         {attached("factur-x.xml", "<kaputt"), attached("anhang.xml", cii)},
+         "anhang.xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,3 @@
-#include "kontavia/einvoice/e_invoice_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +10,7 @@
 
 #include "kontavia/core/json.h"
 #include "kontavia/einvoice/consistency_checks.h"
+#include "kontavia/einvoice/e_invoice_reader.h"
 #include "unit/einvoice_test_support.h"
 
 namespace kontavia::einvoice {
@@ -41,8 +40,8 @@ TEST(EInvoiceReader, ReadsEveryFileOfTheTestMaterial) {
         EInvoice invoice;
         ASSERT_NO_THROW(invoice = read_e_invoice(testing::read_bytes(path)));
         const std::string name = path.filename().string();
-        const bool cii = name.find("uncefact") != std::string::npos ||
-                         path.parent_path().filename() == "cii";
+        const bool cii =
+            name.find("uncefact") != std::string::npos || path.parent_path().filename() == "cii";
         EXPECT_EQ(invoice.syntax, cii ? InvoiceSyntax::CII : InvoiceSyntax::UBL);
         EXPECT_FALSE(invoice.invoice_number.empty());
         EXPECT_EQ(invoice.issue_date.size(), 10u);
@@ -113,8 +112,8 @@ TEST(EInvoiceReader, CiiAndUblOfOneBusinessCaseGiveTheSameRecord) {
         std::set<std::string> differences;
         collect_differences(cii_json, ubl_json, "", differences);
         const auto known = stated_differently.find(stem);
-        EXPECT_EQ(differences, known == stated_differently.end() ? std::set<std::string>{}
-                                                                  : known->second);
+        EXPECT_EQ(differences,
+                  known == stated_differently.end() ? std::set<std::string>{} : known->second);
     }
     EXPECT_GE(pairs, 40);
 }
@@ -146,22 +145,61 @@ struct ExpectedInvoice {
 TEST(EInvoiceReader, ReadsTheValuesTheFilesState) {
     const ExpectedInvoice cases[] = {
         {"xrechnung-testsuite/business-cases/standard/01.01a-INVOICE_uncefact.xml",
-         InvoiceSyntax::CII, "380", "123456XX", "2016-04-04", "[Seller name]", "DE 123456789",
-         "DE79000000001234567890", {{"S", "7", 31486, 2204}}, 0, 0, 33690, 33690},
+         InvoiceSyntax::CII,
+         "380",
+         "123456XX",
+         "2016-04-04",
+         "[Seller name]",
+         "DE 123456789",
+         "DE79000000001234567890",
+         {{"S", "7", 31486, 2204}},
+         0,
+         0,
+         33690,
+         33690},
         // Credit note in UBL: the amounts keep the sign the document states.
-        {"en16931/examples/ubl/ubl-tc434-creditnote1.xml", InvoiceSyntax::UBL, "381",
-         "018304 / 28865", "2019-09-23", "My Supplier Company", "BE0000000196",
-         "BE91000000143476", {{"E", "0", 10011, 0}}, 0, 0, 10011, 10011},
+        {"en16931/examples/ubl/ubl-tc434-creditnote1.xml",
+         InvoiceSyntax::UBL,
+         "381",
+         "018304 / 28865",
+         "2019-09-23",
+         "My Supplier Company",
+         "BE0000000196",
+         "BE91000000143476",
+         {{"E", "0", 10011, 0}},
+         0,
+         0,
+         10011,
+         10011},
         // Two rates, a prepayment larger than the invoice: a negative amount due. Paid by direct
         // debit: the account named is the buyer's, so the seller's payment details stay empty.
         {"xrechnung-testsuite/business-cases/standard/03.01a-INVOICE_uncefact.xml",
-         InvoiceSyntax::CII, "380", "123456789", "2019-02-28", "[Seller name]", "ATU123456789", "", {{"S", "19", 57889, 10999}, {"S", "7", 10839, 759}}, 0, 0,
-         80486, -22514},
+         InvoiceSyntax::CII,
+         "380",
+         "123456789",
+         "2019-02-28",
+         "[Seller name]",
+         "ATU123456789",
+         "",
+         {{"S", "19", 57889, 10999}, {"S", "7", 10839, 759}},
+         0,
+         0,
+         80486,
+         -22514},
         // Document allowance and charge, an exempt category with its reason code.
         {"xrechnung-testsuite/business-cases/standard/02.05a-INVOICE_uncefact.xml",
-         InvoiceSyntax::CII, "380", "1234567", "2019-08-20", "[Seller name]", "ATU123456789",
-         "DE79000000001234567890", {{"S", "19", 139194, 26447}, {"E", "0", 92000, 0}}, 10029,
-         92000, 257641, 257641},
+         InvoiceSyntax::CII,
+         "380",
+         "1234567",
+         "2019-08-20",
+         "[Seller name]",
+         "ATU123456789",
+         "DE79000000001234567890",
+         {{"S", "19", 139194, 26447}, {"E", "0", 92000, 0}},
+         10029,
+         92000,
+         257641,
+         257641},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -324,8 +362,8 @@ TEST(EInvoiceReader, RefusesValuesItCannotReadExactly) {
     };
     for (const auto& [xml, message] : cases) EXPECT_EQ(failure_of(xml), message);
     // Trailing zeros beyond two places change nothing: "232.0500" is exactly 232.05.
-    EXPECT_EQ(read_e_invoice(replaced(">232.05</ram:GrandTotalAmount>",
-                                      ">232.0500</ram:GrandTotalAmount>"))
+    EXPECT_EQ(read_e_invoice(
+                  replaced(">232.05</ram:GrandTotalAmount>", ">232.0500</ram:GrandTotalAmount>"))
                   .totals.grand_total_cents,
               23205);
 }

@@ -106,9 +106,9 @@ TEST(RouteTable, IdRoutesOfOneCollectionAreToldApartByTheirSegmentCount) {
     // A route that would treat such paths differently competes and is refused.
     RouteTable mixed;
     mixed.add(route("GET", "/api/invoice-documents/<id>"));
-    EXPECT_THROW(mixed.add({"GET", "/api/invoice-documents/<id>/e-invoice", PUBLIC, NONE, {}, {},
-                            answer}),
-                 std::logic_error);
+    EXPECT_THROW(
+        mixed.add({"GET", "/api/invoice-documents/<id>/e-invoice", PUBLIC, NONE, {}, {}, answer}),
+        std::logic_error);
     mixed.add(route("POST", "/api/invoice-documents/<id>/a", STANDARD));
     EXPECT_THROW(mixed.add(route("POST", "/api/invoice-documents/<id>", LARGE)), std::logic_error);
 }

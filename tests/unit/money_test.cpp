@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "kontavia/core/decimal.h"
 #include "kontavia/core/json.h"
@@ -170,8 +170,8 @@ TEST(MoneyDecimal, ScalesAndClassifiesExactly) {
 
 TEST(MoneyDecimal, WritesPlainTextWithoutSuperfluousZeros) {
     const std::pair<const char*, const char*> cases[] = {
-        {"7.00", "7"},     {"0.5000", "0.5"}, {"-0.05", "-0.05"}, {"1.2e3", "1200"},
-        {"00012.340", "12.34"}, {"-0", "0"}, {".0001", "0.0001"}, {"-Inf", "-Infinity"},
+        {"7.00", "7"},          {"0.5000", "0.5"}, {"-0.05", "-0.05"},  {"1.2e3", "1200"},
+        {"00012.340", "12.34"}, {"-0", "0"},       {".0001", "0.0001"}, {"-Inf", "-Infinity"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(Decimal::parse(text)->to_plain_text(), expected) << text;

@@ -4,8 +4,9 @@
 //   for (const PdfAttachment& file : embedded_pdf_files(bytes, MAX_XML_BYTES)) use(file.name);
 //
 // Files whose stated size exceeds `max_bytes` are not read; they, and files that turn out larger
-// when read, are listed with an empty content and `too_large` set. Damaged, encrypted or attachment-free PDFs give an empty list;
-// nothing throws for any input. Safe for concurrent use (poppler is used under PopplerAccess).
+// when read, are listed with an empty content and `too_large` set. Damaged, encrypted or
+// attachment-free PDFs give an empty list; nothing throws for any input. Safe for concurrent use
+// (poppler is used under PopplerAccess).
 #pragma once
 
 #include <cstddef>

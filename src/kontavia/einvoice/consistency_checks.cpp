@@ -103,19 +103,18 @@ std::vector<ConsistencyWarning> check_e_invoice(const EInvoice& invoice) {
                          "dem Nettobetrag zuzüglich Umsatzsteuer");
     }
     if (totals.amount_due_cents && totals.grand_total_cents) {
-        warnings.compare("BR-CO-16", *totals.amount_due_cents,
-                         plus(minus(totals.grand_total_cents, totals.prepaid_cents),
-                              totals.rounding_cents),
-                         "Der fällige Betrag",
-                         "dem Gesamtbetrag abzüglich Vorauszahlungen zuzüglich Rundung");
+        warnings.compare(
+            "BR-CO-16", *totals.amount_due_cents,
+            plus(minus(totals.grand_total_cents, totals.prepaid_cents), totals.rounding_cents),
+            "Der fällige Betrag", "dem Gesamtbetrag abzüglich Vorauszahlungen zuzüglich Rundung");
     }
     for (const TaxBreakdown& entry : invoice.tax_breakdown) {
         if (!entry.basis_cents || !entry.tax_cents || entry.rate.empty()) continue;
-        warnings.compare("BR-CO-17", *entry.tax_cents, tax_of(*entry.basis_cents, entry.rate),
-                         "Die Umsatzsteuer der Kategorie " + entry.category + " zu " +
-                             pdf::format_quantity(entry.rate) + " %",
-                         "der Bemessungsgrundlage " + warnings.amount(*entry.basis_cents) +
-                             " mal Steuersatz");
+        warnings.compare(
+            "BR-CO-17", *entry.tax_cents, tax_of(*entry.basis_cents, entry.rate),
+            "Die Umsatzsteuer der Kategorie " + entry.category + " zu " +
+                pdf::format_quantity(entry.rate) + " %",
+            "der Bemessungsgrundlage " + warnings.amount(*entry.basis_cents) + " mal Steuersatz");
     }
     return warnings.take();
 }

@@ -135,15 +135,16 @@ Paragraph party_block(const std::string& role, const TradeParty& party) {
     return Paragraph(BODY, std::move(runs));
 }
 
-std::string german_date(const std::string& iso) { return iso.empty() ? iso : format_german_date(iso); }
+std::string german_date(const std::string& iso) {
+    return iso.empty() ? iso : format_german_date(iso);
+}
 
 Table facts_table(const EInvoice& invoice) {
     std::vector<std::vector<TableCell>> rows;
     const auto fact = [&rows](const std::string& label, const std::string& value) {
         if (value.empty()) return;
-        rows.push_back({TableCell(Paragraph(cell_style(FontFace::HELVETICA, TextAlign::LEFT,
-                                                       pdf::MUTED),
-                                            label)),
+        rows.push_back({TableCell(Paragraph(
+                            cell_style(FontFace::HELVETICA, TextAlign::LEFT, pdf::MUTED), label)),
                         cell(value)});
     };
     fact(is_credit_note(invoice.type_code) ? "Gutschriftnummer" : "Rechnungsnummer",
@@ -194,11 +195,11 @@ Table allowances_table(const EInvoice& invoice, const Formatter& format) {
                     head("Betrag", TextAlign::RIGHT)});
     for (const AllowanceCharge& entry : invoice.allowances_charges) {
         std::string reason = entry.reason;
-        if (!entry.reason_code.empty()) reason += (reason.empty() ? "" : " ") + ("(" + entry.reason_code + ")");
-        const std::string rate = entry.tax_rate.empty()
-                                     ? entry.tax_category
-                                     : pdf::format_quantity(entry.tax_rate) + " % " +
-                                           entry.tax_category;
+        if (!entry.reason_code.empty())
+            reason += (reason.empty() ? "" : " ") + ("(" + entry.reason_code + ")");
+        const std::string rate = entry.tax_rate.empty() ? entry.tax_category
+                                                        : pdf::format_quantity(entry.tax_rate) +
+                                                              " % " + entry.tax_category;
         rows.push_back({cell(entry.is_charge ? "Zuschlag" : "Nachlass"), cell(reason),
                         cell(rate, TextAlign::RIGHT),
                         cell(format.money(entry.amount_cents), TextAlign::RIGHT)});
@@ -244,7 +245,8 @@ Table totals_table(const EInvoice& invoice, const Formatter& format) {
     row("Nettobetrag", format.money(totals.tax_basis_cents), false);
     row("Umsatzsteuer", format.money(totals.tax_total_cents), false);
     row("Gesamtbetrag", format.money(totals.grand_total_cents), true);
-    if (totals.prepaid_cents != 0) row("Bereits gezahlt", format.money(totals.prepaid_cents), false);
+    if (totals.prepaid_cents != 0)
+        row("Bereits gezahlt", format.money(totals.prepaid_cents), false);
     if (totals.rounding_cents != 0) row("Rundung", format.money(totals.rounding_cents), false);
     row("Zahlbetrag", format.money(totals.amount_due_cents), true);
     Table table(TOTAL_COLUMNS, std::move(rows));
@@ -273,11 +275,12 @@ std::vector<pdf::Flowable> story(const EInvoice& invoice,
                                  const std::string& xml_filename) {
     const Formatter format(invoice.currency);
     std::vector<pdf::Flowable> flow;
-    flow.emplace_back(Paragraph(TITLE, is_credit_note(invoice.type_code) ? "E-Gutschrift"
-                                                                         : "E-Rechnung"));
-    flow.emplace_back(Paragraph(SMALL, "Lesefassung der elektronischen Rechnung. Maßgeblich ist "
-                                       "die eingebettete XML-Datei „" +
-                                           xml_filename + "“."));
+    flow.emplace_back(
+        Paragraph(TITLE, is_credit_note(invoice.type_code) ? "E-Gutschrift" : "E-Rechnung"));
+    flow.emplace_back(Paragraph(SMALL,
+                                "Lesefassung der elektronischen Rechnung. Maßgeblich ist "
+                                "die eingebettete XML-Datei „" +
+                                    xml_filename + "“."));
     flow.emplace_back(pdf::Spacer{mm(5)});
     Table parties(PARTY_COLUMNS, {{party_block("Rechnungssteller", invoice.seller),
                                    party_block("Rechnungsempfänger", invoice.buyer)}});
@@ -303,8 +306,8 @@ std::vector<pdf::Flowable> story(const EInvoice& invoice,
     if (!warnings.empty()) {
         flow.emplace_back(Paragraph(HEADING, "Hinweise zur Prüfung"));
         for (const ConsistencyWarning& warning : warnings) {
-            flow.emplace_back(Paragraph(BODY, {pdf::bold_run(warning.rule + ": "),
-                                               pdf::plain_run(warning.message)}));
+            flow.emplace_back(Paragraph(
+                BODY, {pdf::bold_run(warning.rule + ": "), pdf::plain_run(warning.message)}));
         }
     }
     return flow;
@@ -326,8 +329,9 @@ std::string render_e_invoice_pdf(const EInvoice& invoice,
         canvas.draw_text("Seite " + std::to_string(page) + " von " + std::to_string(page_count),
                          FOOTER_RIGHT, FOOTER_BASELINE, FOOTER_TEXT, TextAlign::RIGHT);
     };
-    document.attachments.push_back(pdf::EmbeddedFile{
-        ascii_file_name(xml_filename), std::string(XML_MIME_TYPE), "E-Rechnung (XML)", "Source", std::string(xml)});
+    document.attachments.push_back(pdf::EmbeddedFile{ascii_file_name(xml_filename),
+                                                     std::string(XML_MIME_TYPE), "E-Rechnung (XML)",
+                                                     "Source", std::string(xml)});
     return pdf::render_pdf(document, story(invoice, warnings, xml_filename));
 }
 

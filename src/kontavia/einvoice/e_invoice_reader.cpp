@@ -114,14 +114,16 @@ SyntaxPaths cii_paths(InvoiceSyntax syntax, std::vector<NamespaceBinding> namesp
     const std::string address = "ram:PostalTradeAddress/";
     const std::string account = "ram:PayeePartyCreditorFinancialAccount/";
     const std::string line_settlement = "ram:" + names.line_settlement + "/";
-    const std::string line_price = "ram:" + names.line_agreement + "/ram:NetPriceProductTradePrice/";
+    const std::string line_price =
+        "ram:" + names.line_agreement + "/ram:NetPriceProductTradePrice/";
     const std::string line_quantity = "ram:" + names.line_delivery + "/ram:BilledQuantity";
 
     SyntaxPaths paths;
     paths.syntax = syntax;
     paths.namespaces = std::move(namespaces);
     paths.compact_dates = true;
-    paths.profile = "rsm:" + names.context + "/ram:GuidelineSpecifiedDocumentContextParameter/ram:ID";
+    paths.profile =
+        "rsm:" + names.context + "/ram:GuidelineSpecifiedDocumentContextParameter/ram:ID";
     paths.type_code = document + "ram:TypeCode";
     paths.invoice_number = document + "ram:ID";
     paths.issue_date = document + "ram:IssueDateTime" + date;
@@ -153,7 +155,8 @@ SyntaxPaths cii_paths(InvoiceSyntax syntax, std::vector<NamespaceBinding> namesp
     paths.bic = "ram:PayeeSpecifiedCreditorFinancialInstitution/ram:BICID";
     paths.account_holder = account + "ram:AccountName";
     paths.remittance_information = settlement + "ram:PaymentReference";
-    paths.delivery_date = delivery + "ram:ActualDeliverySupplyChainEvent/ram:OccurrenceDateTime" + date;
+    paths.delivery_date =
+        delivery + "ram:ActualDeliverySupplyChainEvent/ram:OccurrenceDateTime" + date;
     paths.period_start = settlement + "ram:BillingSpecifiedPeriod/ram:StartDateTime" + date;
     paths.period_end = settlement + "ram:BillingSpecifiedPeriod/ram:EndDateTime" + date;
 
@@ -164,7 +167,8 @@ SyntaxPaths cii_paths(InvoiceSyntax syntax, std::vector<NamespaceBinding> namesp
     paths.line_unit_code = line_quantity + "/@unitCode";
     paths.line_net_price = line_price + "ram:ChargeAmount";
     paths.line_price_base_quantity = line_price + "ram:BasisQuantity";
-    paths.line_net_amount = line_settlement + "ram:" + names.line_summation + "/ram:LineTotalAmount";
+    paths.line_net_amount =
+        line_settlement + "ram:" + names.line_summation + "/ram:LineTotalAmount";
     paths.line_tax_category = line_settlement + "ram:ApplicableTradeTax/ram:CategoryCode";
     paths.line_tax_rate = line_settlement + "ram:ApplicableTradeTax/" + rate;
 
@@ -295,10 +299,10 @@ const SyntaxPaths& paths_for(InvoiceSyntax syntax) {
         {{"rsm", CII_ROOT_NAMESPACE}, {"ram", CII_RAM_NAMESPACE}, {"udt", CII_UDT_NAMESPACE}},
         CiiNames{"ExchangedDocumentContext", "ExchangedDocument", "SupplyChainTradeTransaction",
                  "ApplicableHeaderTradeAgreement", "ApplicableHeaderTradeDelivery",
-                 "ApplicableHeaderTradeSettlement", "SpecifiedTradeSettlementHeaderMonetarySummation",
-                 "SpecifiedLineTradeAgreement", "SpecifiedLineTradeDelivery",
-                 "SpecifiedLineTradeSettlement", "SpecifiedTradeSettlementLineMonetarySummation",
-                 "RateApplicablePercent"});
+                 "ApplicableHeaderTradeSettlement",
+                 "SpecifiedTradeSettlementHeaderMonetarySummation", "SpecifiedLineTradeAgreement",
+                 "SpecifiedLineTradeDelivery", "SpecifiedLineTradeSettlement",
+                 "SpecifiedTradeSettlementLineMonetarySummation", "RateApplicablePercent"});
     static const SyntaxPaths zugferd_1 = cii_paths(
         InvoiceSyntax::ZUGFERD_1,
         {{"rsm", ZUGFERD_1_ROOT_NAMESPACE},
@@ -456,9 +460,9 @@ class RecordReader {
         party.name = text(p.name, node);
         party.vat_id = text(p.vat_id, node);
         party.tax_number = text(p.tax_number, node);
-        party.address = PostalAddress{text(p.line_one, node),     text(p.line_two, node),
-                                      text(p.line_three, node),   text(p.postcode, node),
-                                      text(p.city, node),         text(p.country_subdivision, node),
+        party.address = PostalAddress{text(p.line_one, node),    text(p.line_two, node),
+                                      text(p.line_three, node),  text(p.postcode, node),
+                                      text(p.city, node),        text(p.country_subdivision, node),
                                       text(p.country_code, node)};
         party.contact = TradeContact{text(p.contact_name, node), text(p.contact_phone, node),
                                      text(p.contact_email, node)};

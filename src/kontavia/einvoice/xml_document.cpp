@@ -88,7 +88,8 @@ void initialise_libxml() {
 
 std::string malformed_message(const xmlParserCtxt& context) {
     std::string message(MALFORMED_MESSAGE);
-    if (context.lastError.line > 0) message += " (Zeile " + std::to_string(context.lastError.line) + ")";
+    if (context.lastError.line > 0)
+        message += " (Zeile " + std::to_string(context.lastError.line) + ")";
     return message + ".";
 }
 
@@ -120,8 +121,7 @@ XmlDocument XmlDocument::parse(std::string_view bytes) {
     return XmlDocument(document.release());
 }
 
-XPathQuery::XPathQuery(const XmlDocument& document,
-                       const std::vector<NamespaceBinding>& namespaces)
+XPathQuery::XPathQuery(const XmlDocument& document, const std::vector<NamespaceBinding>& namespaces)
     : root_(document.root()), context_(xmlXPathNewContext(document.handle())) {
     if (!context_) throw std::bad_alloc();
     for (const auto& [prefix, name] : namespaces) {

@@ -1,8 +1,8 @@
 // Routes of uploaded invoice documents and of the loan register.
 #include "kontavia/core/request_values.h"
+#include "kontavia/einvoice/e_invoice_upload.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
-#include "kontavia/einvoice/e_invoice_upload.h"
 #include "kontavia/storage/e_invoices_store.h"
 #include "kontavia/storage/invoice_documents_store.h"
 #include "kontavia/storage/loan_documents_store.h"

@@ -196,22 +196,25 @@ void HpdfDocument::attach_file(const EmbeddedFile& file) {
     status |= HPDF_Dict_AddName(stream, "Subtype", file.mime_type.c_str());
     status |= HPDF_Dict_AddNumber(parameters, "Size", static_cast<HPDF_INT32>(file.content.size()));
     status |= HPDF_Dict_Add(stream, "Params", parameters);
-    status |= HPDF_Stream_Write(stream->stream,
-                                reinterpret_cast<const HPDF_BYTE*>(file.content.data()),
-                                static_cast<HPDF_UINT>(file.content.size()));
+    status |=
+        HPDF_Stream_Write(stream->stream, reinterpret_cast<const HPDF_BYTE*>(file.content.data()),
+                          static_cast<HPDF_UINT>(file.content.size()));
 
     status |= HPDF_Dict_AddName(specification, "Type", "Filespec");
-    status |= HPDF_Dict_Add(specification, "F", HPDF_String_New(memory, file.name.c_str(), nullptr));
-    status |= HPDF_Dict_Add(specification, "UF", HPDF_String_New(memory, file.name.c_str(), nullptr));
+    status |=
+        HPDF_Dict_Add(specification, "F", HPDF_String_New(memory, file.name.c_str(), nullptr));
+    status |=
+        HPDF_Dict_Add(specification, "UF", HPDF_String_New(memory, file.name.c_str(), nullptr));
     status |= HPDF_Dict_Add(specification, "Desc",
                             HPDF_String_New(memory, file.description.c_str(), nullptr));
     status |= HPDF_Dict_AddName(specification, "AFRelationship", file.relationship.c_str());
     status |= HPDF_Dict_Add(stream_reference, "F", stream);
     status |= HPDF_Dict_Add(specification, "EF", stream_reference);
-    status |= HPDF_NameTree_Add(tree, HPDF_String_New(memory, file.name.c_str(), nullptr),
-                                specification);
+    status |=
+        HPDF_NameTree_Add(tree, HPDF_String_New(memory, file.name.c_str(), nullptr), specification);
 
-    auto* associated = static_cast<HPDF_Array>(HPDF_Dict_GetItem(pdf->catalog, "AF", HPDF_OCLASS_ARRAY));
+    auto* associated =
+        static_cast<HPDF_Array>(HPDF_Dict_GetItem(pdf->catalog, "AF", HPDF_OCLASS_ARRAY));
     if (associated == nullptr) {
         associated = HPDF_Array_New(memory);
         if (associated == nullptr) throw PdfError("PDF-Anhang konnte nicht eingebettet werden.");

@@ -85,8 +85,8 @@ json::object EInvoicesStore::create_e_invoice(const einvoice::EInvoiceUpload& up
 
     const UploadedPdf document_upload{pdf_name_of(upload.filename), pdf};
     const einvoice::EmbeddedEInvoice e_invoice{upload.filename, upload.xml, std::move(invoice)};
-    json::object document = InvoiceDocumentsStore(database_).create_invoice_document(
-        document_upload, e_invoice);
+    json::object document =
+        InvoiceDocumentsStore(database_).create_invoice_document(document_upload, e_invoice);
 
     std::vector<PartnerName> partners;
     {
@@ -94,7 +94,8 @@ json::object EInvoicesStore::create_e_invoice(const einvoice::EInvoiceUpload& up
         partners = read_partner_names(db);
     }
     const std::string document_id(document.at("id").as_string());
-    json::object record = e_invoice_answer(document_id, upload.filename, e_invoice.invoice, partners);
+    json::object record =
+        e_invoice_answer(document_id, upload.filename, e_invoice.invoice, partners);
     return json::object{{"document", std::move(document)}, {"e_invoice", std::move(record)}};
 }
 
