@@ -11,8 +11,6 @@ namespace kontavia::einvoice {
 namespace {
 
 constexpr std::string_view EURO = "EUR";
-// UNTDID 1001 codes of credit notes: the amounts would have to be booked as a reduction.
-const std::set<std::string, std::less<>> CREDIT_NOTE_TYPE_CODES{"81", "83", "381", "396", "532"};
 constexpr int SUPPORTED_RATES[] = {0, 7, 19};
 
 BookingSuggestion no_suggestion(std::string reason) { return {std::nullopt, std::move(reason)}; }
@@ -47,7 +45,8 @@ std::variant<int, std::string> single_rate(const EInvoice& invoice) {
 
 BookingSuggestion suggest_booking(const EInvoice& invoice,
                                   const std::vector<PartnerName>& partners) {
-    if (CREDIT_NOTE_TYPE_CODES.contains(invoice.type_code)) {
+    // A credit note would have to be booked as a reduction, not as an invoice.
+    if (is_credit_note(invoice.type_code)) {
         return no_suggestion("Gutschriften können nicht als Eingangsrechnung gebucht werden.");
     }
     if (invoice.currency != EURO) {

@@ -97,6 +97,11 @@ boost::json::object totals_json(const DocumentTotals& totals) {
 
 }  // namespace
 
+bool is_credit_note(std::string_view type_code) {
+    return type_code == "81" || type_code == "83" || type_code == "381" || type_code == "396" ||
+           type_code == "532";
+}
+
 std::string_view syntax_name(InvoiceSyntax syntax) {
     switch (syntax) {
         case InvoiceSyntax::CII:

@@ -29,6 +29,9 @@ enum class InvoiceSyntax {
 // "cii", "zugferd1" or "ubl".
 std::string_view syntax_name(InvoiceSyntax syntax);
 
+// True for the UNTDID 1001 type codes of credit notes (81, 83, 381, 396, 532).
+bool is_credit_note(std::string_view type_code);
+
 struct PostalAddress {
     std::string line_one;
     std::string line_two;

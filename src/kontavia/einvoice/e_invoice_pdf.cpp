@@ -35,12 +35,12 @@ constexpr double CELL_FONT_SIZE = 8;
 constexpr double RULE_WIDTH = 0.5;
 constexpr Padding CELL_PADDING{mm(1.5), mm(1.5), mm(1.5), mm(1.5)};
 
-// Two columns of party blocks; the text area is 174 mm minus 2 × 6 pt wide.
-const std::vector<double> PARTY_COLUMNS{mm(85), mm(85)};
-const std::vector<double> FACT_COLUMNS{mm(45), mm(125)};
-const std::vector<double> LINE_COLUMNS{mm(12), mm(58), mm(18), mm(14), mm(24), mm(16), mm(28)};
-const std::vector<double> ALLOWANCE_COLUMNS{mm(30), mm(80), mm(30), mm(30)};
-const std::vector<double> TAX_COLUMNS{mm(20), mm(20), mm(30), mm(30), mm(70)};
+// Column widths add up to 169 mm: the text area is 174 mm minus 2 × 6 pt (about 169.8 mm).
+const std::vector<double> PARTY_COLUMNS{mm(85), mm(84)};
+const std::vector<double> FACT_COLUMNS{mm(45), mm(124)};
+const std::vector<double> LINE_COLUMNS{mm(12), mm(57), mm(18), mm(14), mm(24), mm(16), mm(28)};
+const std::vector<double> ALLOWANCE_COLUMNS{mm(30), mm(79), mm(30), mm(30)};
+const std::vector<double> TAX_COLUMNS{mm(20), mm(20), mm(30), mm(30), mm(69)};
 const std::vector<double> TOTAL_COLUMNS{mm(60), mm(35)};
 
 constexpr double FOOTER_BASELINE = mm(10);
@@ -51,18 +51,16 @@ constexpr std::size_t FOOTER_MAX_CHARACTERS = 110;
 
 // PDF readers show attachment names as PDFDocEncoding; a name outside ASCII keeps its shape
 // with "_" in place of each other character.
+constexpr char32_t FIRST_PRINTABLE_ASCII = 0x20;
+constexpr char32_t LAST_PRINTABLE_ASCII = 0x7E;
+
 std::string ascii_file_name(std::string_view name) {
     std::string ascii;
     for (const char32_t c : decode_utf8(name)) {
-        ascii.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '_');
+        const bool printable = c >= FIRST_PRINTABLE_ASCII && c <= LAST_PRINTABLE_ASCII;
+        ascii.push_back(printable ? static_cast<char>(c) : '_');
     }
     return ascii;
-}
-
-// UNTDID 1001 codes of credit notes.
-bool is_credit_note(const std::string& type_code) {
-    return type_code == "381" || type_code == "396" || type_code == "532" || type_code == "81" ||
-           type_code == "83";
 }
 
 class Formatter {
