@@ -1,8 +1,8 @@
 #include "kontavia/exchange/import_request.h"
 
 #include "kontavia/core/base64.h"
-#include "kontavia/core/money.h"
 #include "kontavia/core/errors.h"
+#include "kontavia/core/money.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/exchange/import_file.h"
