@@ -34,7 +34,7 @@ namespace kontavia::bench {
 
 using SteadyClock = std::chrono::steady_clock;
 
-inline double seconds_since(SteadyClock::time_point start) {
+inline double elapsed_seconds(SteadyClock::time_point start) {
     return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
@@ -147,7 +147,7 @@ inline Output run_program(std::vector<std::string> arguments, const std::string&
     close(pipe_ends[0]);
     Output output;
     output.status = wait_for_exit(child);
-    output.seconds = seconds_since(start);
+    output.seconds = elapsed_seconds(start);
     output.bytes = counter.bytes();
     output.records = counter.records();
     return output;
@@ -228,7 +228,7 @@ inline Output http_call(int port, const std::string& method, const std::string& 
     }
     close(descriptor);
     Output output;
-    output.seconds = seconds_since(start);
+    output.seconds = elapsed_seconds(start);
     output.bytes = counter.bytes();
     output.records = counter.records();
     if (head.size() > 12) output.status = std::atoi(head.c_str() + 9);

@@ -1,4 +1,4 @@
-// Ledger benchmark: the figures of the server next to a reference program doing the same work on
+// BenchLedger benchmark: the figures of the server next to a reference program doing the same work on
 // the same machine, each printed as ours ÷ reference with the record and byte counts of both
 // sides. The server runs as its own process (build-bench/kontavia), so that its memory and its
 // start-up can be measured; the references are the sqlite3 shell, nginx with wrk, pdftotext and
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "../tests/fixtures/pdf/sample_business_documents.h"
+#include "bench_ledger.h"
 #include "bench_process.h"
 #include "kontavia/booking/booking_proposal.h"
 #include "kontavia/booking/invoice_request.h"
@@ -58,8 +59,6 @@ namespace {
 
 constexpr int RUNS = 5;
 constexpr int SHORT_RUNS = 9;
-constexpr int DAYS_OF_HISTORY = 730;
-constexpr int PARTNERS_PER_TYPE = 100;
 constexpr int POSTING_CLIENTS = 8;
 constexpr int POSTINGS_PER_CLIENT = 50;
 constexpr int DASHBOARD_MONTHS = 12;
@@ -74,144 +73,6 @@ constexpr const char* PASSWORD = "geheim123";
 constexpr const char* PBKDF2_ITERATIONS = "310000";
 constexpr auto SERVER_START_LIMIT = std::chrono::seconds(60);
 constexpr auto MEMORY_SETTLE_TIME = std::chrono::milliseconds(500);
-
-// The last DAYS_OF_HISTORY calendar days up to today, newest first.
-std::vector<std::string> history_dates(const CalendarDate& today) {
-    using namespace std::chrono;
-    const sys_days last{year{today.year} / month{static_cast<unsigned>(today.month)} /
-                        day{static_cast<unsigned>(today.day)}};
-    std::vector<std::string> dates;
-    for (int offset = 0; offset < DAYS_OF_HISTORY; ++offset) {
-        const year_month_day date{last - days{offset}};
-        dates.push_back(format_iso_date({static_cast<int>(date.year()),
-                                         static_cast<int>(static_cast<unsigned>(date.month())),
-                                         static_cast<int>(static_cast<unsigned>(date.day()))}));
-    }
-    return dates;
-}
-
-boost::json::object account(SQLite::Database& db, const std::string& code) {
-    SQLite::Statement query(db,
-                            "SELECT code, name, category, selectable, usage, allowed_tax_rate "
-                            "FROM accounts WHERE code = ?");
-    query.bind(1, code);
-    query.executeStep();
-    boost::json::object record{{"code", query.getColumn(0).getString()},
-                               {"selectable", query.getColumn(3).getInt() != 0},
-                               {"usage", query.getColumn(4).getString()}};
-    if (query.getColumn(5).isNull()) {
-        record["allowed_tax_rate"] = nullptr;
-    } else {
-        record["allowed_tax_rate"] = query.getColumn(5).getInt();
-    }
-    return record;
-}
-
-// Writes `invoice_count` invoices with their entries, half of them paid, in one transaction,
-// through the same booking rules and journal writer as the postings.
-void seed_ledger(const std::filesystem::path& database, const std::string& user_id,
-                 int invoice_count) {
-    SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
-    SQLite::Transaction transaction(db);
-    std::vector<std::string> customers;
-    std::vector<std::string> suppliers;
-    SQLite::Statement insert_partner(db,
-                                     "INSERT INTO partners (id, partner_number, partner_type, "
-                                     "name, created_at) VALUES (?, ?, ?, ?, ?)");
-    for (int index = 1; index <= PARTNERS_PER_TYPE; ++index) {
-        for (const bool customer : {true, false}) {
-            const std::string id = new_uuid4();
-            insert_partner.reset();
-            insert_partner.bind(1, id);
-            insert_partner.bind(2, format_dated_number(customer ? "K-" : "L-", index));
-            insert_partner.bind(3, customer ? "customer" : "supplier");
-            insert_partner.bind(4, (customer ? "Kunde " : "Lieferant ") + std::to_string(index));
-            insert_partner.bind(5, "2023-01-01T08:00:00+00:00");
-            insert_partner.exec();
-            (customer ? customers : suppliers).push_back(id);
-        }
-    }
-
-    const auto revenue_account = account(db, "8400");
-    const auto expense_account = account(db, "4930");
-    const std::string pdf = generate_business_document(pdf::testing::sample_invoice());
-    const auto dates = history_dates(*parse_iso_date(local_date(std::chrono::system_clock::now())));
-    std::map<std::string, int> sequence_of_date;
-    SQLite::Statement insert_invoice(
-        db,
-        "INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name, "
-        "partner_id, counter_account_code, net_cents, tax_rate, tax_cents, gross_cents, "
-        "description, generated_pdf_filename, generated_pdf_content, created_by_user_id, "
-        "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (int index = 0; index < invoice_count; ++index) {
-        const bool outgoing = index % 2 == 0;
-        const std::string& date = dates[static_cast<std::size_t>(index) % dates.size()];
-        const int partner = index / 2 % PARTNERS_PER_TYPE;
-        const std::string partner_name =
-            (outgoing ? "Kunde " : "Lieferant ") + std::to_string(partner + 1);
-        const std::string number =
-            outgoing ? format_dated_number(dated_document_prefix(*parse_iso_date(date)),
-                                           ++sequence_of_date[date])
-                     : "E-" + std::to_string(index);
-        const boost::json::object payload{{"invoice_type", outgoing ? "outgoing" : "incoming"},
-                                          {"invoice_number", number},
-                                          {"partner_name", partner_name},
-                                          {"invoice_date", date},
-                                          {"net_amount", 100 + index % 5000},
-                                          {"tax_rate", 19}};
-        const BookingProposal proposal = build_booking_proposal(
-            read_invoice_request(payload, {}, true), outgoing ? revenue_account : expense_account);
-        const std::string invoice_id = new_uuid4();
-        const std::string created_at = date + "T09:00:00+00:00";
-
-        insert_invoice.reset();
-        insert_invoice.bind(1, invoice_id);
-        insert_invoice.bind(2, std::string(invoice_type_name(proposal.invoice_type)));
-        insert_invoice.bind(3, proposal.invoice_number);
-        insert_invoice.bind(4, proposal.invoice_date);
-        insert_invoice.bind(5, proposal.partner_name);
-        insert_invoice.bind(6,
-                            (outgoing ? customers : suppliers)[static_cast<std::size_t>(partner)]);
-        insert_invoice.bind(7, proposal.counter_account_code);
-        insert_invoice.bind(8, proposal.net_cents);
-        insert_invoice.bind(9, proposal.tax_rate);
-        insert_invoice.bind(10, proposal.tax_cents);
-        insert_invoice.bind(11, proposal.gross_cents);
-        insert_invoice.bind(12, outgoing ? "Leistung gemäß Vereinbarung" : "");
-        if (outgoing) {
-            insert_invoice.bind(13, document_file_name("Rechnung", number));
-            insert_invoice.bind(14, pdf.data(), static_cast<int>(pdf.size()));
-        } else {
-            insert_invoice.bind(13);
-            insert_invoice.bind(14);
-        }
-        insert_invoice.bind(15, user_id);
-        insert_invoice.bind(16, created_at);
-        insert_invoice.exec();
-        insert_journal_entry(db,
-                             {new_uuid4(), invoice_id, "invoice", date, number,
-                              (outgoing ? "Ausgangsrechnung" : "Eingangsrechnung") +
-                                  std::string(ENTRY_PARTNER_SEPARATOR) + partner_name,
-                              user_id, created_at},
-                             proposal.lines);
-        if (index % 4 >= 2) continue;  // every second invoice of each type stays open
-
-        const std::int64_t gross = proposal.gross_cents;
-        const std::vector<BookingLine> payment =
-            outgoing
-                ? std::vector<BookingLine>{{"1200", gross, 0, "Zahlung über Bank"},
-                                           {"1400", 0, gross, "Zahlung: Ausgleich Forderung"}}
-                : std::vector<BookingLine>{{"1600", gross, 0, "Zahlung: Ausgleich Verbindlichkeit"},
-                                           {"1200", 0, gross, "Zahlung über Bank"}};
-        insert_journal_entry(db,
-                             {new_uuid4(), invoice_id, "payment", date, "Z1-" + number,
-                              (outgoing ? "Zahlung Ausgangsrechnung" : "Zahlung Eingangsrechnung") +
-                                  std::string(ENTRY_PARTNER_SEPARATOR) + partner_name,
-                              user_id, date + "T10:00:00+00:00"},
-                             payment);
-    }
-    transaction.commit();
-}
 
 // The first and last month key of the dashboard for today.
 std::pair<std::string, std::string> dashboard_months() {
@@ -352,7 +213,7 @@ class ServerProcess {
             if (probe >= 0) {
                 close(probe);
                 if (http_call(port_, "GET", "/api/config").status == 200) {
-                    return seconds_since(started_);
+                    return elapsed_seconds(started_);
                 }
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -367,9 +228,9 @@ class ServerProcess {
 };
 
 // A ledger database with one registered user and a valid session, in a fresh folder.
-class Ledger {
+class BenchLedger {
   public:
-    Ledger(const std::string& name, int invoice_count)
+    BenchLedger(const std::string& name, int invoice_count)
         : folder_(std::filesystem::temp_directory_path() / ("kontavia-bench-" + name)) {
         std::filesystem::remove_all(folder_);
         AccountingRepository repository(database());
@@ -388,9 +249,9 @@ class Ledger {
         const auto seeding = SteadyClock::now();
         seed_ledger(database(), user_id, invoice_count);
         std::printf("ledger of %d invoices written in %.1f s\n", invoice_count,
-                    seconds_since(seeding));
+                    elapsed_seconds(seeding));
     }
-    ~Ledger() {
+    ~BenchLedger() {
         if (std::getenv("KONTAVIA_BENCH_KEEP") == nullptr) std::filesystem::remove_all(folder_);
     }
 
@@ -433,14 +294,14 @@ std::filesystem::path write_file(const std::filesystem::path& path, const std::s
     return path;
 }
 
-Output run_sqlite(const Ledger& ledger, const View& view, const std::filesystem::path& script) {
+Output run_sqlite(const BenchLedger& ledger, const View& view, const std::filesystem::path& script) {
     return expect_status(run_program({"sqlite3", view.sqlite_mode, ledger.database().string()},
                                      script.string()),
                          0, "sqlite3");
 }
 
 // The answer times of the views, ours against the shell; returns our median per route.
-std::map<std::string, double> measure_views(const Ledger& ledger, const ServerProcess& server,
+std::map<std::string, double> measure_views(const BenchLedger& ledger, const ServerProcess& server,
                                             int runs) {
     std::map<std::string, double> ours;
     int index = 0;
@@ -462,7 +323,7 @@ std::map<std::string, double> measure_views(const Ledger& ledger, const ServerPr
 
 // Our journal and the document that SQLite builds hold the same values (ours writes ", " and
 // ": " and SQLite writes none, so the bytes differ).
-void check_nested_reference(const Ledger& ledger, const ServerProcess& server) {
+void check_nested_reference(const BenchLedger& ledger, const ServerProcess& server) {
     std::string ours;
     http_call(server.port(), "GET", "/api/journal", ledger.cookie(), "", &ours);
     const auto script = write_file(ledger.folder() / "nested.sql", nested_journal_sql() + ";\n");
@@ -486,7 +347,7 @@ void check_nested_reference(const Ledger& ledger, const ServerProcess& server) {
 }
 
 // Peak and remaining resident memory of a freshly started server around one GET /api/journal.
-void measure_journal_memory(const Ledger& ledger) {
+void measure_journal_memory(const BenchLedger& ledger) {
     ServerProcess server(ledger.database(), ledger.folder());
     std::this_thread::sleep_for(MEMORY_SETTLE_TIME);
     const std::size_t idle = resident_bytes(server.pid());
@@ -573,7 +434,7 @@ class NginxProcess {
     pid_t pid_ = 0;
 };
 
-void measure_profile_rate(const Ledger& ledger, const ServerProcess& server) {
+void measure_profile_rate(const BenchLedger& ledger, const ServerProcess& server) {
     std::string profile;
     expect_status(http_call(server.port(), "GET", "/api/profile", ledger.cookie(), "", &profile),
                   200, "profile");
@@ -638,7 +499,7 @@ std::string text_pdf_of_pages(int pages) {
     return pdf;
 }
 
-void measure_upload(const Ledger& ledger, const ServerProcess& server) {
+void measure_upload(const BenchLedger& ledger, const ServerProcess& server) {
     const std::vector<std::pair<std::string, std::string>> documents = {
         {"1 page", generate_business_document(pdf::testing::sample_invoice())},
         {std::to_string(FORTY_PAGES) + " pages", text_pdf_of_pages(FORTY_PAGES)}};
@@ -665,7 +526,7 @@ void measure_upload(const Ledger& ledger, const ServerProcess& server) {
 }
 
 // Start-up to the first 200 on the current file against the shell opening it for one query.
-void measure_startup(const Ledger& ledger) {
+void measure_startup(const BenchLedger& ledger) {
     const Comparison comparison = interleave(
         SHORT_RUNS,
         [&] {
@@ -681,7 +542,7 @@ void measure_startup(const Ledger& ledger) {
 }
 
 // One posting and one payment into the filled ledger, each the median of three.
-void measure_writes(const Ledger& ledger, const ServerProcess& server) {
+void measure_writes(const BenchLedger& ledger, const ServerProcess& server) {
     std::vector<std::string> open_invoices;
     {
         SQLite::Database db(ledger.database().string(), SQLite::OPEN_READONLY);
@@ -714,7 +575,7 @@ void measure_writes(const Ledger& ledger, const ServerProcess& server) {
 }
 
 void measure_postings() {
-    Ledger ledger("postings", 0);
+    BenchLedger ledger("postings", 0);
     ServerProcess server(ledger.database(), ledger.folder());
     std::atomic<int> failures{0};
     const std::string body = R"({"invoice_type": "outgoing", "invoice_number": "x", )"
@@ -734,7 +595,7 @@ void measure_postings() {
         });
     }
     for (auto& client : clients) client.join();
-    const double elapsed = seconds_since(start);
+    const double elapsed = elapsed_seconds(start);
     const int postings = POSTING_CLIENTS * POSTINGS_PER_CLIENT;
     std::printf(
         "postings: %d outgoing invoices with PDF from %d clients in %.2f s = %.0f per "
@@ -753,12 +614,12 @@ int main(int argc, char** argv) {
     try {
         std::map<std::string, double> small;
         {
-            Ledger ledger("views-small", sizes[0]);
+            BenchLedger ledger("views-small", sizes[0]);
             ServerProcess server(ledger.database(), ledger.folder());
             check_nested_reference(ledger, server);
             small = measure_views(ledger, server, RUNS);
         }
-        Ledger ledger("views-large", sizes[1]);
+        BenchLedger ledger("views-large", sizes[1]);
         std::printf("figures at %d invoices (medians of interleaved runs):\n", sizes[1]);
         measure_journal_memory(ledger);
         std::map<std::string, double> large;

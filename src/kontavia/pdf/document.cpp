@@ -14,7 +14,9 @@ namespace {
 class PageFlow {
   public:
     explicit PageFlow(const DocumentTemplate& document)
-        : template_(document), area_(document.page.text_area()) {}
+        : template_(document),
+          area_(document.page.text_area()),
+          pdf_(document.compress_page_contents) {}
 
     std::string run(const std::vector<Flowable>& story) {
         for (const Flowable& flowable : story) add(flowable);
@@ -26,6 +28,7 @@ class PageFlow {
             }
         }
         pdf_.set_info(template_.title, template_.author);
+        for (const EmbeddedFile& file : template_.attachments) pdf_.attach_file(file);
         return pdf_.save();
     }
 
