@@ -114,8 +114,7 @@ inline pid_t spawn_program(std::vector<std::string> arguments, const std::string
     std::vector<char*> envp = argument_vector(environment);
     std::vector<char*> argv = argument_vector(arguments);
     pid_t child = 0;
-    const int spawned =
-        posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error(arguments[0] + " could not be started");
     return child;
@@ -193,8 +192,9 @@ inline Output http_call(int port, const std::string& method, const std::string& 
     std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!cookie.empty()) request += "Cookie: " + cookie + "\r\n";
     if (!body.empty() || method == "POST") {
-        request += "Content-Type: application/json\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n";
+        request +=
+            "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\n";
     }
     request += "Connection: close\r\n\r\n";
     request += body;

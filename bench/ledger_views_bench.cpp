@@ -1,5 +1,5 @@
-// BenchLedger benchmark: the figures of the server next to a reference program doing the same work on
-// the same machine, each printed as ours ÷ reference with the record and byte counts of both
+// BenchLedger benchmark: the figures of the server next to a reference program doing the same work
+// on the same machine, each printed as ours ÷ reference with the record and byte counts of both
 // sides. The server runs as its own process (build-bench/kontavia), so that its memory and its
 // start-up can be measured; the references are the sqlite3 shell, nginx with wrk, pdftotext and
 // openssl.
@@ -189,8 +189,8 @@ class ServerProcess {
     ServerProcess(const std::filesystem::path& database, const std::filesystem::path& data_folder)
         : port_(free_port()) {
         started_ = SteadyClock::now();
-        pid_ = spawn_program({(own_folder() / "kontavia").string(), "--host", "127.0.0.1",
-                              "--port", std::to_string(port_), "--db", database.string()},
+        pid_ = spawn_program({(own_folder() / "kontavia").string(), "--host", "127.0.0.1", "--port",
+                              std::to_string(port_), "--db", database.string()},
                              "", -1, {"KONTAVIA_DATA_DIR=" + data_folder.string()});
         startup_seconds_ = wait_until_ready();
     }
@@ -234,16 +234,17 @@ class BenchLedger {
         : folder_(std::filesystem::temp_directory_path() / ("kontavia-bench-" + name)) {
         std::filesystem::remove_all(folder_);
         AccountingRepository repository(database());
-        const auto user = UsersStore(repository).register_user({{"username", USERNAME},
-                                                                {"password", PASSWORD},
-                                                                {"password_confirmation", PASSWORD},
-                                                                {"first_name", "Erika"},
-                                                                {"last_name", "Muster"},
-                                                                {"street", "Hauptstraße"},
-                                                                {"house_number", "5"},
-                                                                {"postal_code", "10115"},
-                                                                {"city", "Berlin"},
-                                                                {"company_name", "Muster Bau GmbH"}});
+        const auto user = UsersStore(repository)
+                              .register_user({{"username", USERNAME},
+                                              {"password", PASSWORD},
+                                              {"password_confirmation", PASSWORD},
+                                              {"first_name", "Erika"},
+                                              {"last_name", "Muster"},
+                                              {"street", "Hauptstraße"},
+                                              {"house_number", "5"},
+                                              {"postal_code", "10115"},
+                                              {"city", "Berlin"},
+                                              {"company_name", "Muster Bau GmbH"}});
         const std::string user_id(user.at("id").as_string());
         cookie_ = "kontavia_session=" + UsersStore(repository).create_session(user_id);
         const auto seeding = SteadyClock::now();
@@ -267,8 +268,8 @@ class BenchLedger {
 struct View {
     std::string route;
     std::string reference_name;
-    std::string sql;           // the same work for the sqlite3 shell
-    std::string sqlite_mode;   // "-json", or "-list" for SQL that builds its own JSON
+    std::string sql;          // the same work for the sqlite3 shell
+    std::string sqlite_mode;  // "-json", or "-list" for SQL that builds its own JSON
 };
 
 std::vector<View> views() {
@@ -294,10 +295,11 @@ std::filesystem::path write_file(const std::filesystem::path& path, const std::s
     return path;
 }
 
-Output run_sqlite(const BenchLedger& ledger, const View& view, const std::filesystem::path& script) {
-    return expect_status(run_program({"sqlite3", view.sqlite_mode, ledger.database().string()},
-                                     script.string()),
-                         0, "sqlite3");
+Output run_sqlite(const BenchLedger& ledger, const View& view,
+                  const std::filesystem::path& script) {
+    return expect_status(
+        run_program({"sqlite3", view.sqlite_mode, ledger.database().string()}, script.string()), 0,
+        "sqlite3");
 }
 
 // The answer times of the views, ours against the shell; returns our median per route.
@@ -306,13 +308,13 @@ std::map<std::string, double> measure_views(const BenchLedger& ledger, const Ser
     std::map<std::string, double> ours;
     int index = 0;
     for (const View& view : views()) {
-        const auto script = write_file(
-            ledger.folder() / ("view-" + std::to_string(index++) + ".sql"), view.sql);
+        const auto script =
+            write_file(ledger.folder() / ("view-" + std::to_string(index++) + ".sql"), view.sql);
         const Comparison comparison = interleave(
             runs,
             [&] {
-                return expect_status(
-                    http_call(server.port(), "GET", view.route, ledger.cookie()), 200, view.route);
+                return expect_status(http_call(server.port(), "GET", view.route, ledger.cookie()),
+                                     200, view.route);
             },
             [&] { return run_sqlite(ledger, view, script); });
         print_comparison("GET " + view.route, view.reference_name, comparison);
@@ -374,8 +376,8 @@ void measure_journal_memory(const BenchLedger& ledger) {
 double wrk_requests_per_second(const std::string& url, const std::string& cookie) {
     const auto output_file = std::filesystem::temp_directory_path() / "kontavia-bench-wrk.txt";
     const int descriptor = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> arguments = {"wrk", "-t", WRK_THREADS, "-c",
-                                          std::to_string(WRK_CONNECTIONS), "-d", WRK_DURATION};
+    std::vector<std::string> arguments = {
+        "wrk", "-t", WRK_THREADS, "-c", std::to_string(WRK_CONNECTIONS), "-d", WRK_DURATION};
     if (!cookie.empty()) {
         arguments.push_back("-H");
         arguments.push_back("Cookie: " + cookie);
@@ -406,11 +408,11 @@ class NginxProcess {
             "daemon off;\nworker_processes auto;\npid " + (prefix / "nginx.pid").string() +
             ";\nerror_log " + (prefix / "error.log").string() +
             ";\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n"
-            "  client_body_temp_path " + temp + "/body;\n  proxy_temp_path " + temp +
-            "/proxy;\n  fastcgi_temp_path " + temp + "/fastcgi;\n  uwsgi_temp_path " + temp +
-            "/uwsgi;\n  scgi_temp_path " + temp + "/scgi;\n  server {\n    listen 127.0.0.1:" +
-            std::to_string(port_) + ";\n    root " + (folder / "www").string() +
-            ";\n    default_type application/json;\n  }\n}\n";
+            "  client_body_temp_path " +
+            temp + "/body;\n  proxy_temp_path " + temp + "/proxy;\n  fastcgi_temp_path " + temp +
+            "/fastcgi;\n  uwsgi_temp_path " + temp + "/uwsgi;\n  scgi_temp_path " + temp +
+            "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n    root " +
+            (folder / "www").string() + ";\n    default_type application/json;\n  }\n}\n";
         write_file(prefix / "nginx.conf", config);
         pid_ = spawn_program({"nginx", "-p", prefix.string(), "-e", (prefix / "error.log").string(),
                               "-c", (prefix / "nginx.conf").string()},
@@ -445,8 +447,7 @@ void measure_profile_rate(const BenchLedger& ledger, const ServerProcess& server
     std::vector<double> reference;
     for (int run = 0; run < WRK_RUNS; ++run) {
         ours.push_back(wrk_requests_per_second(
-            "http://127.0.0.1:" + std::to_string(server.port()) + "/api/profile",
-            ledger.cookie()));
+            "http://127.0.0.1:" + std::to_string(server.port()) + "/api/profile", ledger.cookie()));
         reference.push_back(wrk_requests_per_second(
             "http://127.0.0.1:" + std::to_string(nginx.port()) + "/profile.json", ""));
     }
@@ -456,13 +457,13 @@ void measure_profile_rate(const BenchLedger& ledger, const ServerProcess& server
 }
 
 void measure_login(const ServerProcess& server) {
-    const std::string body = std::string(R"({"username": ")") + USERNAME +
-                             R"(", "password": ")" + PASSWORD + R"("})";
+    const std::string body =
+        std::string(R"({"username": ")") + USERNAME + R"(", "password": ")" + PASSWORD + R"("})";
     const Comparison comparison = interleave(
         SHORT_RUNS,
         [&] {
-            return expect_status(http_call(server.port(), "POST", "/api/auth/login", "", body),
-                                 200, "login");
+            return expect_status(http_call(server.port(), "POST", "/api/auth/login", "", body), 200,
+                                 "login");
         },
         [&] {
             return expect_status(
@@ -505,8 +506,8 @@ void measure_upload(const BenchLedger& ledger, const ServerProcess& server) {
         {std::to_string(FORTY_PAGES) + " pages", text_pdf_of_pages(FORTY_PAGES)}};
     for (const auto& [name, pdf] : documents) {
         const auto file = write_file(ledger.folder() / "upload.pdf", pdf);
-        const std::string body = R"({"filename": "Beleg.pdf", "content_base64": ")" +
-                                 encode_base64(pdf) + "\"}";
+        const std::string body =
+            R"({"filename": "Beleg.pdf", "content_base64": ")" + encode_base64(pdf) + "\"}";
         Comparison comparison = interleave(
             SHORT_RUNS,
             [&] {
@@ -520,8 +521,8 @@ void measure_upload(const BenchLedger& ledger, const ServerProcess& server) {
                                      0, "pdftotext");
             });
         comparison.ours_last.bytes = pdf.size();
-        print_comparison("upload " + name + " PDF (" + megabytes(pdf.size()) + ")",
-                         "pdftotext", comparison, false);
+        print_comparison("upload " + name + " PDF (" + megabytes(pdf.size()) + ")", "pdftotext",
+                         comparison, false);
     }
 }
 

@@ -31,7 +31,8 @@ constexpr std::int64_t LARGEST = std::numeric_limits<std::int64_t>::max();
 constexpr const char* OWNER_PLACEHOLDER = "<owner>";
 
 // Texts that the JSON writer must escape or pass through unchanged.
-const char* const AWKWARD_NAME = "Müller & Söhne \"Ölmühle\" \\ Tab\tNL\nCR\r\x01\x1f\x7f ß € 😀 \u2028";
+const char* const AWKWARD_NAME =
+    "Müller & Söhne \"Ölmühle\" \\ Tab\tNL\nCR\r\x01\x1f\x7f ß € 😀 \u2028";
 
 class ListAnswers : public BookkeepingApiTest {
   protected:
@@ -69,8 +70,8 @@ class ListAnswers : public BookkeepingApiTest {
             "address, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
         run(partner_sql, {"p-kunde", "K-0001", "customer", "Ärzte GmbH", "info@aerzte.de",
                           "+49 30 1", "Straße 1\nBerlin", "2025-01-02T08:00:00+00:00"});
-        run(partner_sql, {"p-lieferant", "L-0001", "supplier", AWKWARD_NAME, "", "",
-                          AWKWARD_NAME, "2025-01-03T08:00:00+00:00"});
+        run(partner_sql, {"p-lieferant", "L-0001", "supplier", AWKWARD_NAME, "", "", AWKWARD_NAME,
+                          "2025-01-03T08:00:00+00:00"});
         run(partner_sql, {"p-leer", "D-0001", "service_provider", "Öde Dienste", "", "", "",
                           "2025-01-04T08:00:00+00:00"});
         const std::string project_sql =
@@ -78,7 +79,8 @@ class ListAnswers : public BookkeepingApiTest {
             "created_at) VALUES (?, ?, ?, ?, ?, ?)";
         run(project_sql, {"pr-dach", "p-kunde", "P-1", "Dach „Süd“", "Ziegel\tund Lattung",
                           "2025-01-05T08:00:00+00:00"});
-        run(project_sql, {"pr-keller", "p-kunde", "P-2", "Keller", "", "2025-01-06T08:00:00+00:00"});
+        run(project_sql,
+            {"pr-keller", "p-kunde", "P-2", "Keller", "", "2025-01-06T08:00:00+00:00"});
 
         const std::string invoice_sql =
             "INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name, "
@@ -86,10 +88,10 @@ class ListAnswers : public BookkeepingApiTest {
             "gross_cents, description, generated_pdf_filename, generated_pdf_content, "
             "created_by_user_id, created_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        run(invoice_sql, {"i-gross", "outgoing", "05-03-2025-0001", "2025-03-05", "Ärzte GmbH",
-                          "p-kunde", "pr-dach", "8400", LARGEST, 19, 0, LARGEST - 11900,
-                          "Größte Summe", "Rechnung-05-03-2025-0001.pdf", "%PDF-1.4 stub", owner,
-                          "2025-03-05T09:00:00+00:00"});
+        run(invoice_sql,
+            {"i-gross", "outgoing", "05-03-2025-0001", "2025-03-05", "Ärzte GmbH", "p-kunde",
+             "pr-dach", "8400", LARGEST, 19, 0, LARGEST - 11900, "Größte Summe",
+             "Rechnung-05-03-2025-0001.pdf", "%PDF-1.4 stub", owner, "2025-03-05T09:00:00+00:00"});
         run(invoice_sql, {"i-awkward", "incoming", AWKWARD_NAME, "2025-03-05", AWKWARD_NAME,
                           "p-lieferant", nullptr, "4930", 10000, 19, 1900, 11900, AWKWARD_NAME,
                           nullptr, nullptr, nullptr, "2025-03-05T08:00:00+00:00"});
@@ -112,8 +114,8 @@ class ListAnswers : public BookkeepingApiTest {
                         "Ausgangsrechnung · Ärzte GmbH", owner, "2025-03-05T09:00:00+00:00"});
         run(line_sql, {"e-gross", "1400", LARGEST, 0, "Forderung"});
         run(line_sql, {"e-gross", "8400", 0, LARGEST, "Erlös"});
-        run(entry_sql, {"e-gross-pay", "i-gross", "payment", "2025-03-05", "Z1",
-                        "Zahlung", owner, "2025-03-05T10:00:00+00:00"});
+        run(entry_sql, {"e-gross-pay", "i-gross", "payment", "2025-03-05", "Z1", "Zahlung", owner,
+                        "2025-03-05T10:00:00+00:00"});
         run(line_sql, {"e-gross-pay", "1200", LARGEST, 0, "Bank"});
         run(line_sql, {"e-gross-pay", "1400", 0, LARGEST, "Ausgleich"});
         run(entry_sql, {"e-awkward", "i-awkward", "invoice", "2025-03-05", AWKWARD_NAME,
@@ -126,8 +128,8 @@ class ListAnswers : public BookkeepingApiTest {
         run(line_sql, {"e-partial", "1400", 11900, 0, ""});
         run(line_sql, {"e-partial", "8400", 0, 10000, ""});
         run(line_sql, {"e-partial", "1776", 0, 1900, ""});
-        run(entry_sql, {"e-partial-pay", "i-partial", "payment", "2025-02-10", "Z1",
-                        "Teilzahlung", owner, "2025-02-10T09:00:00+00:00"});
+        run(entry_sql, {"e-partial-pay", "i-partial", "payment", "2025-02-10", "Z1", "Teilzahlung",
+                        owner, "2025-02-10T09:00:00+00:00"});
         run(line_sql, {"e-partial-pay", "1000", 5000, 0, "Kasse"});
         run(line_sql, {"e-partial-pay", "1400", 0, 5000, ""});
         transaction.commit();
@@ -154,9 +156,10 @@ std::string recorded_path(const std::string& name) {
 TEST_F(ListAnswers, LongListsKeepTheirRecordedBytes) {
     write_fixture_ledger();
     const bool record = std::getenv("KONTAVIA_RECORD_LIST_ANSWERS") != nullptr;
-    for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>>{
-             {"journal", "/api/journal"}, {"invoices", "/api/invoices"},
-             {"partners", "/api/partners"}}) {
+    for (const auto& [name, target] :
+         std::vector<std::pair<std::string, std::string>>{{"journal", "/api/journal"},
+                                                          {"invoices", "/api/invoices"},
+                                                          {"partners", "/api/partners"}}) {
         const std::string text = answer_text(target);
         if (record) {
             std::ofstream(recorded_path(name), std::ios::binary) << text;
@@ -229,8 +232,8 @@ TEST_F(ListAnswers, ClientLeavingInTheMiddleOfALongAnswerLeavesTheServerServing)
         address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ASSERT_EQ(::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        const std::string request = "GET /api/journal HTTP/1.1\r\nHost: x\r\nCookie: " + cookie +
-                                    "\r\n\r\n";
+        const std::string request =
+            "GET /api/journal HTTP/1.1\r\nHost: x\r\nCookie: " + cookie + "\r\n\r\n";
         ASSERT_EQ(::send(descriptor, request.data(), request.size(), 0),
                   static_cast<ssize_t>(request.size()));
         char chunk[4096];

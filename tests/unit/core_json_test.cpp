@@ -136,6 +136,39 @@ TEST(JsonWriter, WritesDoublesInShortestRoundTripForm) {
     }
 }
 
+// Item by item, the writer gives the text that write_json gives for the same value.
+TEST(JsonWriter, ItemByItemEqualsTheWholeValue) {
+    const boost::json::value nested = {{"x", 1}, {"y", {1.5, nullptr, "ä\n"}}};
+    std::string text;
+    JsonWriter out(text);
+    out.begin_object();
+    out.key("empty_list");
+    out.begin_array();
+    out.end_array();
+    out.key("empty_object");
+    out.begin_object();
+    out.end_object();
+    out.key("list");
+    out.begin_array();
+    out.integer(-9223372036854775807 - 1);
+    out.boolean(false);
+    out.null();
+    out.number(1e16);
+    out.string("\"q\" \x01");
+    out.value(nested);
+    out.raw_value(R"({"raw": [1, 2]})");
+    out.end_array();
+    out.end_object();
+
+    const boost::json::value whole = {
+        {"empty_list", boost::json::array()},
+        {"empty_object", boost::json::object()},
+        {"list",
+         {-9223372036854775807 - 1, false, nullptr, 1e16, "\"q\" \x01", nested,
+          {{"raw", {1, 2}}}}}};
+    EXPECT_EQ(text, write_json(whole));
+}
+
 TEST(JsonWriter, CompactFormSortsMembersByCodePointAtEveryLevel) {
     const auto value = parse_json_text(
         R"({"b": {"d": 1, "c": "x\u0001"}, "a": [3, {"z": 0, "y": 1.5}], "ä": 1, "Z": true})");

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -49,15 +50,21 @@ constexpr std::size_t USUAL_LINE_BYTES = 192;
 
 // All journal lines in line order, kept compact (no JSON) until their entry is written: the
 // entries are read in journal order and the lines in line order, so each entry's lines are
-// looked up by its id.
+// looked up by its id. The index by entry id lives in a few large blocks that go back to the
+// system as a whole when the answer is written.
 class JournalLines {
   public:
     explicit JournalLines(SQLite::Database& db) {
+        lines_.reserve(static_cast<std::size_t>(
+            db.execAndGet("SELECT COUNT(*) FROM journal_lines").getInt64()));
         SQLite::Statement query(db, ledger_sql::JOURNAL_LINES);
         while (query.executeStep()) {
             const std::int32_t position = static_cast<std::int32_t>(lines_.size());
-            auto [entry, added] = entries_.try_emplace(query.getColumn(0).getString(),
-                                                       Range{position, position});
+            const SQLite::Column entry_id = query.getColumn(0);
+            auto [entry, added] = entries_.try_emplace(
+                std::pmr::string(entry_id.getText(), static_cast<std::size_t>(entry_id.getBytes()),
+                                 &index_memory_),
+                Range{position, position});
             if (!added) {
                 lines_[static_cast<std::size_t>(entry->second.last)].next = position;
                 entry->second.last = position;
@@ -74,7 +81,7 @@ class JournalLines {
     std::size_t size() const { return lines_.size(); }
 
     // Writes the members "lines", "debit_total_cents" and "credit_total_cents" of an entry.
-    void write_members(JsonWriter& out, const std::string& entry_id) const {
+    void write_members(JsonWriter& out, std::string_view entry_id) const {
         std::int64_t debit_total = 0;
         std::int64_t credit_total = 0;
         out.key("lines");
@@ -147,7 +154,16 @@ class JournalLines {
     std::unordered_map<std::string, std::size_t> account_index_;
     std::vector<Line> lines_;
     std::string texts_;
-    std::unordered_map<std::string, Range> entries_;
+    // Looks entries up by a view of the id, without making a string of it.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const {
+            return std::hash<std::string_view>{}(id);
+        }
+    };
+    std::pmr::monotonic_buffer_resource index_memory_;
+    std::pmr::unordered_map<std::pmr::string, Range, IdHash, std::equal_to<>> entries_{
+        &index_memory_};
 };
 
 }  // namespace
@@ -171,14 +187,14 @@ std::string LedgerStore::list_journal_json() const {
     const int id_column = shape.column_index("id");
     const int status_column = shape.column_index("invoice_status");
     out.begin_array();
-    std::string entry_id;
     while (entry_query.executeStep()) {
         out.begin_object();
         write_record_members(out, entry_query, shape);
         out.key("invoice_paid");
         out.boolean(entry_query.getColumn(status_column).getString() == "paid");
-        entry_id = entry_query.getColumn(id_column).getString();
-        lines.write_members(out, entry_id);
+        const SQLite::Column entry_id = entry_query.getColumn(id_column);
+        lines.write_members(
+            out, std::string_view(entry_id.getText(), static_cast<std::size_t>(entry_id.getBytes())));
         out.end_object();
     }
     out.end_array();

@@ -8,9 +8,14 @@
 namespace kontavia {
 
 bool is_flag_column(std::string_view column_name) {
-    static constexpr std::array<std::string_view, 8> FLAGS = {
-        "selectable",    "small_business", "active",  "contract_available", "depreciation_enabled",
-        "gwg_immediate", "gwg_eligibility_confirmed", "movable"};
+    static constexpr std::array<std::string_view, 8> FLAGS = {"selectable",
+                                                              "small_business",
+                                                              "active",
+                                                              "contract_available",
+                                                              "depreciation_enabled",
+                                                              "gwg_immediate",
+                                                              "gwg_eligibility_confirmed",
+                                                              "movable"};
     for (auto flag : FLAGS) {
         if (flag == column_name) return true;
     }

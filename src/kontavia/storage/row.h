@@ -27,8 +27,8 @@
 #pragma once
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <boost/json.hpp>
 
+#include <boost/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
