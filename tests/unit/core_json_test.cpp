@@ -160,12 +160,16 @@ TEST(JsonWriter, ItemByItemEqualsTheWholeValue) {
     out.end_array();
     out.end_object();
 
-    const boost::json::value whole = {
-        {"empty_list", boost::json::array()},
-        {"empty_object", boost::json::object()},
-        {"list",
-         {-9223372036854775807 - 1, false, nullptr, 1e16, "\"q\" \x01", nested,
-          {{"raw", {1, 2}}}}}};
+    const boost::json::value whole = {{"empty_list", boost::json::array()},
+                                      {"empty_object", boost::json::object()},
+                                      {"list",
+                                       {-9223372036854775807 - 1,
+                                        false,
+                                        nullptr,
+                                        1e16,
+                                        "\"q\" \x01",
+                                        nested,
+                                        {{"raw", {1, 2}}}}}};
     EXPECT_EQ(text, write_json(whole));
 }
 

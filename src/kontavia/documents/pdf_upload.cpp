@@ -1,11 +1,11 @@
 #include "kontavia/documents/pdf_upload.h"
 
+#include <optional>
+
 #include "kontavia/core/base64.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
-
-#include <optional>
 
 namespace kontavia {
 namespace {

@@ -193,8 +193,8 @@ std::string LedgerStore::list_journal_json() const {
         out.key("invoice_paid");
         out.boolean(entry_query.getColumn(status_column).getString() == "paid");
         const SQLite::Column entry_id = entry_query.getColumn(id_column);
-        lines.write_members(
-            out, std::string_view(entry_id.getText(), static_cast<std::size_t>(entry_id.getBytes())));
+        lines.write_members(out, std::string_view(entry_id.getText(),
+                                                  static_cast<std::size_t>(entry_id.getBytes())));
         out.end_object();
     }
     out.end_array();

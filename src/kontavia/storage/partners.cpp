@@ -220,8 +220,8 @@ std::string PartnersStore::list_partners_json() const {
             JsonWriter& out = writer->second;
             out.begin_object();
             write_record_members(out, project_query, shape);
-            write_totals(out, totals.of(totals.projects,
-                                        project_query.getColumn(id_column).getString()));
+            write_totals(
+                out, totals.of(totals.projects, project_query.getColumn(id_column).getString()));
             out.end_object();
         }
         for (auto& [partner_id, writer] : writers) writer.end_array();

@@ -35,17 +35,17 @@ namespace kontavia {
 // this kind that is moved into a plain SQLite::Database simply closes at the end. Belongs to
 // one thread.
 class Connection : public SQLite::Database {
-public:
-  Connection(Connection&& other) noexcept = default;
-  Connection& operator=(Connection&&) = delete;
-  ~Connection();
+  public:
+    Connection(Connection&& other) noexcept = default;
+    Connection& operator=(Connection&&) = delete;
+    ~Connection();
 
-private:
-  friend class AccountingRepository;
-  Connection(SQLite::Database&& database, std::uint64_t repository_id)
-      : SQLite::Database(std::move(database)), repository_id_(repository_id) {}
+  private:
+    friend class AccountingRepository;
+    Connection(SQLite::Database&& database, std::uint64_t repository_id)
+        : SQLite::Database(std::move(database)), repository_id_(repository_id) {}
 
-  std::uint64_t repository_id_;
+    std::uint64_t repository_id_;
 };
 
 class AccountingRepository {

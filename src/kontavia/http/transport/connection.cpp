@@ -1,11 +1,9 @@
 #include "kontavia/http/transport/connection.h"
 
-#include "kontavia/core/errors.h"
-
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,8 @@
 #include <chrono>
 #include <iostream>
 #include <limits>
+
+#include "kontavia/core/errors.h"
 
 namespace kontavia {
 
