@@ -466,7 +466,8 @@ TEST(HttpDispatch, ForeignSitesCannotRegisterOrChangeData) {
     for (const std::string& origin : {"http://attacker.example:" + port, std::string("null"),
                                      "http://127.0.0.1:" + std::to_string(server.port() + 1),
                                      "https://127.0.0.1:" + port}) {
-        const auto answer = server.request("POST", "/api/auth/register", registration, from(origin));
+        const auto answer =
+            server.request("POST", "/api/auth/register", registration, from(origin));
         EXPECT_EQ(answer.status, 403) << origin;
         EXPECT_EQ(answer.body, foreign) << origin;
     }
@@ -480,8 +481,8 @@ TEST(HttpDispatch, ForeignSitesCannotRegisterOrChangeData) {
     for (const std::string& origin : {"http://localhost:" + port, "http://[::1]:" + port}) {
         auto headers = from(origin);
         headers.emplace_back("Cookie", cookie);
-        EXPECT_EQ(server.request("PUT", "/api/profile", R"({"city": "Köln"})", headers).status, 200)
-            << origin;
+        const auto answer = server.request("PUT", "/api/profile", R"({"city": "Köln"})", headers);
+        EXPECT_EQ(answer.status, 200) << origin;
     }
     EXPECT_EQ(server.put("/api/profile", {{"city", "Bonn"}}, cookie).status, 200);
 

@@ -295,7 +295,7 @@ TEST(HttpTransport, TheHandlerDecidesWhetherTheBodyIsReadAndAnUnreadOneEndsTheCo
     EchoListener server;
     const std::string answer = server.exchange(
         "POST /read HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd"
-        "POST /skip HTTP/1.1\r\nContent-Length: 37\r\n\r\n"
+        "POST /skip HTTP/1.1\r\nContent-Length: 43\r\n\r\n"
         "GET /smuggled HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_NE(answer.find("\r\n\r\n/read:abcd"), std::string::npos) << answer;
     EXPECT_NE(answer.find("Connection: close\r\n\r\n/skip"), std::string::npos) << answer;
@@ -320,9 +320,10 @@ TEST(HttpTransport, MethodsWithoutHandlerAndBrokenRequestsGetTheErrorPage) {
 
 TEST(HttpTransport, PersistentConnectionsServeSeveralRequests) {
     TestServer server;
-    const std::string two = "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
-                            "POST /api/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}"
-                            "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string two =
+        "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+        "POST /api/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}"
+        "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     const std::string answer = server.raw_exchange(two);
     EXPECT_EQ(answer.find("HTTP/1.1 200 OK"), 0u);
     const std::size_t second = answer.find("HTTP/1.1 401 Unauthorized");
@@ -334,8 +335,9 @@ TEST(HttpTransport, UnreadBodyIsNeverTakenForTheNextRequest) {
     TestServer server;
     // A GET with a body: the body is not read, and the connection ends after the answer, so the
     // smuggled second request is never answered.
-    const std::string smuggled = "GET /api/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 37\r\n\r\n"
-                                 "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string smuggled =
+        "GET /api/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 45\r\n\r\n"
+        "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     const std::string answer = server.raw_exchange(smuggled);
     EXPECT_EQ(answer.find("HTTP/1.1 404"), 0u);
     EXPECT_EQ(answer.find("app_version"), std::string::npos);
@@ -516,7 +518,8 @@ TEST(HttpTransport, VanishingAndSilentClientsDoNotDisturbOthers) {
         // Clients that ask for a large file and vanish before reading the answer.
         asio::ip::tcp::socket socket(io);
         socket.connect(endpoint);
-        asio::write(socket, asio::buffer(std::string("GET /big.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
+        asio::write(socket,
+                    asio::buffer(std::string("GET /big.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
         socket.set_option(asio::socket_base::linger(true, 0));
         socket.close();
     }

@@ -1,10 +1,10 @@
 // The login throttle on its own, with a clock the test moves: the sliding window of failures,
 // the lockout and the relock after it, and the bound on the names it remembers.
-#include "kontavia/storage/login_throttle.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include "kontavia/storage/login_throttle.h"
 
 namespace kontavia {
 namespace {

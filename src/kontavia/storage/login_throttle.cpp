@@ -27,8 +27,9 @@ void LoginThrottle::record_failure(const std::string& name) {
     }
     Failures& failures = *found->second;
     // Failures older than the window no longer count.
-    const auto recent = std::find_if(failures.times.begin(), failures.times.begin() + failures.count,
-                                     [&](TimePoint at) { return now - at < FAILED_LOGIN_WINDOW; });
+    const auto recent =
+        std::find_if(failures.times.begin(), failures.times.begin() + failures.count,
+                     [&](TimePoint at) { return now - at < FAILED_LOGIN_WINDOW; });
     const auto expired = static_cast<std::size_t>(recent - failures.times.begin());
     std::move(recent, failures.times.begin() + failures.count, failures.times.begin());
     failures.count -= expired;

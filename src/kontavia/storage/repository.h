@@ -1,7 +1,7 @@
 // AccountingRepository: the database owner of the process. It holds the database path, the clock,
-// the registration lock and the login throttle, and it knows the connection rules and the start-up; it offers no
-// operation of its own. The operations live in one store per area, each a cheap view over the
-// owner, constructed where it is used:
+// the registration lock and the login throttle, and it knows the connection rules and the
+// start-up; it offers no operation of its own. The operations live in one store per area, each a
+// cheap view over the owner, constructed where it is used:
 //
 //   InvoicingStore invoicing(repository);       // storage/invoicing_store.h
 //   auto invoices = invoicing.list_invoices();

@@ -1,8 +1,8 @@
 #include "kontavia/http/transport/own_site.h"
 
-#include "kontavia/core/unicode.h"
-
 #include <algorithm>
+
+#include "kontavia/core/unicode.h"
 
 namespace kontavia {
 namespace {
@@ -35,7 +35,9 @@ std::optional<Authority> split_authority(std::string_view text) {
 }  // namespace
 
 OwnSite::OwnSite(std::string_view bound_host, int port, bool loopback)
-    : names_{"127.0.0.1", "localhost", "[::1]"}, port_(std::to_string(port)), check_host_(loopback) {
+    : names_{"127.0.0.1", "localhost", "[::1]"},
+      port_(std::to_string(port)),
+      check_host_(loopback) {
     const std::string bound = to_lower_ascii(bound_host);
     if (!bound.empty() && std::find(names_.begin(), names_.end(), bound) == names_.end()) {
         names_.push_back(bound);

@@ -1,8 +1,8 @@
 // Small questions and answers about the schema of an open connection, used by the start-up:
-// which tables exist, which columns and unique indexes a table has, whether tables hold rows, the stored schema
-// version, and adding the columns a table lacks. Table names must be names of the fixed schema
-// (checked; a name that is not one is a programming error); columns are read with bound
-// parameters.
+// which tables exist, which columns and unique indexes a table has, whether tables hold rows,
+// the stored schema version, and adding the columns a table lacks. Table names must be names of
+// the fixed schema (checked; a name that is not one is a programming error); columns and indexes
+// are read with bound parameters.
 //
 // Free functions on a connection the caller owns; not thread-safe beyond that connection.
 #pragma once
