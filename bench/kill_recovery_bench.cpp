@@ -289,8 +289,12 @@ int main(int argc, char** argv) {
     const fs::path folder =
         fs::temp_directory_path() / ("kontavia-kill-" + std::to_string(::getpid()));
     fs::create_directories(folder);
+    // A private copy of the program, so that a rebuild during the run cannot disturb a start.
+    Options run_options = options;
+    run_options.kontavia = folder / "kontavia";
+    fs::copy_file(options.kontavia, run_options.kontavia);
     const int port = free_port();
-    KontaviaProcess kontavia(options, folder, port);
+    KontaviaProcess kontavia(run_options, folder, port);
     Acknowledged acknowledged;
     Faults faults;
     std::mt19937 random(std::random_device{}());
