@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "kontavia/core/unicode.h"
 
@@ -55,8 +56,13 @@ class FoldedName {
   public:
     explicit FoldedName(std::string_view name) : folded_(casefold_full(name)) {}
 
+    // `keyword` is written in lower case; only one with letters beyond ASCII ("ä", "ß") needs
+    // folding itself.
     bool contains(std::string_view keyword) const {
-        return folded_.find(casefold_full(keyword)) != std::string::npos;
+        const bool ascii = std::all_of(keyword.begin(), keyword.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        return folded_.find(ascii ? std::string(keyword) : casefold_full(keyword)) !=
+               std::string::npos;
     }
     bool contains_any(std::initializer_list<std::string_view> keywords) const {
         return std::any_of(keywords.begin(), keywords.end(),
@@ -151,14 +157,21 @@ BwaReport build_bwa_report(const std::vector<BwaMonthRow>& rows, int year) {
         for (const BwaLine& line : section.lines) report.values.push_back({line.key, {}});
     }
 
+    // Each account appears in up to twelve rows; it is classified once.
+    std::unordered_map<std::string, BwaSeries*> line_of_account;
     for (const BwaMonthRow& row : rows) {
         if (row.month_number < 1 || row.month_number > BWA_MONTHS) {
             throw std::invalid_argument("BWA month out of range: " +
                                         std::to_string(row.month_number));
         }
-        const std::string_view key = classify_bwa_account(row.code, row.name, row.category);
-        auto line = std::find_if(report.values.begin(), report.values.end(),
-                                 [key](const BwaSeries& series) { return series.key == key; });
+        const std::string account_key = row.code + '\0' + row.name + '\0' + row.category;
+        BwaSeries*& line = line_of_account[account_key];
+        if (line == nullptr) {
+            const std::string_view key = classify_bwa_account(row.code, row.name, row.category);
+            line = &*std::find_if(report.values.begin(), report.values.end(),
+                                  [key](const BwaSeries& series) { return series.key == key; });
+        }
+        const std::string_view key = line->key;
         line->months[row.month_number - 1] += row.amount_cents;
         report.account_assignments.push_back(
             {row.code, row.name, row.category, key, row.month_number, row.amount_cents});
