@@ -31,6 +31,7 @@
 
 #include "../tests/fixtures/pdf/sample_business_documents.h"
 #include "kontavia/booking/booking_proposal.h"
+#include "kontavia/booking/invoice_request.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/dates.h"
 #include "kontavia/core/uuid.h"
@@ -40,6 +41,7 @@
 #include "kontavia/storage/ledger_sql.h"
 #include "kontavia/storage/numbering.h"
 #include "kontavia/storage/repository.h"
+#include "kontavia/storage/users_store.h"
 
 extern char** environ;
 
@@ -196,8 +198,8 @@ void seed_ledger(const std::filesystem::path& database, const std::string& user_
                                           {"invoice_date", date},
                                           {"net_amount", 100 + index % 5000},
                                           {"tax_rate", 19}};
-        const BookingProposal proposal =
-            build_booking_proposal(payload, outgoing ? revenue_account : expense_account);
+        const BookingProposal proposal = build_booking_proposal(
+            read_invoice_request(payload, {}, true), outgoing ? revenue_account : expense_account);
         const std::string invoice_id = new_uuid4();
         const std::string created_at = date + "T09:00:00+00:00";
 
@@ -216,7 +218,7 @@ void seed_ledger(const std::filesystem::path& database, const std::string& user_
         insert_invoice.bind(11, proposal.gross_cents);
         insert_invoice.bind(12, outgoing ? "Leistung gemäß Vereinbarung" : "");
         if (outgoing) {
-            insert_invoice.bind(13, AccountingRepository::_pdf_filename("Rechnung", number));
+            insert_invoice.bind(13, document_file_name("Rechnung", number));
             insert_invoice.bind(14, pdf.data(), static_cast<int>(pdf.size()));
         } else {
             insert_invoice.bind(13);
@@ -293,18 +295,19 @@ class Ledger {
         : folder_(std::filesystem::temp_directory_path() / ("kontavia-bench-" + name)) {
         std::filesystem::remove_all(folder_);
         repository_ = std::make_shared<AccountingRepository>(folder_ / "accounting.db");
-        const auto user = repository_->register_user({{"username", "inhaber"},
-                                                      {"password", "geheim123"},
-                                                      {"password_confirmation", "geheim123"},
-                                                      {"first_name", "Erika"},
-                                                      {"last_name", "Muster"},
-                                                      {"street", "Hauptstraße"},
-                                                      {"house_number", "5"},
-                                                      {"postal_code", "10115"},
-                                                      {"city", "Berlin"},
-                                                      {"company_name", "Muster Bau GmbH"}});
+        const auto user = UsersStore(*repository_)
+                              .register_user({{"username", "inhaber"},
+                                              {"password", "geheim123"},
+                                              {"password_confirmation", "geheim123"},
+                                              {"first_name", "Erika"},
+                                              {"last_name", "Muster"},
+                                              {"street", "Hauptstraße"},
+                                              {"house_number", "5"},
+                                              {"postal_code", "10115"},
+                                              {"city", "Berlin"},
+                                              {"company_name", "Muster Bau GmbH"}});
         user_id_ = std::string(user.at("id").as_string());
-        cookie_ = "kontavia_session=" + repository_->create_session(user_id_);
+        cookie_ = "kontavia_session=" + UsersStore(*repository_).create_session(user_id_);
         server_ =
             std::make_unique<AccountingHTTPServer>(repository_, "127.0.0.1", 0, folder_, false);
         serving_ = std::thread([this] { server_->serve(false); });

@@ -6,6 +6,7 @@
 #include "kontavia/shell/desktop.h"
 #include "kontavia/shell/runtime_paths.h"
 #include "kontavia/shell/start_errors.h"
+#include "kontavia/shell/updater.h"
 
 #include <csignal>
 
@@ -38,6 +39,8 @@ int main(int argc, char* argv[]) {
                 open_in_browser(address);
                 return 0;
             }
+            // A started installer replaces this program; it must not start the server.
+            if (!options.skip_update_check && maybe_launch_update()) return 0;
             start_browser_opener(address);
         }
         run_server(options.host, options.port, options.db, static_directory());

@@ -178,6 +178,29 @@ TEST(Clock, LocalDateAndYearFollowTheMachineTimeZone) {
     tzset();
 }
 
+TEST(Clock, LocalTimestampCarriesTheOffsetFromUtc) {
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    const TimePoint instant = parse_utc_timestamp("2025-03-05T13:07:09+00:00");
+    const std::pair<const char*, const char*> cases[] = {
+        {"UTC", "2025-03-05T13:07:09+00:00"},
+        {"Europe/Berlin", "2025-03-05T14:07:09+01:00"},
+        {"XYZ+3:30", "2025-03-05T09:37:09-03:30"},
+        {"Asia/Kathmandu", "2025-03-05T18:52:09+05:45"},
+    };
+    for (const auto& [zone, expected] : cases) {
+        setenv("TZ", zone, 1);
+        tzset();
+        EXPECT_EQ(local_timestamp(instant + std::chrono::milliseconds(999)), expected) << zone;
+    }
+    if (saved) {
+        setenv("TZ", previous.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
 TEST(Clock, FixedClockStandsStillUntilMoved) {
     FixedClock clock(parse_utc_timestamp("2025-12-31T23:59:30+00:00"));
     EXPECT_EQ(clock.now(), clock.now());

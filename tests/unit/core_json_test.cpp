@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace kontavia::testing {
 namespace {
@@ -30,6 +31,26 @@ TEST(JsonReader, RefusesWhatIsNotStrictJson) {
         nested_arrays(MAX_JSON_DEPTH + 1),
     };
     for (const auto& text : cases) EXPECT_EQ(parse_json_text(text), std::nullopt) << text;
+}
+
+TEST(JsonReader, NamesWhyTextIsRefused) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"name\": \"M\xFCller\"}", "kein gültiges UTF-8"},
+        {nested_arrays(100000), "mehr als 64 Ebenen verschachtelt"},
+        {"", "unvollständig"},
+        {"{\"a\": 1", "unvollständig"},
+        {"{'a': 1}", "Syntaxfehler bei Byte 2"},
+        {"[1, 2,]", "Syntaxfehler bei Byte 7"},
+        {"{} {}", "überzählige Zeichen ab Byte 4"},
+    };
+    for (const auto& [text, failure] : cases) {
+        const JsonReadResult read = read_json_text(text);
+        EXPECT_EQ(read.value, std::nullopt) << text.substr(0, 40);
+        EXPECT_EQ(read.failure, failure) << text.substr(0, 40);
+    }
+    const JsonReadResult good = read_json_text(" {\"a\": [1]} ");
+    ASSERT_TRUE(good.value.has_value());
+    EXPECT_EQ(good.failure, "");
 }
 
 TEST(JsonReader, AcceptsTheDeepestAllowedNestingAndEscapes) {

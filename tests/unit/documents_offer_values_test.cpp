@@ -48,7 +48,7 @@ std::string error_of(const json::object& payload) {
 
 std::string quantity_error(const json::value& value, int position_number = 1) {
     try {
-        (void)_quantity_to_millis(value, position_number);
+        (void)quantity_to_millis(value, position_number);
     } catch (const AccountingError& error) {
         return error.what();
     }
@@ -66,7 +66,7 @@ TEST(DocumentsOfferValues, QuantitiesInThousandths) {
     };
     for (const Case& c : accepted) {
         SCOPED_TRACE(json::serialize(c.value));
-        EXPECT_EQ(_quantity_to_millis(c.value, 1), c.millis);
+        EXPECT_EQ(quantity_to_millis(c.value, 1), c.millis);
     }
 
     const std::string invalid = "Die Menge in Position 1 ist ungültig.";
@@ -99,7 +99,7 @@ TEST(DocumentsOfferValues, QuantitiesInThousandths) {
 TEST(DocumentsOfferValues, QuantityText) {
     const std::vector<std::pair<std::int64_t, std::string>> cases = {
         {1000, "1"}, {1500, "1.5"}, {1250, "1.25"}, {1, "0.001"}, {1000000000, "1000000"}};
-    for (const auto& [millis, text] : cases) EXPECT_EQ(_quantity_text(millis), text);
+    for (const auto& [millis, text] : cases) EXPECT_EQ(quantity_text(millis), text);
 }
 
 TEST(DocumentsOfferValues, ValuesOfAValidOffer) {

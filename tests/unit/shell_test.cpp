@@ -3,6 +3,7 @@
 // from KONTAVIA_DATA_DIR, LOCALAPPDATA or the home directory.
 #include "kontavia/shell/command_line.h"
 #include "kontavia/shell/runtime_paths.h"
+#include "support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -127,34 +128,6 @@ TEST(CommandLine, VersionAndHelpPrintAndEndNormally) {
         EXPECT_EQ(help.find("skip-update-check"), std::string::npos) << help;
     }
 }
-
-// Sets environment variables for one test and restores the previous values afterwards.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            const char* value = std::getenv(name);
-            saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-    static void set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
-
-  private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 // A home directory of its own in the temporary folder, with links resolved.
 class DataDirectoryTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "kontavia/core/dates.h"
 
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
@@ -61,6 +62,20 @@ std::string local_date(TimePoint instant) {
     char buffer[16];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &parts);
     return buffer;
+}
+
+std::string local_timestamp(TimePoint instant) {
+    const std::tm parts = local_tm(std::chrono::floor<std::chrono::seconds>(instant));
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &parts);
+    // Time zone offsets lie within a day, so hours and minutes have two digits each.
+    const long offset_minutes = parts.tm_gmtoff / 60;
+    const int magnitude = static_cast<int>((offset_minutes < 0 ? -offset_minutes : offset_minutes) %
+                                           (24 * 60));
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%c%02d:%02d", offset_minutes < 0 ? '-' : '+',
+                  magnitude / 60, magnitude % 60);
+    return std::string(buffer) + offset;
 }
 
 int local_year(TimePoint instant) { return local_tm(instant).tm_year + 1900; }

@@ -49,6 +49,10 @@ TimePoint parse_utc_timestamp(std::string_view text);
 // The local calendar date of `instant` as "YYYY-MM-DD" (the machine's time zone).
 std::string local_date(TimePoint instant);
 
+// "YYYY-MM-DDTHH:MM:SS+HH:MM": `instant` in the machine's time zone to the second, with its offset
+// from UTC ("2025-03-05T14:07:09+01:00").
+std::string local_timestamp(TimePoint instant);
+
 // The local calendar year of `instant`.
 int local_year(TimePoint instant);
 

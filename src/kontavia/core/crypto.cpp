@@ -48,6 +48,36 @@ std::string sha256_bytes(std::string_view bytes) {
 
 std::string sha256_hex(std::string_view bytes) { return to_hex(sha256_bytes(bytes)); }
 
+struct Sha256Stream::Context {
+    struct Deleter {
+        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Deleter> handle{EVP_MD_CTX_new()};
+};
+
+Sha256Stream::Sha256Stream() : context_(std::make_unique<Context>()) {
+    if (!context_->handle || EVP_DigestInit_ex(context_->handle.get(), EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 nicht verfügbar");
+    }
+}
+
+Sha256Stream::~Sha256Stream() = default;
+
+void Sha256Stream::update(std::string_view bytes) {
+    if (EVP_DigestUpdate(context_->handle.get(), bytes.data(), bytes.size()) != 1) {
+        throw std::runtime_error("SHA-256 fehlgeschlagen");
+    }
+}
+
+std::string Sha256Stream::finish_hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_->handle.get(), digest, &length) != 1) {
+        throw std::runtime_error("SHA-256 fehlgeschlagen");
+    }
+    return to_hex(std::string_view(reinterpret_cast<const char*>(digest), length));
+}
+
 std::string random_bytes(std::size_t count) {
     std::string out(count, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1) {

@@ -1,6 +1,7 @@
 // Cryptographic primitives from OpenSSL's libcrypto. Thread-safe.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,29 @@ std::string sha256_hex(std::string_view bytes);
 
 // SHA-256 of `bytes` as 32 raw bytes.
 std::string sha256_bytes(std::string_view bytes);
+
+// SHA-256 over data that arrives in pieces, for files too large to hold in memory.
+//
+//   Sha256Stream hash;
+//   hash.update(block1);
+//   hash.update(block2);
+//   std::string hex = hash.finish_hex();  // 64 lower-case hexadecimal digits
+//
+// Owns its OpenSSL context. Not thread-safe; one per computation. finish_hex() ends it.
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+    void update(std::string_view bytes);
+    std::string finish_hex();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
 
 // `count` bytes from the operating system's secure random source. Throws on failure.
 std::string random_bytes(std::size_t count);

@@ -196,15 +196,28 @@ private:
 
 }  // namespace
 
-std::optional<boost::json::value> parse_json_text(std::string_view text) {
-    if (!is_valid_utf8(text)) return std::nullopt;
+JsonReadResult read_json_text(std::string_view text) {
+    if (!is_valid_utf8(text)) return {std::nullopt, "kein gültiges UTF-8"};
     boost::json::parse_options options;
     options.max_depth = MAX_JSON_DEPTH;
     boost::json::basic_parser<ExactNumberHandler> parser(options);
     boost::json::error_code error;
     const std::size_t used = parser.write_some(false, text.data(), text.size(), error);
-    if (error || used != text.size() || !parser.done()) return std::nullopt;
-    return parser.handler().release();
+    if (error == boost::json::error::too_deep) {
+        return {std::nullopt, "mehr als " + std::to_string(MAX_JSON_DEPTH) + " Ebenen verschachtelt"};
+    }
+    if (error == boost::json::error::incomplete || (!error && !parser.done())) {
+        return {std::nullopt, "unvollständig"};
+    }
+    if (error) return {std::nullopt, "Syntaxfehler bei Byte " + std::to_string(used + 1)};
+    if (used != text.size()) {
+        return {std::nullopt, "überzählige Zeichen ab Byte " + std::to_string(used + 1)};
+    }
+    return {parser.handler().release(), ""};
+}
+
+std::optional<boost::json::value> parse_json_text(std::string_view text) {
+    return read_json_text(text).value;
 }
 
 std::string write_json(const boost::json::value& value) {

@@ -27,6 +27,17 @@ inline constexpr int MAX_JSON_DEPTH = 64;
 // The parsed value, or nullopt when `text` is not valid UTF-8 JSON under the rules above.
 std::optional<boost::json::value> parse_json_text(std::string_view text);
 
+// The outcome of reading JSON text: the value, or a short German reason why the text was refused
+// ("kein gültiges UTF-8", "mehr als 64 Ebenen verschachtelt", "unvollständig",
+// "Syntaxfehler bei Byte 17", "überzählige Zeichen ab Byte 5"), for logs.
+struct JsonReadResult {
+    std::optional<boost::json::value> value;
+    std::string failure;
+};
+
+// Reads `text` under the same rules as parse_json_text and says why it failed.
+JsonReadResult read_json_text(std::string_view text);
+
 // `value` as one line of JSON text in the house style.
 std::string write_json(const boost::json::value& value);
 

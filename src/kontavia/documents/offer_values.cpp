@@ -57,7 +57,7 @@ OfferItem item_from_object(const boost::json::object& item, int position_number)
         MAX_ITEM_DETAILS_LENGTH);
     const auto* quantity = item.if_contains("quantity");
     result.quantity_millis =
-        _quantity_to_millis(quantity ? *quantity : boost::json::value(), position_number);
+        quantity_to_millis(quantity ? *quantity : boost::json::value(), position_number);
     result.unit = checked_unit(item, position_number);
     result.unit_price_cents = unit_price_cents(item, position_number);
     // Quantity and price are positive, so the half cent rounds up.
@@ -108,7 +108,7 @@ int offer_tax_rate(const boost::json::object& payload, bool small_business) {
 
 }  // namespace
 
-std::int64_t _quantity_to_millis(const boost::json::value& value, int position_number) {
+std::int64_t quantity_to_millis(const boost::json::value& value, int position_number) {
     const auto quantity = parse_decimal_with_comma(value_to_text(value));
     if (!quantity) {
         throw AccountingError(in_position("Die Menge", position_number, " ist ungültig."));
@@ -128,7 +128,7 @@ std::int64_t _quantity_to_millis(const boost::json::value& value, int position_n
     return *millis;
 }
 
-std::string _quantity_text(std::int64_t quantity_millis) {
+std::string quantity_text(std::int64_t quantity_millis) {
     std::string text = std::to_string(quantity_millis / QUANTITY_SCALE);
     std::string fraction = std::to_string(quantity_millis % QUANTITY_SCALE);
     fraction.insert(0, static_cast<std::size_t>(QUANTITY_PLACES) - fraction.size(), '0');
@@ -137,7 +137,7 @@ std::string _quantity_text(std::int64_t quantity_millis) {
     return text;
 }
 
-std::vector<OfferItem> _offer_items_from_payload(const boost::json::object& payload) {
+std::vector<OfferItem> offer_items_from_payload(const boost::json::object& payload) {
     const auto* items = payload.if_contains("items");
     if (items == nullptr || items->is_null()) {
         return {item_from_object(single_amount_item(payload), 1)};
@@ -189,7 +189,7 @@ OfferValues read_offer_values(const boost::json::object& payload, const OfferPar
     values.offer_text = optional_text(payload, "offer_text", "Angebotstext", MAX_OFFER_TEXT_LENGTH);
     if (values.offer_text.empty()) values.offer_text = DEFAULT_OFFER_TEXT;
 
-    values.items = _offer_items_from_payload(payload);
+    values.items = offer_items_from_payload(payload);
     values.description = joined_descriptions(values.items);
     values.net_cents = net_total(values.items);
     values.small_business = boolean_flag(payload, "small_business");

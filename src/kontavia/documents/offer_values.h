@@ -4,7 +4,7 @@
 //
 //   OfferValues values = read_offer_values(payload, lookup);  // throws AccountingError
 //   check_offer_storable(values);                          // before creating, not for previews
-//   _quantity_text(1500);                                  // "1.5"
+//   quantity_text(1500);                                  // "1.5"
 //
 // The customer and project checks ask an OfferPartyLookup, which the storage layer implements on
 // its open connection, so the checks keep their order without this unit touching the database.
@@ -94,14 +94,14 @@ OfferValues read_offer_values(const boost::json::object& payload, const OfferPar
 
 // The positions of the payload: `items`, or the single-amount form from `description` and
 // `net_amount` when `items` is absent or null.
-std::vector<OfferItem> _offer_items_from_payload(const boost::json::object& payload);
+std::vector<OfferItem> offer_items_from_payload(const boost::json::object& payload);
 
 // A quantity in thousandths: a decimal number ("," or "." as decimal point) greater than 0 with
 // at most three decimals and at most 1000000.
-std::int64_t _quantity_to_millis(const boost::json::value& value, int position_number);
+std::int64_t quantity_to_millis(const boost::json::value& value, int position_number);
 
 // Thousandths as a decimal text with "." and no trailing zeros: 1500 -> "1.5", 1000 -> "1".
-std::string _quantity_text(std::int64_t quantity_millis);
+std::string quantity_text(std::int64_t quantity_millis);
 
 // Refuses an offer that could be previewed but not stored: a position whose line total rounds to
 // 0 cents.

@@ -2,7 +2,7 @@
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/offers_store.h"
 
 namespace kontavia {
 namespace {
@@ -23,33 +23,38 @@ json::object offer_payload(const RouteContext& context) {
 
 ApiResponse next_number(const RouteContext& context) {
     const std::string date = context.request.query_value("date").value_or("");
-    return send_json(json::object{{"offer_number", context.repository.next_offer_number(date)}});
+    return send_json(
+        json::object{{"offer_number", OffersStore(context.repository).next_offer_number(date)}});
 }
 
 ApiResponse list(const RouteContext& context) {
-    return send_json(context.repository.list_offers());
+    return send_json(OffersStore(context.repository).list_offers());
 }
 
 ApiResponse preview(const RouteContext& context) {
-    return send_pdf(context.repository.preview_offer(offer_payload(context)).pdf);
+    return send_pdf(OffersStore(context.repository).preview_offer(offer_payload(context)).pdf);
 }
 
 ApiResponse create(const RouteContext& context) {
-    return send_json(context.repository.create_offer(offer_payload(context)), CREATED);
+    return send_json(OffersStore(context.repository).create_offer(offer_payload(context)), CREATED);
 }
 
 ApiResponse stored_pdf(const RouteContext& context) {
-    return send_pdf(context.repository.get_offer_pdf(context.request.path_id));
+    return send_pdf(OffersStore(context.repository).get_offer_pdf(context.request.path_id));
 }
 
 }  // namespace
 
 void register_offers_routes(RouteTable& table) {
-    table.set("GET /api/offers/next-number", next_number);
-    table.set("GET /api/offers", list);
-    table.set("POST /api/offers/preview", preview);
-    table.set("POST /api/offers", create);
-    table.set("GET /api/offers/<id>/pdf", stored_pdf);
+    using enum Access;
+    using enum BodyLimit;
+    // clang-format off
+    table.add({"GET",  "/api/offers/next-number", USER, NONE, {}, {"offers"}, next_number});
+    table.add({"GET",  "/api/offers",             USER, NONE, {}, {"offers"}, list});
+    table.add({"POST", "/api/offers/preview",     USER, STANDARD, {}, {"offers"}, preview});
+    table.add({"POST", "/api/offers",             USER, STANDARD, {}, {"offers"}, create});
+    table.add({"GET",  "/api/offers/<id>/pdf",    USER, NONE, {}, {"offers"}, stored_pdf});
+    // clang-format on
 }
 
 }  // namespace kontavia

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace kontavia {
 namespace {
@@ -35,12 +36,17 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
     return canonical;
 }
 
-std::filesystem::path source_root() { return resolved(KONTAVIA_SOURCE_ROOT); }
-
-bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& root) {
-    const auto [root_end, path_end] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    (void)path_end;
-    return root_end == root.end();
+// The source root named by the build folder's marker next to the executable; nullopt for an
+// installed copy, which has no marker.
+std::optional<std::filesystem::path> build_tree_source_root() {
+    const auto executable = executable_path();
+    if (executable.empty()) return std::nullopt;
+    std::ifstream marker(executable.parent_path() / BUILD_TREE_MARKER);
+    std::string root;
+    if (!marker || !std::getline(marker, root)) return std::nullopt;
+    if (!root.empty() && root.back() == '\r') root.pop_back();
+    if (root.empty()) return std::nullopt;
+    return resolved(root);
 }
 
 }  // namespace
@@ -67,8 +73,8 @@ std::filesystem::path update_download_directory() { return user_data_directory()
 
 std::filesystem::path update_config_path() {
     if (auto value = environment_value("KONTAVIA_UPDATE_CONFIG")) return resolved(expand_tilde(*value));
-    if (is_frozen()) return installation_directory() / "update-config.json";
-    return source_root() / "packaging" / "update-config.json";
+    if (auto root = build_tree_source_root()) return *root / "packaging" / "update-config.json";
+    return installation_directory() / "update-config.json";
 }
 
 std::filesystem::path executable_path() {
@@ -77,19 +83,16 @@ std::filesystem::path executable_path() {
     return error ? std::filesystem::path() : resolved(path);
 }
 
-bool is_frozen() {
-    const auto executable = executable_path();
-    if (executable.empty()) return false;
-    return !lies_inside(executable, source_root());
-}
+bool is_frozen() { return !build_tree_source_root(); }
 
 std::filesystem::path installation_directory() {
-    return is_frozen() ? executable_path().parent_path() : source_root();
+    if (auto root = build_tree_source_root()) return *root;
+    return executable_path().parent_path();
 }
 
 std::filesystem::path resource_directory() {
-    if (!is_frozen()) return source_root();
-    return installation_directory().parent_path() / "share" / "kontavia";
+    if (auto root = build_tree_source_root()) return *root;
+    return executable_path().parent_path().parent_path() / "share" / "kontavia";
 }
 
 std::filesystem::path static_directory() { return resource_directory() / "static"; }

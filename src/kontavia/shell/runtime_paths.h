@@ -5,11 +5,13 @@
 // trimmed and counts as unset when empty, and the result is absolute with "." / ".." and symbolic
 // links resolved.
 //
-// Packaged build versus source tree: the program runs out of its source tree when the running
-// executable lies inside the source root it was built from (e.g. build/kontavia); then the
-// installation and resource directories are that root. Otherwise it is a packaged (installed)
-// build: the installation directory is the executable's folder and the resources live in
-// <prefix>/share/kontavia next to the <prefix>/bin folder that holds the executable.
+// Packaged build versus source tree, decided in one place: every CMake build folder holds the
+// file "kontavia-source-root" (BUILD_TREE_MARKER) next to the executables it builds, naming the
+// source root in its first line. A program that finds this file next to itself runs out of the
+// source tree, wherever the build folder lies: its installation and resource directories are the
+// named root (static/, packaging/update-config.json). `cmake --install` copies no marker, so an
+// installed copy is a packaged build: the installation directory is the executable's folder
+// (<prefix>/bin, which holds update-config.json) and the resources live in <prefix>/share/kontavia.
 //
 // Thread-safe: reads the environment and the file system only.
 #pragma once
@@ -19,6 +21,8 @@
 #include <string>
 
 namespace kontavia {
+
+inline constexpr const char* BUILD_TREE_MARKER = "kontavia-source-root";
 
 // The trimmed value of an environment variable; nullopt when unset or blank.
 std::optional<std::string> environment_value(const char* name);

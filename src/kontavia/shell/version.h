@@ -1,5 +1,6 @@
 // The application version, three decimal numbers joined by dots (major.minor.patch). Read by
-// --version, by GET /api/config and by the Server header.
+// --version, by GET /api/config, by the Server header and by the update check (comparison and
+// User-Agent).
 #pragma once
 
 namespace kontavia {

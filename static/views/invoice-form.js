@@ -1,0 +1,234 @@
+// Neue Rechnung: outgoing and incoming invoices with the number proposal, partner and project
+// choice (new partners inline), the counter account by usage, the tax rate, a live booking
+// preview from the server, and the posting. Incoming invoices can start from an uploaded PDF
+// document, whose suggestions prefill the form.
+import { h, replace } from "../lib/dom.js";
+import { api, serverConfig } from "../lib/api.js";
+import { formatMoney, formatAmountInput, amountToCents, centsToDecimal, formatPercent, formatDate, todayIso } from "../lib/format.js";
+import { textField, dateField, moneyField, textareaField, selectField, setOptions, alertRegion, onSubmit, fail, requiredAmount } from "../lib/forms.js";
+import { showPdf } from "../lib/pdf.js";
+import { session, navigate, setNotice } from "../lib/shell.js";
+import { pageHeader, linkButton, loading, PARTNER_TYPES, ACCOUNT_CATEGORIES } from "./common.js";
+import { openPartnerDialog } from "./partners.js";
+import { storedDocument } from "./documents.js";
+
+const TYPES = {
+  ausgang: { type: "outgoing", title: "Neue Ausgangsrechnung", usage: "OUTGOING", partnerTypes: ["customer"] },
+  eingang: { type: "incoming", title: "Neue Eingangsrechnung", usage: "INCOMING", partnerTypes: ["supplier", "service_provider"] },
+};
+
+function accountOptions(accounts) {
+  const groups = new Map();
+  for (const account of accounts) {
+    const group = ACCOUNT_CATEGORIES[account.category] ?? account.category;
+    if (!groups.has(group)) groups.set(group, []);
+    groups.get(group).push({ value: account.code, label: `${account.code} – ${account.name}` });
+  }
+  return [...groups].map(([group, options]) => ({ group, options }));
+}
+
+export async function newInvoice(root, { params, query }) {
+  const kind = TYPES[params.typ];
+  if (!kind) { navigate("/rechnungen"); return; }
+  const isOutgoing = kind.type === "outgoing";
+  const smallBusiness = isOutgoing && Boolean(session.user?.small_business);
+  const body = h("div", {}, loading());
+  root.append(pageHeader(kind.title, {
+    actions: [linkButton(isOutgoing ? "Stattdessen Eingangsrechnung" : "Stattdessen Ausgangsrechnung",
+      `#/rechnungen/neu/${isOutgoing ? "eingang" : "ausgang"}`)],
+  }), body);
+
+  const [config, allAccounts, allPartners] = await Promise.all([serverConfig(), api.get("/api/accounts"), api.get("/api/partners")]);
+  const accounts = allAccounts.filter((a) => a.selectable && (a.usage === kind.usage || a.usage === "BOTH"));
+  let partners = allPartners.filter((p) => kind.partnerTypes.includes(p.partner_type));
+  const documentId = query.get("beleg") ?? "";
+  const uploaded = documentId ? storedDocument(documentId) : null;
+  const suggestions = uploaded?.suggestions ?? {};
+
+  // Fields
+  const date = dateField("Rechnungsdatum", { name: "invoice_date", required: true, value: suggestions.invoice_date ?? todayIso() });
+  const number = isOutgoing
+    ? textField("Rechnungsnummer", { name: "invoice_number", readonly: true, hint: "Vorschlag; die Nummer wird beim Buchen fortlaufend vergeben." })
+    : textField("Rechnungsnummer des Lieferanten", { name: "invoice_number", required: true, maxlength: 200, value: suggestions.invoice_number ?? "" });
+  const partnerLabel = isOutgoing ? "Kunde" : "Lieferant oder Dienstleister";
+  const partner = selectField(partnerLabel, [], { name: "partner_id", required: true });
+  const newPartnerButton = h("button", { type: "button", class: "secondary" }, isOutgoing ? "Neuen Kunden anlegen" : "Neuen Partner anlegen");
+  const project = selectField("Projekt (optional)", [], { name: "project_id" });
+  const account = selectField("Gegenkonto", [], { name: "counter_account_code", required: true });
+  const tax = selectField("Steuersatz", config.tax_rates.map((rate) => ({ value: rate, label: formatPercent(rate) })), { name: "tax_rate", value: 19 });
+  const net = moneyField("Nettobetrag", { name: "net_amount", required: true,
+    value: suggestions.net_amount ? formatAmountInput(amountToCents(suggestions.net_amount)) : "" });
+  const description = textareaField("Leistungsbeschreibung", { name: "description", maxlength: 2000, rows: 3,
+    placeholder: isOutgoing ? "Leistung gemäß Vereinbarung" : "" });
+  const alert = alertRegion();
+  const submit = h("button", { type: "submit", class: "primary" }, "Rechnung buchen");
+
+  function fillPartners(selected) {
+    setOptions(partner.input, [{ value: "", label: "Bitte wählen …" },
+      ...partners.map((p) => ({ value: p.id, label: `${p.name} (${p.partner_number}, ${PARTNER_TYPES[p.partner_type]})` }))], selected ?? "");
+    fillProjects();
+  }
+  function fillProjects() {
+    const chosen = partners.find((p) => p.id === partner.input.value);
+    const projects = chosen?.projects ?? [];
+    setOptions(project.input, [{ value: "", label: projects.length ? "Kein Projekt" : "Keine Projekte vorhanden" },
+      ...projects.map((p) => ({ value: p.id, label: `${p.project_number} – ${p.name}` }))], "");
+    project.input.disabled = projects.length === 0;
+  }
+  function accountFor(rate) {
+    return accounts.find((a) => a.allowed_tax_rate === rate) ?? accounts.find((a) => a.allowed_tax_rate === null);
+  }
+
+  setOptions(account.input, [...(isOutgoing ? [] : [{ value: "", label: "Bitte wählen …" }]), ...accountOptions(accounts)],
+    isOutgoing ? accountFor(19)?.code : "");
+  if (suggestions.tax_rate !== undefined) tax.input.value = String(suggestions.tax_rate);
+  const suggestedPartner = partners.find((p) => p.id === suggestions.partner_id);
+  fillPartners(suggestedPartner?.id);
+  if (smallBusiness) {
+    account.input.value = "8100";
+    tax.input.value = "0";
+    account.input.disabled = true;
+    tax.input.disabled = true;
+  }
+
+  account.input.addEventListener("change", () => {
+    const chosen = accounts.find((a) => a.code === account.input.value);
+    if (chosen && chosen.allowed_tax_rate !== null) tax.input.value = String(chosen.allowed_tax_rate);
+  });
+  tax.input.addEventListener("change", () => {
+    const rate = Number(tax.input.value);
+    const chosen = accounts.find((a) => a.code === account.input.value);
+    if (chosen && chosen.allowed_tax_rate !== null && chosen.allowed_tax_rate !== rate) {
+      const other = accountFor(rate);
+      if (other) account.input.value = other.code;
+    }
+  });
+  partner.input.addEventListener("change", fillProjects);
+  newPartnerButton.addEventListener("click", async () => {
+    const created = await openPartnerDialog({ types: kind.partnerTypes });
+    if (!created) return;
+    partners = [...partners, { ...created, projects: created.projects ?? [] }];
+    fillPartners(created.id);
+    schedulePreview();
+  });
+
+  // Number proposal of outgoing invoices for the chosen date.
+  let numberRequest = 0;
+  async function proposeNumber() {
+    if (!isOutgoing) return;
+    const current = ++numberRequest;
+    try {
+      const answer = await api.get("/api/invoices/next-number", { date: date.input.value });
+      if (current === numberRequest) number.input.value = answer.invoice_number;
+    } catch (error) {
+      if (current === numberRequest) number.input.value = "";
+    }
+  }
+  date.input.addEventListener("change", proposeNumber);
+
+  function payload({ forPreview }) {
+    const cents = amountToCents(net.input.value);
+    return {
+      invoice_type: kind.type,
+      invoice_number: number.input.value,
+      invoice_date: date.input.value,
+      partner_id: partner.input.value,
+      project_id: project.input.value,
+      counter_account_code: account.input.value,
+      tax_rate: Number(tax.input.value),
+      net_amount: forPreview ? (cents !== null && cents > 0 ? centsToDecimal(cents) : "") : requiredAmount(net.input, "Der Nettobetrag"),
+      description: description.input.value,
+      document_id: documentId,
+    };
+  }
+
+  // Live booking preview
+  const previewBody = h("div", {}, h("p", { class: "muted" }, "Die Buchung erscheint hier, sobald Partner, Konto und Nettobetrag erfasst sind."));
+  const previewSection = h("section", { class: "card preview", "aria-labelledby": "preview-title" },
+    h("h2", { id: "preview-title" }, "Buchungsvorschau"), h("div", { "aria-live": "polite" }, previewBody));
+  let previewTimer = null;
+  let previewRequest = 0;
+  function schedulePreview() {
+    clearTimeout(previewTimer);
+    previewTimer = setTimeout(runPreview, 250);
+  }
+  async function runPreview() {
+    const data = payload({ forPreview: true });
+    if (!data.partner_id || !data.counter_account_code || !data.net_amount) {
+      replace(previewBody, h("p", { class: "muted" }, "Die Buchung erscheint hier, sobald Partner, Konto und Nettobetrag erfasst sind."));
+      return;
+    }
+    const current = ++previewRequest;
+    try {
+      const proposal = await api.post("/api/invoices/preview", data);
+      if (current !== previewRequest) return;
+      replace(previewBody, previewTable(proposal, suggestions));
+    } catch (error) {
+      if (current !== previewRequest || error.status === 401) return;
+      replace(previewBody, h("p", { class: "preview-problem" }, `Vorschau nicht möglich: ${error.message}`));
+    }
+  }
+
+  const documentNote = documentId ? h("div", { class: "linked-document" },
+    h("span", {}, "Verknüpfter Beleg: ", h("strong", {}, uploaded?.filename ?? "PDF-Beleg")),
+    h("button", { type: "button", class: "secondary small", onclick: () => showPdf({ title: uploaded?.filename ?? "PDF-Beleg",
+      path: `/api/invoice-documents/${encodeURIComponent(documentId)}` }) }, "Beleg ansehen"),
+    suggestions.gross_amount ? h("span", { class: "muted" }, `Bruttobetrag laut Beleg: ${formatMoney(amountToCents(suggestions.gross_amount))}`) : null)
+    : null;
+
+  const form = h("form", { class: "form invoice-form", novalidate: true }, alert.node, documentNote,
+    h("section", { class: "card" }, h("h2", {}, "Rechnung"),
+      h("div", { class: "grid-2" }, date.node, number.node),
+      h("div", { class: "field-with-action" }, partner.node, newPartnerButton),
+      project.node),
+    h("section", { class: "card" }, h("h2", {}, "Betrag und Konto"),
+      smallBusiness ? h("p", { class: "hint-box" }, "Kleinunternehmer: Ausgangsrechnungen werden ohne Umsatzsteuer auf 8100 gebucht (§ 19 UStG).") : null,
+      h("div", { class: "grid-3" }, account.node, tax.node, net.node),
+      description.node),
+    previewSection,
+    h("div", { class: "actions sticky-actions" }, submit, linkButton("Abbrechen", "#/rechnungen")));
+  form.addEventListener("input", schedulePreview);
+  form.addEventListener("change", schedulePreview);
+
+  onSubmit(form, alert, async () => {
+    if (!date.input.value) fail("Bitte das Rechnungsdatum angeben.");
+    if (!isOutgoing && !number.input.value.trim()) fail("Bitte die Rechnungsnummer des Lieferanten angeben.");
+    if (!partner.input.value) fail(`Bitte ${isOutgoing ? "einen Kunden" : "einen Lieferanten oder Dienstleister"} auswählen.`);
+    if (!account.input.value) fail("Bitte ein Gegenkonto auswählen.");
+    const result = await api.post("/api/invoices", payload({ forPreview: false }));
+    setNotice({
+      message: `${isOutgoing ? "Ausgangsrechnung" : "Eingangsrechnung"} ${result.invoice_number} an ${result.partner_name} über ${formatMoney(result.gross_cents)} wurde gebucht.`,
+      action: result.generated_pdf_available ? { label: "PDF öffnen", onclick: () => showPdf({
+        title: `Rechnung ${result.invoice_number}`, path: `/api/invoices/${encodeURIComponent(result.id)}/pdf` }) } : null,
+    });
+    navigate("/rechnungen");
+  });
+
+  body.replaceChildren(form);
+  await proposeNumber();
+  schedulePreview();
+}
+
+function previewTable(proposal, suggestions) {
+  const rows = proposal.lines.map((line) => h("tr", {},
+    h("td", {}, line.account_code), h("td", {}, line.account_name), h("td", {}, line.description),
+    h("td", { class: "num" }, line.debit_cents ? formatMoney(line.debit_cents) : ""),
+    h("td", { class: "num" }, line.credit_cents ? formatMoney(line.credit_cents) : "")));
+  const grossFromDocument = suggestions.gross_amount ? amountToCents(suggestions.gross_amount) : null;
+  return h("div", {},
+    h("dl", { class: "totals" },
+      h("div", {}, h("dt", {}, "Rechnungsnummer"), h("dd", {}, proposal.invoice_number)),
+      h("div", {}, h("dt", {}, "Datum"), h("dd", {}, formatDate(proposal.invoice_date))),
+      h("div", {}, h("dt", {}, "Netto"), h("dd", {}, formatMoney(proposal.net_cents))),
+      h("div", {}, h("dt", {}, `Umsatzsteuer ${formatPercent(proposal.tax_rate)}`), h("dd", {}, formatMoney(proposal.tax_cents))),
+      h("div", {}, h("dt", {}, "Brutto"), h("dd", {}, h("strong", {}, formatMoney(proposal.gross_cents))))),
+    grossFromDocument !== null && grossFromDocument !== proposal.gross_cents
+      ? h("p", { class: "preview-problem" }, `Achtung: Der Bruttobetrag weicht vom Beleg ab (${formatMoney(grossFromDocument)}).`) : null,
+    h("table", { class: "data compact" },
+      h("caption", { class: "visually-hidden" }, "Buchungszeilen"),
+      h("thead", {}, h("tr", {}, h("th", { scope: "col" }, "Konto"), h("th", { scope: "col" }, "Bezeichnung"),
+        h("th", { scope: "col" }, "Buchungstext"), h("th", { scope: "col", class: "num" }, "Soll"), h("th", { scope: "col", class: "num" }, "Haben"))),
+      h("tbody", {}, rows),
+      h("tfoot", {}, h("tr", {}, h("td", { colspan: 3 }, "Summe"),
+        h("td", { class: "num" }, formatMoney(proposal.debit_total_cents)), h("td", { class: "num" }, formatMoney(proposal.credit_total_cents))))));
+}

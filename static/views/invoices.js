@@ -1,0 +1,135 @@
+// Rechnungen: all invoices with payment state and open amount, filters by type, state and text,
+// sums of the filtered rows, the invoice PDF and the payment dialog (bank or cash).
+import { h } from "../lib/dom.js";
+import { api } from "../lib/api.js";
+import { formatMoney, formatDate, formatAmountInput, todayIso } from "../lib/format.js";
+import { dataTable, matchesText } from "../lib/tables.js";
+import { openDialog } from "../lib/dialogs.js";
+import { dateField, moneyField, radioGroup, selectField, alertRegion, onSubmit, fail, requiredAmount } from "../lib/forms.js";
+import { showPdf } from "../lib/pdf.js";
+import { replaceQuery } from "../lib/shell.js";
+import { pageHeader, linkButton, loading, filterBox, statusBadge, noticeBox, INVOICE_TYPES, INVOICE_STATUS } from "./common.js";
+
+const TYPE_FILTER = { ausgang: "outgoing", eingang: "incoming" };
+const STATUS_FILTER = { offen: "open", teilweise: "partial", bezahlt: "paid", unbezahlt: "unpaid" };
+
+// The payment dialog; resolves with the payment result or null.
+export function openPaymentDialog(invoice) {
+  return new Promise((resolve) => {
+    let result = null;
+    openDialog({
+      title: `Zahlung erfassen – ${invoice.invoice_number}`,
+      onClose: () => resolve(result),
+      content: (close) => {
+        const date = dateField("Zahlungsdatum", { name: "payment_date", required: true, value: todayIso() });
+        const account = radioGroup("Zahlungskonto", [{ value: "1200", label: "Bank (1200)" }, { value: "1000", label: "Kasse (1000)" }], { value: "1200" });
+        const amount = moneyField("Betrag", { name: "payment_amount", required: true, value: formatAmountInput(invoice.remaining_cents),
+          hint: `Offen: ${formatMoney(invoice.remaining_cents)} von ${formatMoney(invoice.gross_cents)}` });
+        const alert = alertRegion();
+        const form = h("form", { class: "form", novalidate: true }, alert.node,
+          h("p", {}, `${INVOICE_TYPES[invoice.invoice_type]} ${invoice.invoice_type === "outgoing" ? "an" : "von"} ${invoice.partner_name}`),
+          h("div", { class: "grid-2" }, date.node, amount.node), account.node,
+          h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Zahlung buchen"),
+            h("button", { type: "button", class: "secondary", onclick: () => close() }, "Abbrechen")));
+        onSubmit(form, alert, async () => {
+          if (!date.input.value) fail("Bitte das Zahlungsdatum angeben.");
+          result = await api.post(`/api/invoices/${encodeURIComponent(invoice.id)}/pay`, {
+            payment_date: date.input.value,
+            payment_account_code: account.value,
+            payment_amount: requiredAmount(amount.input, "Der Betrag"),
+          });
+          close();
+        });
+        amount.input.setAttribute("autofocus", "");
+        return form;
+      },
+    });
+  });
+}
+
+function invoicePdf(invoice) {
+  showPdf({ title: `Rechnung ${invoice.invoice_number}`, path: `/api/invoices/${encodeURIComponent(invoice.id)}/pdf` });
+}
+
+export async function list(root, { query }) {
+  const filters = {
+    art: query.get("art") ?? "",
+    status: query.get("status") ?? "",
+    suche: query.get("suche") ?? "",
+  };
+  const announce = h("p", { class: "muted", role: "status" });
+  const body = h("div", {}, loading());
+  root.append(pageHeader("Rechnungen", {
+    actions: [linkButton("Neue Ausgangsrechnung", "#/rechnungen/neu/ausgang", { primary: true }),
+      linkButton("Neue Eingangsrechnung", "#/rechnungen/neu/eingang")],
+  }), noticeBox(), body);
+
+  let invoices = [];
+  const table = dataTable([
+    { label: "Datum", value: (i) => formatDate(i.invoice_date), sort: (i) => i.invoice_date, className: "nowrap" },
+    { label: "Nummer", value: (i) => h("span", { class: "nowrap" }, i.invoice_number,
+      h("span", { class: "muted block" }, INVOICE_TYPES[i.invoice_type] ?? i.invoice_type)), sort: (i) => i.invoice_number },
+    { label: "Geschäftspartner", value: (i) => h("span", {}, i.partner_name,
+      i.project_name ? h("span", { class: "muted block" }, `${i.project_number} – ${i.project_name}`) : null), sort: (i) => i.partner_name },
+    { label: "Brutto", value: (i) => formatMoney(i.gross_cents), sort: (i) => i.gross_cents, numeric: true },
+    { label: "Offen", value: (i) => formatMoney(i.remaining_cents), sort: (i) => i.remaining_cents, numeric: true },
+    { label: "Status", value: (i) => statusBadge(i.status), sort: (i) => i.status },
+    { label: "Aktionen", value: (i) => h("div", { class: "row-actions" },
+      i.status !== "paid" ? h("button", { type: "button", class: "secondary small", "aria-label": `Zahlung erfassen für ${i.invoice_number}`,
+        onclick: () => pay(i) }, "Zahlung") : null,
+      i.generated_pdf_available ? h("button", { type: "button", class: "secondary small", "aria-label": `PDF der Rechnung ${i.invoice_number}`,
+        onclick: () => invoicePdf(i) }, "PDF") : null,
+      i.document_id ? h("button", { type: "button", class: "secondary small", "aria-label": `Beleg der Rechnung ${i.invoice_number}`,
+        onclick: () => showPdf({ title: i.document_filename, path: `/api/invoice-documents/${encodeURIComponent(i.document_id)}` }) }, "Beleg") : null) },
+  ], {
+    caption: "Rechnungen",
+    empty: "Noch keine Rechnungen erfasst.",
+    pageSize: 100,
+    footer: (rows) => [
+      { content: `Summe (${rows.length.toLocaleString("de-DE")} ${rows.length === 1 ? "Rechnung" : "Rechnungen"})`, colspan: 3 },
+      { content: formatMoney(rows.reduce((sum, i) => sum + i.gross_cents, 0)), numeric: true },
+      { content: formatMoney(rows.reduce((sum, i) => sum + i.remaining_cents, 0)), numeric: true },
+      { content: "", colspan: 2 },
+    ],
+  });
+
+  function filtered() {
+    const text = filters.suche.trim().toLocaleLowerCase("de-DE");
+    const type = TYPE_FILTER[filters.art];
+    const status = STATUS_FILTER[filters.status];
+    return invoices.filter((i) => (!type || i.invoice_type === type)
+      && (!status || (status === "unpaid" ? i.status !== "paid" : i.status === status))
+      && matchesText(text, i.invoice_number, i.partner_name, i.description, i.project_name, i.project_number, i.partner_number));
+  }
+
+  function show() {
+    const rows = filtered();
+    table.update(rows);
+    replaceQuery("/rechnungen", filters);
+    announce.textContent = invoices.length ? `${rows.length.toLocaleString("de-DE")} von ${invoices.length.toLocaleString("de-DE")} Rechnungen` : "";
+  }
+
+  async function load() {
+    invoices = await api.get("/api/invoices");
+    show();
+  }
+
+  async function pay(invoice) {
+    const payment = await openPaymentDialog(invoice);
+    if (!payment) return;
+    await load();
+    announce.textContent = `Zahlung ${payment.reference} über ${formatMoney(payment.payment_cents)} gebucht; ${payment.remaining_cents ? `offen: ${formatMoney(payment.remaining_cents)}` : "die Rechnung ist bezahlt"}.`;
+  }
+
+  const typeSelect = selectField("Art", [{ value: "", label: "Alle" }, { value: "ausgang", label: "Ausgangsrechnungen" },
+    { value: "eingang", label: "Eingangsrechnungen" }], { value: filters.art });
+  const statusSelect = selectField("Status", [{ value: "", label: "Alle" }, { value: "unbezahlt", label: "nicht bezahlt" },
+    ...Object.entries(STATUS_FILTER).filter(([key]) => key !== "unbezahlt").map(([key, value]) => ({ value: key, label: INVOICE_STATUS[value] }))],
+  { value: filters.status });
+  typeSelect.input.addEventListener("change", () => { filters.art = typeSelect.input.value; show(); });
+  statusSelect.input.addEventListener("change", () => { filters.status = statusSelect.input.value; show(); });
+  const search = filterBox("Suchen (Nummer, Partner, Text)", (text) => { filters.suche = text; show(); }, filters.suche);
+
+  await load();
+  body.replaceChildren(h("div", { class: "toolbar" }, search, typeSelect.node, statusSelect.node, announce), table.node);
+}

@@ -1,0 +1,158 @@
+// Shared fixtures of the browser tests: the built server on a free port with a fresh data folder,
+// Chromium, an owner set up through the API, the accessibility check with axe-core, and a small
+// text PDF such as a supplier would send.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync, existsSync, readFileSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createServer } from "node:net";
+import { createRequire } from "node:module";
+import { chromium } from "playwright-core";
+
+const executable = process.env.KONTAVIA_BIN ?? "build-test/kontavia";
+const browserPath = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
+const require = createRequire(import.meta.url);
+const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+
+export const OWNER = {
+  username: "inhaberin",
+  password: "Sicher-2025!",
+  password_confirmation: "Sicher-2025!",
+  first_name: "Erika",
+  last_name: "Mustermann",
+  company_name: "Mustermann Bau GmbH",
+  street: "Hauptstraße",
+  house_number: "5",
+  postal_code: "12345",
+  city: "Berlin",
+  vat_id: "DE123456789",
+};
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitUntilServing(url) {
+  for (let attempt = 0; attempt < 100; attempt += 1) {
+    try {
+      const answer = await fetch(`${url}api/config`);
+      if (answer.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error("Kontavia did not start");
+}
+
+// Starts the server with a fresh data folder; returns {address, stop()}.
+export async function startServer() {
+  assert.ok(existsSync(executable), `missing ${executable}`);
+  const dataDir = mkdtempSync(join(tmpdir(), "kontavia-e2e-"));
+  const port = await freePort();
+  const address = `http://127.0.0.1:${port}/`;
+  const server = spawn(executable, ["--port", String(port)], {
+    env: { ...process.env, KONTAVIA_DATA_DIR: dataDir },
+    stdio: "ignore",
+  });
+  await waitUntilServing(address);
+  return {
+    address,
+    stop() {
+      server.kill("SIGINT");
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: browserPath,
+    args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
+           "--disable-sync", "--no-first-run"],
+  });
+}
+
+// A page of its own browser context, 1280 px wide; script errors fail the test at the end.
+export async function newPage(browser, address) {
+  const context = await browser.newContext({ baseURL: address, viewport: { width: 1280, height: 900 }, locale: "de-DE" });
+  const page = await context.newPage();
+  page.scriptErrors = [];
+  page.on("pageerror", (error) => page.scriptErrors.push(error.message));
+  return page;
+}
+
+// Sets up the owner through the API (the page's context then holds the session cookie).
+export async function setupOwner(page, extra = {}) {
+  const answer = await page.request.post("/api/auth/setup", { data: { ...OWNER, ...extra } });
+  assert.equal(answer.status(), 201);
+  return (await answer.json()).user;
+}
+
+export async function api(page, method, path, data) {
+  const answer = await page.request.fetch(path, { method, data });
+  const body = await answer.json();
+  assert.ok(answer.ok(), `${method} ${path}: ${answer.status()} ${JSON.stringify(body)}`);
+  return body;
+}
+
+// Runs axe-core on the current page; fails on violations of the serious or critical kind.
+export async function assertAccessible(page, screen) {
+  if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) await page.addScriptTag({ content: axeSource });
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
+  const serious = result.violations.filter((violation) => ["serious", "critical"].includes(violation.impact));
+  const report = serious.map((violation) => `${violation.id}: ${violation.help} — ${violation.nodes
+    .slice(0, 3).map((node) => node.target.join(" ")).join(", ")}`);
+  assert.deepEqual(report, [], `accessibility problems on ${screen}`);
+}
+
+// Saves a screenshot when KONTAVIA_SCREENSHOTS names a folder (for looking at the screens).
+export async function screenshot(page, name) {
+  const folder = process.env.KONTAVIA_SCREENSHOTS;
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  await page.screenshot({ path: join(folder, `${name}.png`), fullPage: true });
+}
+
+// A one-page PDF whose text holds the given lines (Helvetica, WinAnsi), with a correct xref table.
+export function textPdf(lines) {
+  const escape = (text) => Buffer.from(text.replace(/[\\()]/g, (c) => `\\${c}`), "latin1").toString("latin1");
+  const stream = ["BT", "/F1 12 Tf", "14 TL", "50 780 Td", ...lines.map((line) => `(${escape(line)}) Tj T*`), "ET"].join("\n");
+  const objects = [
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    `<< /Length ${Buffer.byteLength(stream, "latin1")} >>\nstream\n${stream}\nendstream`,
+  ];
+  let body = "%PDF-1.4\n";
+  const offsets = [];
+  objects.forEach((object, index) => {
+    offsets.push(Buffer.byteLength(body, "latin1"));
+    body += `${index + 1} 0 obj\n${object}\nendobj\n`;
+  });
+  const xref = Buffer.byteLength(body, "latin1");
+  body += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  body += offsets.map((offset) => `${String(offset).padStart(10, "0")} 00000 n \n`).join("");
+  body += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(body, "latin1");
+}
+
+// Waits for the PDF answer a click causes and checks that it is a PDF.
+export async function expectPdf(page, urlPart, click) {
+  const [answer] = await Promise.all([
+    page.waitForResponse((response) => response.url().includes(urlPart)),
+    click(),
+  ]);
+  assert.equal(answer.status(), 200);
+  assert.match(answer.headers()["content-type"], /^application\/pdf/);
+  return answer;
+}
