@@ -36,7 +36,7 @@ ApiResponse list_loans(const RouteContext& context) {
 }
 
 ApiResponse upload_loan(const RouteContext& context) {
-    const std::string user_id = read_text(_route_user(context), "id");
+    const std::string user_id = read_text(route_user(context), "id");
     return send_json(
         LoanDocumentsStore(context.repository).create_loan_document(context.request.body, user_id),
         CREATED);

@@ -1,5 +1,5 @@
 // Routes of the offer register: number proposal, list, preview PDF, creation and stored PDF.
-#include "kontavia/core/request_values.h"
+#include "kontavia/documents/offer_request.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
 #include "kontavia/storage/offers_store.h"
@@ -11,14 +11,10 @@ namespace json = boost::json;
 
 constexpr int CREATED = 201;
 
-// The request body with the creating user and the user's small-business flag set by the server;
-// values the client sent for them are overwritten.
-json::object offer_payload(const RouteContext& context) {
-    const json::object user = _route_user(context);
-    json::object payload = context.request.body;
-    payload["small_business"] = boolean_flag(user, "small_business");
-    payload["created_by_user_id"] = read_text(user, "id");
-    return payload;
+// The request body, read once, with the creating user and the small-business flag of the session
+// user.
+OfferRequest offer_request(const RouteContext& context) {
+    return read_offer_request(context.request.body, route_user(context));
 }
 
 ApiResponse next_number(const RouteContext& context) {
@@ -32,11 +28,11 @@ ApiResponse list(const RouteContext& context) {
 }
 
 ApiResponse preview(const RouteContext& context) {
-    return send_pdf(OffersStore(context.repository).preview_offer(offer_payload(context)).pdf);
+    return send_pdf(OffersStore(context.repository).preview_offer(offer_request(context)).pdf);
 }
 
 ApiResponse create(const RouteContext& context) {
-    return send_json(OffersStore(context.repository).create_offer(offer_payload(context)), CREATED);
+    return send_json(OffersStore(context.repository).create_offer(offer_request(context)), CREATED);
 }
 
 ApiResponse stored_pdf(const RouteContext& context) {

@@ -14,7 +14,7 @@ std::string requested_year(const RouteContext& context) {
 
 // The session user as the PDF needs it.
 BwaPdfUser pdf_user(const RouteContext& context) {
-    const boost::json::object user = _route_user(context);
+    const boost::json::object user = route_user(context);
     return BwaPdfUser{read_text(user, "id"), read_text(user, "company_name"),
                       boolean_flag(user, "logo_available")};
 }

@@ -206,9 +206,9 @@ void insert_offer(SQLite::Database& db, const std::string& id, const std::string
     }
 }
 
-// The checked values of the payload, customer and project read on `db`.
-OfferValues _offer_values(SQLite::Database& db, const json::object& payload) {
-    return read_offer_values(payload, ConnectionPartyLookup(db));
+// The checked values of the request, customer and project read on `db`.
+OfferValues _offer_values(SQLite::Database& db, const OfferRequest& request) {
+    return check_offer_request(request, ConnectionPartyLookup(db));
 }
 
 // File name and PDF of the offer, with the letterhead of its creating user.
@@ -228,9 +228,9 @@ std::string OffersStore::next_offer_number(std::string_view offer_date) const {
     return next_number_for_prefix(db, DocumentNumberFamily::OFFERS, prefix);
 }
 
-OffersStore::OfferPreview OffersStore::preview_offer(const json::object& payload) {
+OffersStore::OfferPreview OffersStore::preview_offer(const OfferRequest& request) {
     SQLite::Database db = database_.connect();
-    const OfferValues values = _offer_values(db, payload);
+    const OfferValues values = _offer_values(db, request);
     const std::string prefix =
         dated_document_prefix(database_.clock(), values.offer_date, OFFER_DATE_LABEL);
     std::string offer_number = next_number_for_prefix(db, DocumentNumberFamily::OFFERS, prefix);
@@ -238,12 +238,12 @@ OffersStore::OfferPreview OffersStore::preview_offer(const json::object& payload
     return {std::move(pdf), std::move(offer_number)};
 }
 
-json::object OffersStore::create_offer(const json::object& payload) {
+json::object OffersStore::create_offer(const OfferRequest& request) {
     const std::string id = new_uuid4();
     const std::string created_at = utc_timestamp(database_.clock().now());
     SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    const OfferValues values = _offer_values(db, payload);
+    const OfferValues values = _offer_values(db, request);
     check_offer_storable(values);
     const std::string prefix =
         dated_document_prefix(database_.clock(), values.offer_date, OFFER_DATE_LABEL);
