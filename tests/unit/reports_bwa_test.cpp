@@ -1,14 +1,12 @@
-// The BWA: account assignment by name and code, the monthly lines, totals and results, the JSON
-// record, and the report year.
+// The BWA: account assignment by name and code, the monthly lines, totals and results, and the
+// JSON record.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
 #include "kontavia/reports/bwa.h"
-#include "kontavia/reports/report_year.h"
 
 namespace kontavia {
 namespace {
@@ -162,39 +160,6 @@ TEST(BwaReport, AYearWithoutBookingsIsAllZero) {
         EXPECT_EQ(member.value(), 0) << member.key();
     }
     EXPECT_TRUE(record.at("account_assignments").as_array().empty());
-}
-
-TEST(ReportYear, ReadsWholeYearsInTheAllowedRange) {
-    const struct {
-        const char* text;
-        int year;  // 0: refused
-        const char* message;
-    } cases[] = {
-        {"2025", 2025, ""},
-        {" 2000 ", 2000, ""},
-        {"+2026", 2026, ""},
-        {"02024", 2024, ""},
-        {"abc", 0, "Bitte ein gültiges Geschäftsjahr angeben."},
-        {"", 0, "Bitte ein gültiges Geschäftsjahr angeben."},
-        {"2025.0", 0, "Bitte ein gültiges Geschäftsjahr angeben."},
-        {"20 25", 0, "Bitte ein gültiges Geschäftsjahr angeben."},
-        {"1999", 0, "Das Geschäftsjahr liegt außerhalb des zulässigen Bereichs."},
-        {"2027", 0, "Das Geschäftsjahr liegt außerhalb des zulässigen Bereichs."},
-        {"-2025", 0, "Das Geschäftsjahr liegt außerhalb des zulässigen Bereichs."},
-        {"99999999999999999999", 0, "Das Geschäftsjahr liegt außerhalb des zulässigen Bereichs."},
-    };
-    for (const auto& c : cases) {
-        if (c.year != 0) {
-            EXPECT_EQ(checked_report_year(c.text, 2025), c.year) << c.text;
-            continue;
-        }
-        try {
-            (void)checked_report_year(c.text, 2025);
-            ADD_FAILURE() << "accepted " << c.text;
-        } catch (const AccountingError& error) {
-            EXPECT_STREQ(error.what(), c.message) << c.text;
-        }
-    }
 }
 
 }  // namespace

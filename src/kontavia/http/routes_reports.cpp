@@ -3,13 +3,16 @@
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
+#include "kontavia/reports/annual_closing_request.h"
 #include "kontavia/storage/bwa_store.h"
+#include "kontavia/storage/calculations_store.h"
 
 namespace kontavia {
 namespace {
 
-std::string requested_year(const RouteContext& context) {
-    return context.request.query_value("year").value_or("");
+// The year of the query; the dispatcher puts in the current year when it is absent or empty.
+std::int64_t requested_year(const RouteContext& context) {
+    return read_fiscal_year(context.request.query_value("year").value_or(""));
 }
 
 // The session user as the PDF needs it.
@@ -30,6 +33,11 @@ ApiResponse bwa_pdf(const RouteContext& context) {
     return send_download(std::move(pdf.content), "application/pdf", pdf.filename);
 }
 
+ApiResponse calculations(const RouteContext& context) {
+    return send_json(business_calculations_to_json(
+        CalculationsStore(context.repository).business_calculations(requested_year(context))));
+}
+
 }  // namespace
 
 void register_reports_routes(RouteTable& table) {
@@ -39,6 +47,8 @@ void register_reports_routes(RouteTable& table) {
     table.add({"GET", "/api/bwa",     USER, NONE, {YEAR_DEFAULTS_TO_CURRENT}, {"bwa_report"}, bwa});
     table.add({"GET", "/api/bwa.pdf", USER, NONE, {YEAR_DEFAULTS_TO_CURRENT}, {"bwa_report"},
                bwa_pdf});
+    table.add({"GET", "/api/calculations", USER, NONE, {YEAR_DEFAULTS_TO_CURRENT},
+               {"business_calculations"}, calculations});
     // clang-format on
 }
 

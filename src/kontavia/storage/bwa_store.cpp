@@ -5,7 +5,7 @@
 #include "kontavia/core/clock.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/pdf/bwa_pdf.h"
-#include "kontavia/reports/report_year.h"
+#include "kontavia/reports/annual_closing_request.h"
 #include "kontavia/storage/bwa_sql.h"
 #include "kontavia/storage/users_store.h"
 
@@ -28,13 +28,14 @@ std::vector<BwaMonthRow> month_rows(SQLite::Database& db, int year) {
 
 }  // namespace
 
-BwaReport BwaStore::business_management_report(std::string_view year) const {
-    const int report_year = checked_report_year(year, local_year(database_.clock().now()));
+BwaReport BwaStore::business_management_report(std::int64_t year) const {
+    check_closing_year_range(year, local_year(database_.clock().now()));
+    const int report_year = static_cast<int>(year);
     SQLite::Database db = database_.connect();
     return build_bwa_report(month_rows(db, report_year), report_year);
 }
 
-StoredPdf BwaStore::business_management_report_pdf(std::string_view year,
+StoredPdf BwaStore::business_management_report_pdf(std::int64_t year,
                                                    const BwaPdfUser& user) const {
     const BwaReport report = business_management_report(year);
     BwaPdfProfile profile{user.company_name, ""};

@@ -4,12 +4,12 @@
 // over the database owner; as safe for concurrent use as the owner.
 //
 //   BwaStore bwa(repository);
-//   BwaReport report = bwa.business_management_report("2025");
-//   StoredPdf pdf = bwa.business_management_report_pdf("2025", {user_id, "Muster GmbH", true});
+//   BwaReport report = bwa.business_management_report(2025);
+//   StoredPdf pdf = bwa.business_management_report_pdf(2025, {user_id, "Muster GmbH", true});
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "kontavia/reports/bwa.h"
 #include "kontavia/storage/records.h"
@@ -28,15 +28,14 @@ class BwaStore {
   public:
     explicit BwaStore(AccountingRepository& database) : database_(database) {}
 
-    // The report of `year` (a whole number from 2000 to next year, as text): one statement over
-    // the year's journal lines of revenue and expense accounts. Throws AccountingError
-    // "Bitte ein gültiges Geschäftsjahr angeben." or "Das Geschäftsjahr liegt außerhalb des
-    // zulässigen Bereichs." for another year.
-    BwaReport business_management_report(std::string_view year) const;
+    // The report of `year`: one statement over the year's journal lines of revenue and expense
+    // accounts. Throws AccountingError "Das Geschäftsjahr liegt außerhalb des zulässigen
+    // Bereichs." outside 2000 to the current local year + 1.
+    BwaReport business_management_report(std::int64_t year) const;
 
     // The report of `year` as "BWA-<year>.pdf", with the user's company name and logo (the badge
     // when the user has none); created on the local date of the clock.
-    StoredPdf business_management_report_pdf(std::string_view year, const BwaPdfUser& user) const;
+    StoredPdf business_management_report_pdf(std::int64_t year, const BwaPdfUser& user) const;
 
   private:
     AccountingRepository& database_;
