@@ -23,6 +23,10 @@ constexpr const char* DISCLAIMER =
     "Diese automatisch erzeugte BWA ist eine betriebswirtschaftliche Arbeitsgrundlage und ersetzt "
     "keine steuerliche Prüfung oder einen Jahresabschluss.";
 
+// The text area of the BWA pages.
+const pdf::Rect BWA_AREA =
+    pdf::PageSetup{pdf::PageOrientation::LANDSCAPE, {mm(10), mm(10), mm(17), mm(10)}}.text_area();
+
 std::string generate(const BwaReport& report, const BwaPdfProfile& profile = {}) {
     return generate_bwa_pdf(report, profile, "2025-03-05");
 }
@@ -121,10 +125,7 @@ TEST(PdfBwa, PrintsAYearWithoutBookingsAsZeroAmountsInTheLandscapeLayout) {
 
     // Table columns: label 58 mm, months 15.2 mm, total 20.6 mm, centred in the text area, with
     // 3 pt side padding; the year total of the result row stands right in the last column.
-    const pdf::Rect area = pdf::PageSetup{
-        pdf::PageOrientation::LANDSCAPE,
-        {mm(10), mm(10), mm(14),
-         mm(10)}}.text_area();
+    const pdf::Rect& area = BWA_AREA;
     const double table_left = area.x + (area.width - mm(58 + 12 * 15.2 + 20.6)) / 2;
     const PdfWord* label = pdf.find_word(0, "Umsatzerlöse");
     const PdfWord* january = pdf.find_word(0, "Jan");
@@ -203,10 +204,7 @@ TEST(PdfBwa, ShowsTheScaledLogoOrTheGreenBadge) {
         {"broken image", wide_png.substr(0, 40), true, 0, 0x155F49},
         {"no logo", "", true, 0, 0x155F49},
     };
-    const pdf::Rect area = pdf::PageSetup{
-        pdf::PageOrientation::LANDSCAPE,
-        {mm(10), mm(10), mm(14),
-         mm(10)}}.text_area();
+    const pdf::Rect& area = BWA_AREA;
     const double letterhead_left = area.x + (area.width - mm(277)) / 2;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +251,16 @@ TEST(PdfBwa, KeepsALongOrUnusualCompanyNameInsideThePage) {
         for (const PdfWord& word : pdf.pages[p].words) {
             EXPECT_GE(word.x, mm(10) - 1) << word.text;
             EXPECT_LE(word.x + word.width, mm(287) + 1) << word.text;
+        }
+        // The table rows end above the note, also on a page the table fills: the text of a row
+        // is centred in it, and no row is taller than 14.2 pt (a section row).
+        const PdfWord* note = pdf.find_word(p, "basiert");
+        ASSERT_TRUE(note);
+        constexpr double HALF_ROW = 7.1;
+        for (const PdfWord& word : pdf.pages[p].words) {
+            if (word.top < note->top - 1) {
+                EXPECT_LT(word.top + word.height / 2 + HALF_ROW, note->top) << word.text;
+            }
         }
         // The footer's company part ends before the page number.
         const PdfWord* seite = pdf.find_word(p, "Seite");

@@ -17,7 +17,10 @@ namespace {
 
 using namespace pdf;
 
-constexpr Padding BWA_MARGINS{mm(10), mm(10), mm(14), mm(10)};
+// The note and the disclaimer stand above the footer rule, on baselines 16 and 13 mm above the
+// bottom edge; the bottom margin keeps the flowing content clear of them, so that a table that
+// fills a page ends above the note instead of running through it.
+constexpr Padding BWA_MARGINS{mm(10), mm(10), mm(17), mm(10)};
 
 constexpr Colour RULE = hex_colour(0xCBD5CF);
 constexpr Colour ROW_LINE = hex_colour(0xE7ECE9);
