@@ -28,16 +28,16 @@ TEST(HttpDispatch, ConfigAnswersByteForByte) {
     TestServer server;
     const auto answer = server.get("/api/config");
     EXPECT_EQ(answer.status, 200);
-    // The features of the routes registered today; the BWA and the business calculations are not
-    // built yet.
+    // The features of every route.
     EXPECT_EQ(answer.body,
               R"({"app_version": "0.1.1", "tax_rates": [0, 7, 19], "currency": "EUR", "schema": 23, )"
               R"("features": ["generated_invoice_pdfs", "offers", "company_logo", "loan_documents", )"
               R"("employee_directory", "employee_contracts", "acquisition_register", )"
               R"("afa_reference_database", "afa_baugewerbe_database", "structured_depreciation", )"
               R"("gwg_immediate_depreciation", "depreciation_preview", "annual_closing_draft", )"
-              R"("gwg_annual_pool", "annual_closing_finalization", "employee_payroll_identifiers", )"
-              R"("employee_time_tracking", "employee_updates", )"
+              R"("gwg_annual_pool", "business_calculations", "annual_closing_finalization", )"
+              R"("bwa_report", )"
+              R"("employee_payroll_identifiers", "employee_time_tracking", "employee_updates", )"
               R"("account_registration"]})");
     ASSERT_GE(answer.header_list.size(), 6u);
     EXPECT_EQ(answer.header_list[0].first, "Server");
