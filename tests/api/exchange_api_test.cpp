@@ -255,9 +255,12 @@ TEST_F(ExchangeApi, RefusesBadFilesAndRequestsWithGermanMessages) {
 }
 
 TEST_F(ExchangeApi, CommitLetsOtherPostingsInBetweenItsRows) {
-    const json::array rows = payloads(preview(import_body("liste.csv", incoming_list(300))));
+    // As many rows as an import may hold, so that the commit still runs while the other posting
+    // is made.
+    const json::array rows = payloads(preview(import_body("liste.csv", incoming_list(1000))));
     std::atomic<bool> committed{false};
-    std::thread importer([&] {
+    // A jthread joins on every way out of the test, a failed expectation included.
+    std::jthread importer([&] {
         EXPECT_EQ(server.post("/api/data-import/commit", {{"rows", rows}}, cookie).status, 201);
         committed = true;
     });
@@ -266,14 +269,15 @@ TEST_F(ExchangeApi, CommitLetsOtherPostingsInBetweenItsRows) {
     const bool finished_before = committed;
     importer.join();
     ASSERT_FALSE(finished_before) << "the commit ended before the other posting; no evidence";
-    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY,
+                        TEST_BUSY_TIMEOUT_MS);
     const auto later_imports =
         db.execAndGet(
               "SELECT COUNT(*) FROM invoices WHERE rowid > (SELECT rowid FROM invoices "
               "WHERE invoice_number = 'ZWISCHENDURCH')")
             .getInt64();
     EXPECT_GT(later_imports, 0) << "the other posting waited for the whole import";
-    EXPECT_EQ(count_rows("invoices"), 301);
+    EXPECT_EQ(count_rows("invoices"), 1001);
 }
 
 TEST_F(ExchangeApi, ExportsTheStoredValuesAsCsvAndPdf) {

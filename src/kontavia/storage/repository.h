@@ -1,7 +1,7 @@
-// AccountingRepository: the database owner of the process. It holds the database path, the clock
-// and the registration lock, and it knows the connection rules and the start-up; it offers no
-// operation of its own. The operations live in one store per area, each a cheap view over the
-// owner, constructed where it is used:
+// AccountingRepository: the database owner of the process. It holds the database path, the clock,
+// the registration lock and the login throttle, and it knows the connection rules and the
+// start-up; it offers no operation of its own. The operations live in one store per area, each a
+// cheap view over the owner, constructed where it is used:
 //
 //   InvoicingStore invoicing(repository);       // storage/invoicing_store.h
 //   auto invoices = invoicing.list_invoices();
@@ -26,6 +26,7 @@
 #include <mutex>
 
 #include "kontavia/core/clock.h"
+#include "kontavia/storage/login_throttle.h"
 
 namespace kontavia {
 
@@ -73,12 +74,17 @@ public:
   // decided one registration at a time. Only the users store takes it.
   std::recursive_mutex& registration_lock() { return registration_lock_; }
 
+  // The failed logins of the process, per user name (storage/login_throttle.h). Only the users
+  // store uses it.
+  LoginThrottle& login_throttle() { return login_throttle_; }
+
 private:
   std::filesystem::path database_path_;
   std::shared_ptr<const Clock> clock_;
   // Tells the connections of this repository from those of one that lived at the same address.
   std::uint64_t id_;
   std::recursive_mutex registration_lock_;
+  LoginThrottle login_throttle_;
 };
 
 }  // namespace kontavia
