@@ -33,6 +33,9 @@ GREEN_SOFT = colors.HexColor("#E4F3EC")
 INK = colors.HexColor("#15221E")
 MUTED = colors.HexColor("#63706B")
 LINE = colors.HexColor("#DFE5DF")
+# Our plain table cells are paragraphs with a 12 pt line height, whatever their font size;
+# ReportLab's own default would be 1.2 times the font size.
+CELL_LEADING = 12
 
 INVOICE = {
     "document_number": "05-03-2025-0001",
@@ -101,7 +104,8 @@ def build_invoice(data):
         ("ALIGN", (2, 0), (2, -1), "RIGHT"), ("ALIGN", (4, 0), (5, -1), "RIGHT"),
         ("TOPPADDING", (0, 0), (-1, -1), 3 * mm), ("BOTTOMPADDING", (0, 0), (-1, -1), 3 * mm),
         ("LEFTPADDING", (0, 0), (-1, -1), 2.5 * mm), ("RIGHTPADDING", (0, 0), (-1, -1), 2.5 * mm),
-        ("VALIGN", (0, 0), (-1, -1), "TOP"), ("LINEBELOW", (0, 1), (-1, -1), 0.5, LINE)]))
+        ("VALIGN", (0, 0), (-1, -1), "TOP"), ("LINEBELOW", (0, 1), (-1, -1), 0.5, LINE),
+        ("LEADING", (0, 0), (-1, -1), CELL_LEADING)]))
 
     totals = Table([["Nettobetrag", data["net"]], [data["tax_line"], data["tax"]],
                     ["Gesamtbetrag", data["gross"]]], colWidths=[45 * mm, 34 * mm], hAlign="RIGHT")
@@ -111,7 +115,8 @@ def build_invoice(data):
         ("TEXTCOLOR", (0, 2), (-1, 2), GREEN_DARK), ("BACKGROUND", (0, 2), (-1, 2), GREEN_SOFT),
         ("LINEABOVE", (0, 2), (-1, 2), 0.8, GREEN), ("ALIGN", (1, 0), (1, -1), "RIGHT"),
         ("TOPPADDING", (0, 0), (-1, -1), 2.5 * mm), ("BOTTOMPADDING", (0, 0), (-1, -1), 2.5 * mm),
-        ("LEFTPADDING", (0, 0), (-1, -1), 3 * mm), ("RIGHTPADDING", (0, 0), (-1, -1), 3 * mm)]))
+        ("LEFTPADDING", (0, 0), (-1, -1), 3 * mm), ("RIGHTPADDING", (0, 0), (-1, -1), 3 * mm),
+        ("LEADING", (0, 0), (-1, -1), CELL_LEADING)]))
 
     story = [header, Spacer(1, 9 * mm), Paragraph(recipient, BODY), Spacer(1, 12 * mm),
              Paragraph(literal(data["subject"]), SUBJECT),
@@ -174,11 +179,13 @@ def main():
         with open(arguments.write, "wb") as file:
             file.write(build_invoice(INVOICE))
     reference = median_microseconds(arguments.runs)
-    print(f"ReportLab one-page invoice: median {reference:.0f} us CPU over {arguments.runs} runs")
+    reference_bytes = len(build_invoice(INVOICE))
+    print(f"ReportLab one-page invoice: median {reference:.0f} us CPU over {arguments.runs} runs, "
+          f"{reference_bytes} bytes")
     if arguments.ours:
         ours = ours_median_microseconds(arguments.ours)
         print(f"Kontavia one-page invoice:  median {ours:.0f} us CPU")
-        print(f"ratio: Kontavia is {reference / ours:.1f} times faster")
+        print(f"ratio ours / reference: {ours / reference:.2f}")
 
 
 if __name__ == "__main__":
