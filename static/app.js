@@ -25,8 +25,14 @@ import * as offers from "./views/offers.js";
 import * as partners from "./views/partners.js";
 import * as ledger from "./views/ledger.js";
 import * as settings from "./views/settings.js";
+import * as assets from "./views/assets.js";
+import * as assetForm from "./views/asset-form.js";
+import * as gwgPoolForm from "./views/gwg-pool-form.js";
+import * as employees from "./views/employees.js";
+import * as timeEntries from "./views/time-entries.js";
+import * as loans from "./views/loans.js";
 
-const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Auswertungen", "Verwaltung"];
+const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Vermögen & Personal", "Auswertungen", "Verwaltung"];
 
 const ROUTES = [
   { path: "/anmelden", title: "Anmelden", render: auth.login, public: true },
@@ -41,6 +47,14 @@ const ROUTES = [
   { path: "/geschaeftspartner", title: "Geschäftspartner", render: partners.list, nav: "Tagesgeschäft" },
   { path: "/journal", title: "Journal", render: ledger.journal, nav: "Buchhaltung" },
   { path: "/konten", title: "Konten", render: ledger.accounts, nav: "Buchhaltung" },
+  { path: "/anlagen", title: "Anlagen", render: assets.list, nav: "Vermögen & Personal" },
+  { path: "/anlagen/neu", title: "Neue Anschaffung", render: assetForm.newAcquisition },
+  { path: "/anlagen/sammelposten", title: "Sammelposten erfassen", render: gwgPoolForm.newPool },
+  { path: "/personal", title: "Personal", render: employees.list, nav: "Vermögen & Personal" },
+  { path: "/personal/neu", title: "Neuer Mitarbeiter", render: employees.form },
+  { path: "/personal/:id", title: "Mitarbeiter bearbeiten", render: employees.form },
+  { path: "/arbeitszeiten", title: "Arbeitszeiten", render: timeEntries.page, nav: "Vermögen & Personal" },
+  { path: "/darlehen", title: "Darlehen", render: loans.list, nav: "Vermögen & Personal" },
   { path: "/summen-salden", title: "Summen- und Saldenliste", render: ledger.trialBalance, nav: "Auswertungen" },
   { path: "/guv", title: "GuV", render: ledger.profitLoss, nav: "Auswertungen" },
   { path: "/einstellungen", title: "Einstellungen", render: settings.page, nav: "Verwaltung" },

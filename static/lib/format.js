@@ -116,6 +116,16 @@ export function formatPercent(rate) {
   return `${numberFormat.format(Number(rate ?? 0))} %`;
 }
 
+// Basis points (10000 = 100 %) → "33,33 %".
+export function formatBasisPoints(basisPoints) {
+  return `${plainMoneyFormat.format(Number(basisPoints ?? 0) / 100)} %`;
+}
+
+// Minutes → hours with two decimals: 450 → "7,50 Std.".
+export function formatMinutes(minutes) {
+  return `${plainMoneyFormat.format(Number(minutes ?? 0) / 60)} Std.`;
+}
+
 export function formatNumber(value) {
   return numberFormat.format(Number(value ?? 0));
 }

@@ -19,10 +19,11 @@ export function readAsBase64(file, onProgress) {
   });
 }
 
-// Checks a chosen PDF before it is sent; returns a German message or null.
-export function pdfProblem(file) {
+// Checks a chosen PDF before it is sent; returns a German message or null. kind names the file
+// in the message ("Beleg", "Arbeitsvertrag", …).
+export function pdfProblem(file, kind = "Beleg") {
   if (!file) return "Bitte eine PDF-Datei auswählen.";
-  if (!/\.pdf$/i.test(file.name)) return "Als Beleg sind nur PDF-Dateien zulässig.";
+  if (!/\.pdf$/i.test(file.name)) return `Als ${kind} sind nur PDF-Dateien zulässig.`;
   if (file.size === 0) return "Die ausgewählte Datei ist leer.";
   if (file.size > MAX_PDF_BYTES) return "Die PDF-Datei darf höchstens 10 MB groß sein.";
   return null;
