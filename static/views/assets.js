@@ -71,7 +71,7 @@ export async function list(root) {
     { label: "Grundlage", value: basisText },
     { label: "Erfasst von", value: (a) => a.created_by_name },
     { label: "Plan", value: (a) => (a.depreciation_enabled ? h("button", { type: "button", class: "secondary small",
-      "aria-label": `Abschreibungsplan ${a.description}`, onclick: () => showPlan(a) }, "Plan") : "") },
+      "aria-label": `Plan ${a.description}`, onclick: () => showPlan(a) }, "Plan") : "") },
   ], {
     caption: "Anschaffungen",
     empty: "Noch keine Anschaffungen erfasst.",

@@ -38,17 +38,15 @@ export async function list(root) {
     { label: "Personalnr.", value: (e) => e.employee_number, sort: (e) => e.employee_number },
     { label: "Name", value: (e) => h("span", {}, h("strong", {}, `${e.last_name}, ${e.first_name}`),
       e.email || e.phone ? h("span", { class: "muted block" }, [e.email, e.phone].filter(Boolean).join(" · ")) : null), sort: (e) => `${e.last_name} ${e.first_name}` },
-    { label: "Position", value: (e) => e.position, sort: (e) => e.position },
-    { label: "Beschäftigung", value: (e) => EMPLOYMENT_TYPES[e.employment_type] ?? e.employment_type, sort: (e) => e.employment_type },
+    { label: "Position", value: (e) => h("span", {}, e.position,
+      h("span", { class: "muted block" }, EMPLOYMENT_TYPES[e.employment_type] ?? e.employment_type)), sort: (e) => e.position },
     { label: "Eintritt", value: (e) => formatDate(e.start_date), sort: (e) => e.start_date, className: "nowrap" },
     { label: "Stundenlohn", value: (e) => (e.hourly_wage_cents ? formatMoney(e.hourly_wage_cents) : "–"), sort: (e) => e.hourly_wage_cents, numeric: true },
     { label: "Status", value: (e) => h("span", { class: ["badge", e.active ? "badge-paid" : "badge-open"] }, e.active ? "aktiv" : "inaktiv"), sort: (e) => (e.active ? 0 : 1) },
-    { label: "Arbeitsvertrag", value: (e) => (e.contract_available
-      ? h("button", { type: "button", class: "secondary small", "aria-label": `Arbeitsvertrag ${employeeName(e)} ansehen`,
-        onclick: () => showPdf({ title: `Arbeitsvertrag ${employeeName(e)}`, path: contractPath(e) }) }, "Ansehen")
-      : h("span", { class: "muted" }, "keiner")) },
-    { label: "Aktionen", value: (e) => linkButton("Bearbeiten", `#/personal/${encodeURIComponent(e.id)}`,
-      { small: true, label: `${employeeName(e)} bearbeiten` }) },
+    { label: "Aktionen", value: (e) => h("div", { class: "row-actions" },
+      linkButton("Bearbeiten", `#/personal/${encodeURIComponent(e.id)}`, { small: true, label: `${employeeName(e)} bearbeiten` }),
+      e.contract_available ? h("button", { type: "button", class: "secondary small", "aria-label": `Vertrag von ${employeeName(e)} ansehen`,
+        onclick: () => showPdf({ title: `Arbeitsvertrag ${employeeName(e)}`, path: contractPath(e) }) }, "Vertrag") : null) },
   ], { caption: "Mitarbeiter", empty: "Noch keine Mitarbeiter erfasst." });
   let text = "";
   const show = () => table.update(employees.filter((e) => matchesText(text, e.employee_number, e.first_name, e.last_name, e.position, e.email)));

@@ -102,13 +102,13 @@ export async function page(root) {
     { label: "Zeit", value: (t) => `${t.start_time}–${t.end_time}`, className: "nowrap" },
     { label: "Pause", value: (t) => `${t.break_minutes} Min.`, numeric: true },
     { label: "Arbeitszeit", value: (t) => formatMinutes(t.duration_minutes), sort: (t) => t.duration_minutes, numeric: true },
-    { label: "Tätigkeit", value: (t) => t.description },
-    { label: "Erfasst von", value: (t) => t.created_by_name },
+    { label: "Tätigkeit", value: (t) => h("span", {}, t.description,
+      t.created_by_name ? h("span", { class: "muted block" }, `erfasst von ${t.created_by_name}`) : null) },
   ], {
     caption: "Arbeitszeiten",
     empty: "Noch keine Arbeitszeiten erfasst.",
     footer: (rows) => [{ content: `Summe (${rows.length} ${rows.length === 1 ? "Eintrag" : "Einträge"})`, colspan: 6 },
-      { content: formatMinutes(rows.reduce((sum, t) => sum + t.duration_minutes, 0)), numeric: true }, { content: "", colspan: 2 }],
+      { content: formatMinutes(rows.reduce((sum, t) => sum + t.duration_minutes, 0)), numeric: true }, { content: "" }],
   });
   function show() {
     table.update(entries.filter((t) => (!employeeFilter.input.value || t.employee_id === employeeFilter.input.value)

@@ -47,7 +47,7 @@ test("a catalogue hit becomes an acquisition with its plan, saved and listed", a
   await page.getByRole("status").filter({ hasText: "„Notebook Vertrieb“ über 1.200,00 €" }).waitFor();
   const listed = page.getByRole("row").filter({ hasText: "Notebook Vertrieb" });
   assert.match(await listed.innerText(), /01\.08\.2025.*1\.200,00\s€.*Degressiv, 3 Jahre \(30,00 %\).*Laptops.*Nr\. 6\.14\.3\.2.*Erika Mustermann/s);
-  await listed.getByRole("button", { name: "Abschreibungsplan Notebook Vertrieb" }).click();
+  await listed.getByRole("button", { name: "Plan Notebook Vertrieb" }).click();
   const plan = page.getByRole("dialog", { name: "Abschreibungsplan – Notebook Vertrieb" });
   await plan.getByRole("row").filter({ hasText: "2028" }).waitFor();
   await page.keyboard.press("Escape");
