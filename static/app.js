@@ -31,6 +31,10 @@ import * as gwgPoolForm from "./views/gwg-pool-form.js";
 import * as employees from "./views/employees.js";
 import * as timeEntries from "./views/time-entries.js";
 import * as loans from "./views/loans.js";
+import * as annualClosing from "./views/annual-closing.js";
+import * as bwa from "./views/bwa.js";
+import * as calculations from "./views/calculations.js";
+import * as dataExchange from "./views/data-exchange.js";
 
 const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Vermögen & Personal", "Auswertungen", "Verwaltung"];
 
@@ -57,6 +61,10 @@ const ROUTES = [
   { path: "/darlehen", title: "Darlehen", render: loans.list, nav: "Vermögen & Personal" },
   { path: "/summen-salden", title: "Summen- und Saldenliste", render: ledger.trialBalance, nav: "Auswertungen" },
   { path: "/guv", title: "GuV", render: ledger.profitLoss, nav: "Auswertungen" },
+  { path: "/bwa", title: "BWA", render: bwa.page, nav: "Auswertungen" },
+  { path: "/kennzahlen", title: "Kennzahlen", render: calculations.page, nav: "Auswertungen" },
+  { path: "/jahresabschluss", title: "Jahresabschluss", render: annualClosing.page, nav: "Auswertungen" },
+  { path: "/daten", title: "Daten", render: dataExchange.page, nav: "Verwaltung" },
   { path: "/einstellungen", title: "Einstellungen", render: settings.page, nav: "Verwaltung" },
 ];
 

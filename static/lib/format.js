@@ -11,9 +11,13 @@ export function formatMoney(cents) {
   return moneyFormat.format(Number(cents ?? 0) / 100);
 }
 
-// 123456 → "1.234,56" (for amount inputs)
-export function formatAmountInput(cents) {
+// 123456 → "1.234,56": amounts in report tables headed "Werte in EUR", and amount inputs.
+export function formatAmount(cents) {
   return plainMoneyFormat.format(Number(cents ?? 0) / 100);
+}
+
+export function formatAmountInput(cents) {
+  return formatAmount(cents);
 }
 
 // Reads "1.234,56", "1234,56", "1234.56", "1234" or "1.234" into a decimal text with a point and
