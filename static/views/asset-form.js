@@ -75,7 +75,7 @@ export async function newAcquisition(root) {
     try {
       const hits = await api.get("/api/afa-assets", { q: text, date: date.input.value });
       if (current !== searchRequest) return;
-      searchStatus.textContent = hits.length ? `${hits.length} ${hits.length === 1 ? "Treffer" : "Treffer"} für „${text}“` : `Keine Treffer für „${text}“.`;
+      searchStatus.textContent = hits.length ? `${hits.length} Treffer für „${text}“` : `Keine Treffer für „${text}“.`;
       replace(results, hits.length ? resultTable(hits) : null);
     } catch (error) {
       if (current !== searchRequest || error.status === 401) return;
