@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "api/bookkeeping_test_support.h"
+#include "kontavia/booking/invoice_request.h"
 #include "kontavia/core/json.h"
+#include "kontavia/storage/invoicing_store.h"
 #include "kontavia/storage/letterhead.h"
 #include "unit/pdf_test_reader.h"
 
@@ -19,8 +21,7 @@ using InvoicePosting = BookkeepingApiTest;
 // Stores an invoice with the number exactly as given, the way the import posts.
 void store_with_number(TestServer& server, json::object payload, const std::string& number) {
     payload["invoice_number"] = number;
-    payload["preserve_invoice_number"] = true;
-    server.repository().post_invoice(payload);
+    InvoicingStore(server.repository()).post_invoice(read_invoice_request(payload, {}, true));
 }
 
 TEST_F(InvoicePosting, OutgoingNumbersFollowTheLargestStoredSequenceOfTheDate) {
@@ -283,14 +284,14 @@ TEST_F(InvoicePosting, StoredPdfIsReturnedByteForByte) {
 
 TEST_F(InvoicePosting, LetterheadIsTheCreatorsProfileOrNeutral) {
     const std::string owner_id(expect_get("/api/profile").at("id").as_string());
-    SQLite::Database db = server.repository()._connect();
-    const LetterheadData owner = server.repository()._company_data(db, owner_id);
+    SQLite::Database db = server.repository().connect();
+    const LetterheadData owner = letterhead_data(db, owner_id);
     EXPECT_EQ(owner.company_name, "Muster Bau GmbH");
     EXPECT_EQ(owner.contact_name(), "Erika Muster");
     EXPECT_FALSE(owner.address.empty());
     for (const char* user_id : {"", "unbekannt"}) {
         SCOPED_TRACE(user_id);
-        const LetterheadData neutral = server.repository()._company_data(db, user_id);
+        const LetterheadData neutral = letterhead_data(db, user_id);
         EXPECT_EQ(neutral.company_name, "Ausführendes Unternehmen");
         EXPECT_EQ(neutral.address + neutral.first_name + neutral.last_name + neutral.vat_id +
                       neutral.logo_filename + neutral.logo_mime_type,
@@ -300,7 +301,9 @@ TEST_F(InvoicePosting, LetterheadIsTheCreatorsProfileOrNeutral) {
     }
 
     // An invoice posted without a creator prints the neutral company name.
-    const auto posted = server.repository().post_invoice(outgoing_invoice("2025-03-05"));
+    const auto posted =
+        InvoicingStore(server.repository())
+            .post_invoice(read_invoice_request(outgoing_invoice("2025-03-05"), {}, false));
     const auto pdf =
         server.get("/api/invoices/" + std::string(posted.at("id").as_string()) + "/pdf", cookie);
     const auto read = pdf::testing::read_pdf(pdf.body);

@@ -6,6 +6,7 @@
 #include "api/bookkeeping_test_support.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
+#include "kontavia/storage/ledger_store.h"
 
 namespace kontavia::testing {
 namespace {
@@ -152,7 +153,8 @@ TEST_F(LedgerViews, DebitsOnARevenueAccountReduceRevenueAndIncome) {
         R"("revenue_cents": 7000, "expense_cents": 20000, "result_cents": -13000, )"
         R"("result_type": "loss", "period_start": "2025-02-01", "period_end": "2025-04-10"})");
 
-    const auto months = server.repository().dashboard_statistics(CalendarDate{2025, 4, 30}, 3);
+    const auto months =
+        LedgerStore(server.repository()).dashboard_statistics(CalendarDate{2025, 4, 30}, 3);
     EXPECT_EQ(write_json(months.at("months")),
               R"([{"key": "2025-02", "label": "Feb 25", "income_cents": -3000, )"
               R"("expense_cents": 0}, {"key": "2025-03", "label": "Mär 25", "income_cents": )"
@@ -198,13 +200,15 @@ TEST_F(LedgerViews, DashboardCountsTheTwelveMonthsEndingWithTheReferenceMonth) {
     EXPECT_EQ(dashboard.at("expense_cents"), 3000);
     EXPECT_EQ(dashboard.at("profit_cents"), 12000);
 
-    const auto quarter = server.repository().dashboard_statistics(CalendarDate{2024, 3, 10}, 3);
+    const auto quarter =
+        LedgerStore(server.repository()).dashboard_statistics(CalendarDate{2024, 3, 10}, 3);
     EXPECT_EQ(quarter.at("period_label"), "Letzte 3 Monate");
     EXPECT_EQ(quarter.at("months").at(0).at("key"), "2024-01");
     EXPECT_EQ(quarter.at("income_cents"), 110000);
     for (const int months_wanted : {0, 61}) {
-        EXPECT_THROW(server.repository().dashboard_statistics(std::nullopt, months_wanted),
-                     AccountingError);
+        EXPECT_THROW(
+            LedgerStore(server.repository()).dashboard_statistics(std::nullopt, months_wanted),
+            AccountingError);
     }
 }
 

@@ -1,19 +1,16 @@
-// The HTTP layer against the real server: body reading, access before routing, error pages,
-// static files and the configuration route.
+// The dispatcher against the real server and against a table of every route: body reading and
+// its limits, access before routing, static files, the configuration route with the features of
+// the registered routes, and which path reaches which route with which id and query values.
 #include "kontavia/http/dispatcher.h"
-#include "kontavia/http/route_index.h"
+#include "kontavia/http/route_table.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
 
-#include <boost/asio.hpp>
-
-#include <sys/socket.h>
-#include <sys/time.h>
-
-#include <chrono>
+#include <algorithm>
 #include <fstream>
-#include <thread>
+#include <string_view>
+#include <vector>
 
 using kontavia::testing::TestServer;
 namespace kt = kontavia;
@@ -30,15 +27,17 @@ TEST(HttpDispatch, ConfigAnswersByteForByte) {
     TestServer server;
     const auto answer = server.get("/api/config");
     EXPECT_EQ(answer.status, 200);
+    // The features of the routes registered today; the BWA and the business calculations are not
+    // built yet.
     EXPECT_EQ(answer.body,
               R"({"app_version": "0.1.1", "tax_rates": [0, 7, 19], "currency": "EUR", "schema": 23, )"
               R"("features": ["generated_invoice_pdfs", "offers", "company_logo", "loan_documents", )"
               R"("employee_directory", "employee_contracts", "acquisition_register", )"
               R"("afa_reference_database", "afa_baugewerbe_database", "structured_depreciation", )"
               R"("gwg_immediate_depreciation", "depreciation_preview", "annual_closing_draft", )"
-              R"("gwg_annual_pool", "business_calculations", "annual_closing_finalization", )"
-              R"("bwa_report", "employee_payroll_identifiers", "employee_time_tracking", )"
-              R"("employee_updates", "account_registration"]})");
+              R"("gwg_annual_pool", "annual_closing_finalization", "employee_payroll_identifiers", )"
+              R"("employee_time_tracking", "employee_updates", )"
+              R"("account_registration"]})");
     ASSERT_GE(answer.header_list.size(), 6u);
     EXPECT_EQ(answer.header_list[0].first, "Server");
     EXPECT_EQ(answer.header_list[1].first, "Date");
@@ -146,117 +145,6 @@ TEST(HttpDispatch, AccessIsTestedBeforeTheRouteIsKnown) {
     }
 }
 
-TEST(HttpDispatch, MethodsWithoutHandlerAndBrokenRequestsGetTheErrorPage) {
-    TestServer server;
-    for (const std::string method : {"HEAD", "OPTIONS", "PATCH"}) {
-        const auto answer = server.request(method, "/api/config");
-        EXPECT_EQ(answer.status, 501) << method;
-        EXPECT_EQ(answer.header("Content-Type"), "text/html;charset=utf-8");
-        EXPECT_EQ(answer.header("Connection"), "close");
-    }
-    const std::string garbage = server.raw_exchange("NONSENSE\r\n\r\n");
-    EXPECT_TRUE(garbage.starts_with("HTTP/1.1 400 ")) << garbage;
-    const std::string huge = server.raw_exchange("GET / HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n");
-    EXPECT_TRUE(huge.starts_with("HTTP/1.1 431 ")) << huge.substr(0, 40);
-    // The server still answers afterwards.
-    EXPECT_EQ(server.get("/api/config").status, 200);
-}
-
-TEST(HttpDispatch, PersistentConnectionsServeSeveralRequests) {
-    TestServer server;
-    const std::string two = "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n"
-                            "POST /api/unknown HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}"
-                            "GET /api/config HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-    const std::string answer = server.raw_exchange(two);
-    EXPECT_EQ(answer.find("HTTP/1.1 200 OK"), 0u);
-    const std::size_t second = answer.find("HTTP/1.1 401 Unauthorized");
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_NE(answer.find("HTTP/1.1 200 OK", second), std::string::npos);
-}
-
-TEST(HttpDispatch, UnreadBodyIsNeverTakenForTheNextRequest) {
-    TestServer server;
-    // A GET with a body: the body is not read, and the connection ends after the answer, so the
-    // smuggled second request is never answered.
-    const std::string smuggled = "GET /api/unknown HTTP/1.1\r\nHost: x\r\nContent-Length: 37\r\n\r\n"
-                                 "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n";
-    const std::string answer = server.raw_exchange(smuggled);
-    EXPECT_EQ(answer.find("HTTP/1.1 404"), 0u);
-    EXPECT_EQ(answer.find("app_version"), std::string::npos);
-
-    // A body in transfer coding: only Content-Length bytes of it are read, so whatever follows
-    // may still belong to it and is never answered as a request of its own.
-    const std::string chunked = "POST /api/auth/logout HTTP/1.1\r\nHost: x\r\n"
-                                "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n{}"
-                                "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n";
-    const std::string chunked_answer = server.raw_exchange(chunked);
-    EXPECT_EQ(chunked_answer.find("HTTP/1.1 200"), 0u) << chunked_answer;
-    EXPECT_NE(chunked_answer.find("Connection: close"), std::string::npos);
-    EXPECT_EQ(chunked_answer.find("app_version"), std::string::npos);
-}
-
-TEST(HttpDispatch, RequestHeadsMustArriveWithinTheIdleTimeout) {
-    namespace asio = boost::asio;
-    using namespace std::chrono_literals;
-    constexpr auto IDLE = 500ms;
-    constexpr auto TRICKLE_PAUSE = 100ms;
-    TestServer server(kontavia::testing::DEFAULT_TEST_TIME, IDLE);
-    asio::io_context io;
-    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
-                                           static_cast<unsigned short>(server.port()));
-    struct Trickled {
-        bool closed_while_sending = false;
-        std::string answer;  // what arrived before the server closed; "timeout" when it did not
-    };
-    // Sends `parts` one after another with a pause between them, then waits up to two seconds
-    // for the answer.
-    auto trickle = [&](const std::vector<std::string>& parts) {
-        asio::ip::tcp::socket socket(io);
-        socket.connect(endpoint);
-        const timeval wait{2, 0};
-        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        Trickled result;
-        boost::system::error_code error;
-        for (const auto& part : parts) {
-            asio::write(socket, asio::buffer(part), error);
-            if (error) result.closed_while_sending = true;
-            std::this_thread::sleep_for(TRICKLE_PAUSE);
-        }
-        char chunk[4096];
-        while (true) {
-            const std::size_t count = socket.read_some(asio::buffer(chunk), error);
-            if (error == asio::error::would_block || error == asio::error::try_again) {
-                result.answer = "timeout";
-                break;
-            }
-            if (error || count == 0) break;
-            result.answer.append(chunk, count);
-        }
-        return result;
-    };
-
-    // Header lines trickling in more often than the time-out, but the head not complete within
-    // it: the server ends the connection while the client still sends, without an answer.
-    std::vector<std::string> slow_head = {"GET /api/config HTTP/1.1\r\n"};
-    for (int i = 0; i < 10; ++i) slow_head.push_back("X-" + std::to_string(i) + ": 1\r\n");
-    slow_head.push_back("\r\n");
-    const Trickled head = trickle(slow_head);
-    EXPECT_TRUE(head.closed_while_sending);
-    EXPECT_EQ(head.answer, "");
-
-    // An answered request, then silence: the idle keep-alive connection is closed.
-    const Trickled idle = trickle({"GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n"});
-    EXPECT_EQ(idle.answer.find("HTTP/1.1 200 OK"), 0u) << idle.answer;
-
-    // A slow body is no slow head: each part of it arrives within the time-out.
-    std::vector<std::string> slow_body = {
-        "POST /api/auth/logout HTTP/1.1\r\nHost: x\r\nContent-Length: 8\r\n\r\n"};
-    for (const char c : std::string("{    }\r\n")) slow_body.emplace_back(1, c);
-    const Trickled body = trickle(slow_body);
-    EXPECT_FALSE(body.closed_while_sending);
-    EXPECT_EQ(body.answer.find("HTTP/1.1 200 OK"), 0u) << body.answer;
-}
-
 TEST(HttpDispatch, StaticFilesStayInsideTheirFolder) {
     TestServer server;
     const auto folder = server.data_dir() / "static";
@@ -282,32 +170,6 @@ TEST(HttpDispatch, StaticFilesStayInsideTheirFolder) {
     EXPECT_EQ(api_without_slash.header("Content-Type"), "text/html;charset=utf-8");
 }
 
-TEST(HttpDispatch, VanishingAndSilentClientsDoNotDisturbOthers) {
-    namespace asio = boost::asio;
-    TestServer server;
-    std::ofstream(server.data_dir() / "static" / "big.js") << std::string(8 * 1024 * 1024, 'x');
-    asio::io_context io;
-    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
-                                           static_cast<unsigned short>(server.port()));
-    std::vector<asio::ip::tcp::socket> silent;
-    for (int i = 0; i < 20; ++i) {
-        // Clients that connect and send half a request head, then stay silent.
-        silent.emplace_back(io);
-        silent.back().connect(endpoint);
-        asio::write(silent.back(), asio::buffer(std::string("GET /api/con")));
-    }
-    for (int i = 0; i < 20; ++i) {
-        // Clients that ask for a large file and vanish before reading the answer.
-        asio::ip::tcp::socket socket(io);
-        socket.connect(endpoint);
-        asio::write(socket, asio::buffer(std::string("GET /big.js HTTP/1.1\r\nHost: x\r\n\r\n")));
-        socket.set_option(asio::socket_base::linger(true, 0));
-        socket.close();
-    }
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(server.get("/api/config").status, 200);
-    EXPECT_EQ(server.get("/big.js").body.size(), 8u * 1024 * 1024);
-}
-
 namespace {
 
 // A request body taken from a string.
@@ -323,19 +185,124 @@ private:
     std::string text_;
 };
 
-// Every route of the index answers with its key, the id it was given and its query values.
-kt::RouteTable echo_routes() {
+// One route of the complete route index, as the areas declare it once all are built.
+struct IndexRoute {
+    std::string_view method;
+    std::string_view pattern;
+    kt::Access access;
+    kt::BodyLimit body_limit;
+    std::vector<kt::QueryDefault> query_defaults;
+    std::vector<std::string_view> features;
+};
+
+std::vector<IndexRoute> complete_index() {
+    using enum kt::Access;
+    using enum kt::BodyLimit;
+    const kt::QueryDefault year = kt::YEAR_DEFAULTS_TO_CURRENT;
+    const kt::QueryDefault all_types = kt::INVOICE_TYPE_DEFAULTS_TO_ALL;
+    // clang-format off
+    return {
+        {"GET", "/api/auth/status", PUBLIC, NONE, {}, {}},
+        {"GET", "/api/profile", USER, NONE, {}, {}},
+        {"GET", "/api/profile/logo", USER, NONE, {}, {"company_logo"}},
+        {"GET", "/api/users", USER, NONE, {}, {}},
+        {"GET", "/api/employees", USER, NONE, {}, {"employee_directory"}},
+        {"GET", "/api/time-entries", USER, NONE, {}, {"employee_time_tracking"}},
+        {"GET", "/api/acquisitions", USER, NONE, {}, {"acquisition_register"}},
+        {"GET", "/api/gwg-pools", USER, NONE, {}, {"gwg_annual_pool"}},
+        {"GET", "/api/afa-assets", USER, NONE, {}, {"afa_reference_database", "afa_baugewerbe_database"}},
+        {"GET", "/api/accounts", USER, NONE, {}, {}},
+        {"GET", "/api/partners", USER, NONE, {}, {}},
+        {"GET", "/api/invoices", USER, NONE, {}, {}},
+        {"GET", "/api/invoices/next-number", USER, NONE, {}, {}},
+        {"GET", "/api/offers/next-number", USER, NONE, {}, {}},
+        {"GET", "/api/offers", USER, NONE, {}, {"offers"}},
+        {"GET", "/api/journal", USER, NONE, {}, {}},
+        {"GET", "/api/trial-balance", USER, NONE, {}, {}},
+        {"GET", "/api/annual-closing", USER, NONE, {year}, {"annual_closing_draft"}},
+        {"GET", "/api/annual-closing.pdf", USER, NONE, {year}, {}},
+        {"GET", "/api/bwa", USER, NONE, {year}, {"bwa_report"}},
+        {"GET", "/api/bwa.pdf", USER, NONE, {year}, {}},
+        {"GET", "/api/profit-loss", USER, NONE, {}, {}},
+        {"GET", "/api/calculations", USER, NONE, {year}, {"business_calculations"}},
+        {"GET", "/api/dashboard-statistics", USER, NONE, {}, {}},
+        {"GET", "/api/loan-documents", USER, NONE, {}, {"loan_documents"}},
+        {"GET", "/api/data-export.csv", USER, NONE, {all_types}, {}},
+        {"GET", "/api/data-export.pdf", USER, NONE, {all_types}, {}},
+        {"GET", "/api/invoice-documents/<id>", USER, NONE, {}, {}},
+        {"GET", "/api/loan-documents/<id>/file", USER, NONE, {}, {}},
+        {"GET", "/api/employees/<id>/contract", USER, NONE, {}, {"employee_contracts"}},
+        {"GET", "/api/invoices/<id>/pdf", USER, NONE, {}, {"generated_invoice_pdfs"}},
+        {"GET", "/api/offers/<id>/pdf", USER, NONE, {}, {}},
+        {"POST", "/api/auth/setup", PUBLIC, STANDARD, {}, {}},
+        {"POST", "/api/auth/register", PUBLIC, STANDARD, {}, {"account_registration"}},
+        {"POST", "/api/auth/login", PUBLIC, STANDARD, {}, {}},
+        {"POST", "/api/auth/logout", PUBLIC, STANDARD, {}, {}},
+        {"POST", "/api/annual-closing/finalize", USER, STANDARD, {}, {"annual_closing_finalization"}},
+        {"POST", "/api/profile/logo", USER, LARGE, {}, {}},
+        {"POST", "/api/users", USER, STANDARD, {}, {}},
+        {"POST", "/api/employees", USER, LARGE, {}, {"employee_payroll_identifiers"}},
+        {"POST", "/api/time-entries", USER, STANDARD, {}, {}},
+        {"POST", "/api/acquisitions", USER, STANDARD, {}, {"structured_depreciation", "gwg_immediate_depreciation"}},
+        {"POST", "/api/acquisitions/depreciation-preview", USER, STANDARD, {}, {"depreciation_preview"}},
+        {"POST", "/api/gwg-pools/preview", USER, STANDARD, {}, {}},
+        {"POST", "/api/gwg-pools", USER, STANDARD, {}, {}},
+        {"POST", "/api/invoice-documents", USER, LARGE, {}, {}},
+        {"POST", "/api/loan-documents", USER, LARGE, {}, {}},
+        {"POST", "/api/invoices/preview", USER, STANDARD, {}, {}},
+        {"POST", "/api/partners", USER, STANDARD, {}, {}},
+        {"POST", "/api/partners/<id>/projects", USER, STANDARD, {}, {}},
+        {"POST", "/api/invoices", USER, STANDARD, {}, {}},
+        {"POST", "/api/data-import/preview", USER, LARGE, {}, {}},
+        {"POST", "/api/data-import/commit", USER, LARGE, {}, {}},
+        {"POST", "/api/offers/preview", USER, STANDARD, {}, {}},
+        {"POST", "/api/offers", USER, STANDARD, {}, {}},
+        {"POST", "/api/invoices/<id>/pay", USER, STANDARD, {}, {}},
+        {"PUT", "/api/profile", USER, STANDARD, {}, {}},
+        {"PUT", "/api/employees/<id>", USER, LARGE, {}, {"employee_updates"}},
+        {"DELETE", "/api/profile/logo", USER, NONE, {}, {}},
+        {"DELETE", "/api/invoice-documents/<id>", USER, NONE, {}, {}},
+        {"DELETE", "/api/loan-documents/<id>", USER, NONE, {}, {}},
+    };
+    // clang-format on
+}
+
+// The real /api/config and every other route of the index except `left_out` ("METHOD /path"),
+// each answering with its key, the id it was given and its query values.
+kt::RouteTable echo_routes(std::string_view left_out = "") {
     kt::RouteTable table;
-    for (const auto key : kt::ROUTE_KEYS) {
-        table.set(key, [key](const kt::RouteContext& context) {
-            boost::json::object query;
-            for (const auto& [name, value] : context.request.query) query[name] = value;
-            return kt::send_json(boost::json::object{{"key", key},
-                                                     {"id", context.request.path_id},
-                                                     {"query", query}});
-        });
+    kt::register_config_routes(table);
+    for (IndexRoute route : complete_index()) {
+        const std::string key = std::string(route.method) + " " + std::string(route.pattern);
+        if (key == left_out) continue;
+        table.add({route.method, route.pattern, route.access, route.body_limit,
+                   std::move(route.query_defaults), std::move(route.features),
+                   [key](const kt::RouteContext& context) {
+                       boost::json::object query;
+                       for (const auto& [name, value] : context.request.query) query[name] = value;
+                       return kt::send_json(boost::json::object{
+                           {"key", key}, {"id", context.request.path_id}, {"query", query}});
+                   }});
     }
     return table;
+}
+
+// A dispatched request with the cookie and, for POST and PUT, the body.
+kt::HandledRequest dispatch(const kt::Dispatcher& dispatcher, const std::string& method,
+                            const std::string& target, const std::string& cookie,
+                            const std::string& body) {
+    const auto head = kt::parse_request_head(
+        method + " " + target + " HTTP/1.1\r\nCookie: " + cookie +
+        (body.empty() ? "" : "\r\nContent-Length: " + std::to_string(body.size())));
+    EXPECT_TRUE(head.has_value()) << target;
+    StringBody source(body);
+    return dispatcher.handle(*head, source);
+}
+
+// A JSON object body of exactly `size` bytes.
+std::string body_of_size(std::size_t size) {
+    const std::string frame = "{\"x\": \"\"}";
+    return "{\"x\": \"" + std::string(size - frame.size(), 'a') + "\"}";
 }
 
 }  // namespace
@@ -403,13 +370,73 @@ TEST(HttpDispatch, EveryPathReachesItsRouteWithIdAndQueryDefaults) {
     };
     for (const auto& c : cases) {
         const bool with_body = c.method == "POST" || c.method == "PUT";
-        const auto head =
-            kt::parse_request_head(c.method + " " + c.target + " HTTP/1.1\r\nCookie: " + cookie +
-                                   (with_body ? "\r\nContent-Length: 2" : ""));
-        ASSERT_TRUE(head.has_value()) << c.target;
-        StringBody body(with_body ? "{}" : "");
-        const kt::DispatchResult result = dispatcher.handle(*head, body);
+        const kt::HandledRequest result =
+            dispatch(dispatcher, c.method, c.target, cookie, with_body ? "{}" : "");
         EXPECT_EQ(result.response.body, c.expected) << c.method << " " << c.target;
         EXPECT_EQ(result.body_consumed, with_body) << c.method << " " << c.target;
+    }
+}
+
+TEST(HttpDispatch, ConfigListsTheFeaturesOfRegisteredRoutesOnly) {
+    TestServer server;
+    const std::string cookie = server.setup_owner();
+    const auto features = [&](const kt::Dispatcher& dispatcher) {
+        const auto answer = dispatch(dispatcher, "GET", "/api/config", "", "");
+        return boost::json::parse(answer.response.body).at("features");
+    };
+    const kt::Dispatcher complete(server.repository(), echo_routes(), server.data_dir() / "static");
+    boost::json::array all;
+    for (const auto feature : kt::ADVERTISED_FEATURES) all.emplace_back(feature);
+    EXPECT_EQ(all.size(), 21u);
+    EXPECT_EQ(features(complete), all);
+
+    // Without GET /api/bwa its feature is gone and the path is unknown: 404 before any session
+    // test, where the registered route would have asked for a session first.
+    const kt::Dispatcher without_bwa(server.repository(), echo_routes("GET /api/bwa"),
+                                     server.data_dir() / "static");
+    boost::json::array expected = all;
+    expected.erase(std::find(expected.begin(), expected.end(), boost::json::value("bwa_report")));
+    EXPECT_EQ(features(without_bwa), expected);
+    EXPECT_EQ(dispatch(without_bwa, "GET", "/api/bwa", cookie, "").response.body, NOT_FOUND);
+    EXPECT_EQ(dispatch(without_bwa, "GET", "/api/bwa", "", "").response.body, NOT_FOUND);
+    EXPECT_EQ(dispatch(complete, "GET", "/api/bwa", "", "").response.body, LOGIN_FIRST);
+
+    // An unregistered upload route has no large limit either: its path is read like any unknown
+    // path, with the standard limit.
+    const kt::Dispatcher without_import(server.repository(),
+                                        echo_routes("POST /api/data-import/commit"),
+                                        server.data_dir() / "static");
+    const std::string above_standard = body_of_size(kt::STANDARD_BODY_LIMIT + 1);
+    EXPECT_EQ(dispatch(complete, "POST", "/api/data-import/commit", cookie, above_standard)
+                  .response.body,
+              R"({"key": "POST /api/data-import/commit", "id": "", "query": {}})");
+    EXPECT_EQ(dispatch(without_import, "POST", "/api/data-import/commit", cookie, above_standard)
+                  .response.body,
+              EMPTY_OR_TOO_LARGE);
+}
+
+TEST(HttpDispatch, BodyOfExactlyTheLimitIsReadOneByteMoreIsRefused) {
+    TestServer server;
+    const kt::Dispatcher dispatcher(server.repository(), kt::build_route_table(),
+                                    server.data_dir() / "static");
+    struct Case {
+        std::string method;
+        std::string path;
+        std::size_t limit;
+        std::string accepted;  // the answer once the body is read
+    };
+    const Case cases[] = {
+        {"POST", "/api/auth/logout", kt::STANDARD_BODY_LIMIT, R"({"authenticated": false})"},
+        {"PUT", "/api/profile", kt::STANDARD_BODY_LIMIT, LOGIN_FIRST},
+        {"POST", "/api/loan-documents", kt::LARGE_BODY_LIMIT, LOGIN_FIRST},
+        {"PUT", "/api/employees/1", kt::LARGE_BODY_LIMIT, LOGIN_FIRST},
+    };
+    for (const auto& c : cases) {
+        const auto at_limit = dispatch(dispatcher, c.method, c.path, "", body_of_size(c.limit));
+        EXPECT_EQ(at_limit.response.body, c.accepted) << c.method << " " << c.path;
+        EXPECT_TRUE(at_limit.body_consumed) << c.method << " " << c.path;
+        const auto above = dispatch(dispatcher, c.method, c.path, "", body_of_size(c.limit + 1));
+        EXPECT_EQ(above.response.body, EMPTY_OR_TOO_LARGE) << c.method << " " << c.path;
+        EXPECT_FALSE(above.body_consumed) << c.method << " " << c.path;
     }
 }

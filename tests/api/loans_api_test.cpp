@@ -7,6 +7,7 @@
 #include "kontavia/core/base64.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
+#include "kontavia/storage/loan_documents_store.h"
 #include "support/test_server.h"
 #include "unit/documents_test_pdfs.h"
 
@@ -155,12 +156,14 @@ TEST_F(LoansApi, CreatorIsCheckedWhenGivenAndLeftEmptyOtherwise) {
          {std::optional<std::string>(), std::optional<std::string>("")}) {
         SCOPED_TRACE(creator ? "empty id" : "no id");
         const json::object entry =
-            repository.create_loan_document(contract(creator ? "leer" : "ohne"), creator);
+            LoanDocumentsStore(repository)
+                .create_loan_document(contract(creator ? "leer" : "ohne"), creator);
         EXPECT_TRUE(entry.at("created_by_user_id").is_null());
         EXPECT_EQ(entry.at("created_by_name"), "");
     }
     try {
-        (void)repository.create_loan_document(contract("fremd"), std::string("unbekannt"));
+        (void)LoanDocumentsStore(repository)
+            .create_loan_document(contract("fremd"), std::string("unbekannt"));
         ADD_FAILURE() << "an unknown creator must be refused";
     } catch (const AuthenticationError& error) {
         EXPECT_STREQ(error.what(), "Das ausführende Benutzerprofil wurde nicht gefunden.");

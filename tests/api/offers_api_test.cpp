@@ -209,10 +209,13 @@ TEST_F(OffersApi, RefusedOffersStoreNothing) {
          "erhöhen."},
         {"amounts beyond 64 bits", offer({position("Alles", 1000000, "Stck", "90000000000000000")}),
          "Die Beträge des Angebots sind zu groß, um gespeichert zu werden."},
+        {"customer checked before the positions", offer({}),
+         "Bitte einen Kunden aus den Stammdaten auswählen."},
     };
     cases[2].payload["valid_until"] = "2025-03-04";
     cases[3].payload["customer_id"] = supplier;
     cases[4].payload["project_id"] = foreign_project;
+    cases[7].payload["customer_id"] = supplier;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const HttpResult answer = server.post("/api/offers", c.payload, cookie);

@@ -1,4 +1,5 @@
 // The executable as a user starts it: exit statuses, the start-error log and the start sequence.
+#include "support/fast_temp.h"
 #include <gtest/gtest.h>
 
 #include <boost/asio.hpp>
@@ -32,7 +33,7 @@ struct ProcessResult {
 class ShellProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        data_dir_ = std::filesystem::temp_directory_path() /
+        data_dir_ = kontavia::testing::fast_temp_directory() /
                     ("kontavia-shell-" + std::to_string(::getpid()) + "-" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(data_dir_);

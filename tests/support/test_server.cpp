@@ -1,5 +1,7 @@
 #include "support/test_server.h"
 
+#include "support/fast_temp.h"
+
 #include "kontavia/core/unicode.h"
 #include "kontavia/http/server.h"
 
@@ -20,7 +22,7 @@ namespace {
 std::filesystem::path make_temp_dir() {
     static std::atomic<int> counter{0};
     std::random_device random;
-    const auto base = std::filesystem::temp_directory_path();
+    const auto base = kontavia::testing::fast_temp_directory();
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto candidate = base / ("kontavia-test-" + std::to_string(random()) + "-" +
                                  std::to_string(counter++));

@@ -12,7 +12,9 @@
 #include "kontavia/core/clock.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/assets_store.h"
+#include "kontavia/storage/users_store.h"
+#include "support/fast_temp.h"
 
 namespace kontavia {
 namespace {
@@ -32,7 +34,7 @@ constexpr const char* WRITTEN_OFF_MESSAGE =
 class AssetsRegister : public ::testing::Test {
   protected:
     AssetsRegister()
-        : folder_(std::filesystem::temp_directory_path() /
+        : folder_(kontavia::testing::fast_temp_directory() /
                   ("kontavia-assets-" + std::to_string(std::random_device{}()))),
           clock_(std::make_shared<FixedClock>(parse_utc_timestamp("2025-08-01T09:00:00+00:00"))),
           repository_(folder_ / "accounting.db", clock_) {}
@@ -44,24 +46,24 @@ class AssetsRegister : public ::testing::Test {
     // A registered user (the owner) whose id the operations receive.
     const std::string& user_id() {
         if (user_id_.empty()) {
-            const json::object user =
-                repository_.register_user({{"username", "inhaber"},
-                                           {"password", "geheim123"},
-                                           {"password_confirmation", "geheim123"},
-                                           {"first_name", "Erika"},
-                                           {"last_name", "Muster"},
-                                           {"street", "Hauptstraße"},
-                                           {"house_number", "5"},
-                                           {"postal_code", "12345"},
-                                           {"city", "Berlin"},
-                                           {"company_name", "Muster GmbH"}});
+            const json::object user = UsersStore(repository_)
+                                          .register_user({{"username", "inhaber"},
+                                                          {"password", "geheim123"},
+                                                          {"password_confirmation", "geheim123"},
+                                                          {"first_name", "Erika"},
+                                                          {"last_name", "Muster"},
+                                                          {"street", "Hauptstraße"},
+                                                          {"house_number", "5"},
+                                                          {"postal_code", "12345"},
+                                                          {"city", "Berlin"},
+                                                          {"company_name", "Muster GmbH"}});
             user_id_ = std::string(user.at("id").as_string());
         }
         return user_id_;
     }
 
     void execute(const std::string& sql) {
-        SQLite::Database db = repository_._connect();
+        SQLite::Database db = repository_.connect();
         db.exec(sql);
     }
 
@@ -73,7 +75,7 @@ class AssetsRegister : public ::testing::Test {
     }
 
     int count(const std::string& table) {
-        SQLite::Database db = repository_._connect();
+        SQLite::Database db = repository_.connect();
         return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt();
     }
 
@@ -82,7 +84,7 @@ class AssetsRegister : public ::testing::Test {
                              {"acquisition_date", "2025-07-01"},
                              {"acquisition_costs", "800"}};
         for (const auto& member : changes) payload[member.key()] = member.value();
-        return repository_.create_acquisition(payload, user_id());
+        return AssetsStore(repository_).create_acquisition(payload, user_id());
     }
 
     json::object write_off(const char* date, json::value costs, json::value ancillary = nullptr) {
@@ -101,8 +103,8 @@ class AssetsRegister : public ::testing::Test {
                                          {"acquisition_date", date},
                                          {"acquisition_costs", costs}});
         }
-        return repository_.create_gwg_pool({{"items", items}, {"eligibility_confirmed", true}},
-                                           user_id());
+        return AssetsStore(repository_)
+            .create_gwg_pool({{"items", items}, {"eligibility_confirmed", true}}, user_id());
     }
 
     static std::string failure(const std::function<void()>& action) {
@@ -127,22 +129,23 @@ TEST_F(AssetsRegister, SearchAddsRatesAndTheDeclineWindow) {
     } cases[] = {{std::nullopt, false}, {"2025-06-30", false}, {"2025-07-01", true},
                  {"2027-12-31", true},  {"2028-01-01", false}, {"01.07.2025", false}};
     for (const auto& c : cases) {
-        const json::array hits = repository_.search_afa_assets("laptop", c.date);
+        const json::array hits = AssetsStore(repository_).search_afa_assets("laptop", c.date);
         ASSERT_EQ(hits.size(), 1u);
         EXPECT_EQ(hits[0].at("degressive_allowed"), c.allowed) << c.date.value_or("(none)");
     }
-    EXPECT_EQ(write_json(repository_.search_afa_assets("laptop", std::nullopt)),
+    EXPECT_EQ(write_json(AssetsStore(repository_).search_afa_assets("laptop", std::nullopt)),
               R"([{"asset_key": "laptop", "name": "Laptops", "useful_life_years": 3, )"
               R"("reference": "6.14.3.2", "aliases": "laptop|notebook", "movable": true, )"
               R"("source_name": "BMF AfA-Tabelle AV", "source_url": ")" +
                   std::string(AFA_SOURCE_URL) +
                   R"(", "match_score": 121, "linear_rate_basis_points": 3333, )"
                   R"("degressive_rate_basis_points": 3000, "degressive_allowed": false}])");
-    const json::array generators = repository_.search_afa_assets("Stromerzeuger", "2026-01-01");
+    const json::array generators =
+        AssetsStore(repository_).search_afa_assets("Stromerzeuger", "2026-01-01");
     ASSERT_FALSE(generators.empty());
     EXPECT_EQ(generators[0].at("linear_rate_basis_points"), 526);
     EXPECT_EQ(generators[0].at("degressive_rate_basis_points"), 1578);
-    EXPECT_TRUE(repository_.search_afa_assets("ß", std::nullopt).empty());
+    EXPECT_TRUE(AssetsStore(repository_).search_afa_assets("ß", std::nullopt).empty());
 }
 
 TEST_F(AssetsRegister, ImmediateWriteOffLimitOnTheDecisiveValue) {
@@ -275,17 +278,19 @@ TEST_F(AssetsRegister, RegistrationFailuresStoreNothing) {
                            {"depreciation_method", "degressive"}});
               }),
               "GWG werden im Anschaffungsjahr zu 100 % abgeschrieben.");
-    EXPECT_THROW(
-        repository_.create_acquisition({{"description", "Laptop"},
-                                        {"acquisition_date", "2025-07-01"},
-                                        {"acquisition_costs", "800"}},
-                                       std::string("00000000-0000-4000-8000-000000000000")),
-        AuthenticationError);
+    EXPECT_THROW(AssetsStore(repository_)
+                     .create_acquisition({{"description", "Laptop"},
+                                          {"acquisition_date", "2025-07-01"},
+                                          {"acquisition_costs", "800"}},
+                                         std::string("00000000-0000-4000-8000-000000000000")),
+                 AuthenticationError);
     EXPECT_EQ(count("acquisitions"), 0);
     // Without an acting user the registration is stored without creator.
-    const json::object anonymous = repository_.create_acquisition(
-        {{"description", "Laptop"}, {"acquisition_date", "2025-07-01"}, {"acquisition_costs", 1}},
-        std::nullopt);
+    const json::object anonymous = AssetsStore(repository_)
+                                       .create_acquisition({{"description", "Laptop"},
+                                                            {"acquisition_date", "2025-07-01"},
+                                                            {"acquisition_costs", 1}},
+                                                           std::nullopt);
     EXPECT_TRUE(anonymous.at("created_by_user_id").is_null());
     EXPECT_EQ(anonymous.at("created_by_name"), "");
 }
@@ -298,13 +303,13 @@ TEST_F(AssetsRegister, ListNewestDateFirstThenNewestRegistration) {
     // Same date and same second: the later registration still comes first.
     acquire({{"description", "D"}, {"acquisition_date", "2025-03-01"}});
     std::string order;
-    for (const json::value& record : repository_.list_acquisitions()) {
+    for (const json::value& record : AssetsStore(repository_).list_acquisitions()) {
         order += record.at("description").as_string();
     }
     EXPECT_EQ(order, "BDCA");
-    const std::string id(repository_.list_acquisitions()[0].at("id").as_string());
-    ASSERT_EQ(repository_.list_acquisitions(id).size(), 1u);
-    EXPECT_TRUE(repository_.list_acquisitions("unbekannt").empty());
+    const std::string id(AssetsStore(repository_).list_acquisitions()[0].at("id").as_string());
+    ASSERT_EQ(AssetsStore(repository_).list_acquisitions(id).size(), 1u);
+    EXPECT_TRUE(AssetsStore(repository_).list_acquisitions("unbekannt").empty());
 }
 
 TEST_F(AssetsRegister, PreviewComputesWithoutStoring) {
@@ -313,51 +318,55 @@ TEST_F(AssetsRegister, PreviewComputesWithoutStoring) {
     // Immediate write-off previewed with the declining-balance method, in a closed year and
     // against a pool of the year: the write-off record, nothing checked beyond the limit.
     const json::object write_off =
-        repository_.preview_acquisition_depreciation({{"acquisition_date", "2024-12-01"},
-                                                      {"acquisition_costs", "700"},
-                                                      {"ancillary_costs", "100"},
-                                                      {"gwg_immediate", true},
-                                                      {"depreciation_method", "degressive"}});
+        AssetsStore(repository_)
+            .preview_acquisition_depreciation({{"acquisition_date", "2024-12-01"},
+                                               {"acquisition_costs", "700"},
+                                               {"ancillary_costs", "100"},
+                                               {"gwg_immediate", true},
+                                               {"depreciation_method", "degressive"}});
     EXPECT_EQ(write_off.at("method"), "gwg");
     EXPECT_EQ(write_off.at("rows").as_array().at(0).at("depreciation_cents"), 80000);
     EXPECT_EQ(write_off.at("rows").as_array().at(0).at("year"), 2024);
     EXPECT_EQ(failure([&] {
-                  repository_.preview_acquisition_depreciation({{"acquisition_date", "2025-01-01"},
-                                                                {"acquisition_costs", "800,01"},
-                                                                {"gwg_immediate", true}});
+                  AssetsStore(repository_)
+                      .preview_acquisition_depreciation({{"acquisition_date", "2025-01-01"},
+                                                         {"acquisition_costs", "800,01"},
+                                                         {"gwg_immediate", true}});
               }),
               "Der maßgebliche GWG-Betrag darf nach § 6 Abs. 2 EStG 800,00 € nicht übersteigen.");
 
     const json::object linear =
-        repository_.preview_acquisition_depreciation({{"acquisition_date", "2025-03-15"},
-                                                      {"acquisition_costs", "1000"},
-                                                      {"afa_asset_key", "laptop"}});
+        AssetsStore(repository_)
+            .preview_acquisition_depreciation({{"acquisition_date", "2025-03-15"},
+                                               {"acquisition_costs", "1000"},
+                                               {"afa_asset_key", "laptop"}});
     EXPECT_EQ(linear.at("rate_basis_points"), 3333);
     EXPECT_EQ(linear.at("rows").as_array().at(0).at("depreciation_cents"), 27778);
 
     // Costs that round to 0 cents reach the schedule, which refuses a total of 0.
     EXPECT_EQ(failure([&] {
-                  repository_.preview_acquisition_depreciation({{"acquisition_date", "2025-03-15"},
-                                                                {"acquisition_costs", "0,004"},
-                                                                {"afa_asset_key", "laptop"}});
+                  AssetsStore(repository_)
+                      .preview_acquisition_depreciation({{"acquisition_date", "2025-03-15"},
+                                                         {"acquisition_costs", "0,004"},
+                                                         {"afa_asset_key", "laptop"}});
               }),
               "Die Anschaffungskosten müssen größer als 0 sein.");
-    EXPECT_EQ(repository_
+    EXPECT_EQ(AssetsStore(repository_)
                   .preview_acquisition_depreciation({{"acquisition_date", "2025-03-15"},
                                                      {"acquisition_costs", "0,004"},
                                                      {"ancillary_costs", "1"},
                                                      {"afa_asset_key", "laptop"}})
                   .at("total_costs_cents"),
               100);
-    EXPECT_EQ(
-        failure([&] {
-            repository_.preview_acquisition_depreciation({{"acquisition_date", "2025-06-30"},
-                                                          {"acquisition_costs", "1000"},
-                                                          {"depreciation_method", "degressive"},
-                                                          {"afa_asset_key", "laptop"}});
-        }),
-        "Die degressive AfA nach § 7 Abs. 2 EStG ist für Anschaffungen vom 01.07.2025 bis "
-        "31.12.2027 vorgesehen.");
+    EXPECT_EQ(failure([&] {
+                  AssetsStore(repository_)
+                      .preview_acquisition_depreciation({{"acquisition_date", "2025-06-30"},
+                                                         {"acquisition_costs", "1000"},
+                                                         {"depreciation_method", "degressive"},
+                                                         {"afa_asset_key", "laptop"}});
+              }),
+              "Die degressive AfA nach § 7 Abs. 2 EStG ist für Anschaffungen vom 01.07.2025 bis "
+              "31.12.2027 vorgesehen.");
     EXPECT_EQ(count("acquisitions"), 0);
 }
 
@@ -382,11 +391,13 @@ TEST_F(AssetsRegister, SecondCreateExtendsThePoolOfTheYear) {
               19999);
 
     // The preview shows only the submitted items.
-    const json::object preview = repository_.preview_gwg_pool(
-        {{"items", json::array{json::object{{"description", "Regal"},
-                                            {"acquisition_date", "2025-12-31"},
-                                            {"acquisition_costs", "300"}}}},
-         {"eligibility_confirmed", "1"}});
+    const json::object preview =
+        AssetsStore(repository_)
+            .preview_gwg_pool(
+                {{"items", json::array{json::object{{"description", "Regal"},
+                                                    {"acquisition_date", "2025-12-31"},
+                                                    {"acquisition_costs", "300"}}}},
+                 {"eligibility_confirmed", "1"}});
     EXPECT_EQ(preview.at("total_costs_cents"), 30000);
     EXPECT_EQ(preview.at("item_count"), 1);
     EXPECT_EQ(preview.at("fiscal_year"), 2025);
@@ -405,11 +416,13 @@ TEST_F(AssetsRegister, SecondCreateExtendsThePoolOfTheYear) {
 
     pool({{"2027-01-01", "300"}});
     std::vector<std::int64_t> years;
-    for (const json::value& record : repository_.list_gwg_pools()) {
+    for (const json::value& record : AssetsStore(repository_).list_gwg_pools()) {
         years.push_back(record.at("fiscal_year").as_int64());
     }
     EXPECT_EQ(years, (std::vector<std::int64_t>{2027, 2025}));
-    EXPECT_EQ(repository_.list_gwg_pools(std::string(first.at("id").as_string())).size(), 1u);
+    EXPECT_EQ(
+        AssetsStore(repository_).list_gwg_pools(std::string(first.at("id").as_string())).size(),
+        1u);
 }
 
 TEST_F(AssetsRegister, HundredItemsPerRequest) {
@@ -420,20 +433,22 @@ TEST_F(AssetsRegister, HundredItemsPerRequest) {
                                      {"acquisition_costs", "250,01"}});
     }
     const json::object full =
-        repository_.create_gwg_pool({{"items", items}, {"eligibility_confirmed", true}}, user_id());
+        AssetsStore(repository_)
+            .create_gwg_pool({{"items", items}, {"eligibility_confirmed", true}}, user_id());
     EXPECT_EQ(full.at("item_count"), 100);
     EXPECT_EQ(full.at("total_pool_cents"), 2500100);
     items.push_back(items.front());
     EXPECT_EQ(failure([&] {
-                  repository_.create_gwg_pool({{"items", items}, {"eligibility_confirmed", true}},
-                                              user_id());
+                  AssetsStore(repository_)
+                      .create_gwg_pool({{"items", items}, {"eligibility_confirmed", true}},
+                                       user_id());
               }),
               "Ein Sammelposten kann in einem Schritt höchstens 100 Positionen aufnehmen.");
     items.pop_back();
-    EXPECT_EQ(
-        repository_.create_gwg_pool({{"items", items}, {"eligibility_confirmed", true}}, user_id())
-            .at("item_count"),
-        200);
+    EXPECT_EQ(AssetsStore(repository_)
+                  .create_gwg_pool({{"items", items}, {"eligibility_confirmed", true}}, user_id())
+                  .at("item_count"),
+              200);
 }
 
 TEST_F(AssetsRegister, PoolRefusalsLeaveNothingBehind) {
@@ -451,13 +466,14 @@ TEST_F(AssetsRegister, PoolRefusalsLeaveNothingBehind) {
                   pool({{"1999-03-01", "300"}});
               }),
               "Das Anschaffungsdatum der Position 1 darf nicht vor dem 01.01.2000 liegen.");
-    EXPECT_THROW(repository_.create_gwg_pool(
-                     {{"items", json::array{json::object{{"description", "Stuhl"},
-                                                         {"acquisition_date", "2025-03-01"},
-                                                         {"acquisition_costs", "300"}}}},
-                      {"eligibility_confirmed", true}},
-                     std::string("unbekannt")),
-                 AuthenticationError);
+    EXPECT_THROW(
+        AssetsStore(repository_)
+            .create_gwg_pool({{"items", json::array{json::object{{"description", "Stuhl"},
+                                                                 {"acquisition_date", "2025-03-01"},
+                                                                 {"acquisition_costs", "300"}}}},
+                              {"eligibility_confirmed", true}},
+                             std::string("unbekannt")),
+        AuthenticationError);
     EXPECT_EQ(count("gwg_pools"), 0);
     EXPECT_EQ(count("gwg_pool_items"), 0);
     EXPECT_NO_THROW(pool({{"2025-03-01", "800"}}));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kontavia/booking/booking_proposal.h"
+#include "kontavia/booking/invoice_request.h"
 #include "kontavia/booking/tax.h"
 #include "kontavia/core/json.h"
 #include "unit/booking_test_support.h"
@@ -12,6 +13,15 @@ namespace kontavia {
 namespace {
 
 using testing::failure_of;
+
+// The proposal of a payload as a route submits it: the small-business flag travels in the
+// payload here and stands for the user's profile.
+BookingProposal proposal_of(const boost::json::object& payload,
+                            const boost::json::object& account) {
+    boost::json::object user{{"id", "u-1"}};
+    if (const auto* flag = payload.if_contains("small_business")) user["small_business"] = *flag;
+    return build_booking_proposal(read_invoice_request(payload, user, true), account);
+}
 
 boost::json::object account(const char* code, bool selectable, const char* usage,
                             std::optional<int> allowed_tax_rate) {
@@ -178,7 +188,7 @@ TEST(BookingProposal, WorkedExamplesGiveBalancedLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const BookingProposal proposal = build_booking_proposal(c.payload, *c.account);
+        const BookingProposal proposal = proposal_of(c.payload, *c.account);
         EXPECT_EQ(proposal.net_cents, c.net);
         EXPECT_EQ(proposal.tax_rate, c.tax_rate);
         EXPECT_EQ(proposal.tax_cents, c.tax);
@@ -196,7 +206,7 @@ TEST(BookingProposal, RecordKeepsKeyOrderAndTrimmedValues) {
                                         {"partner_name", umlauts},
                                         {"unknown", "ignored"}});
     payload.erase("tax_rate");
-    const auto record = build_booking_proposal(payload, ACCOUNT_0400).to_json();
+    const auto record = proposal_of(payload, ACCOUNT_0400).to_json();
     std::vector<std::string> keys;
     for (const auto& member : record) keys.emplace_back(member.key());
     EXPECT_EQ(keys, (std::vector<std::string>{
@@ -270,8 +280,7 @@ TEST(BookingProposal, FirstFailingCheckWins) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(write_json(c.payload));
-        EXPECT_EQ(failure_of([&] { (void)build_booking_proposal(c.payload, *c.account); }),
-                  c.failure);
+        EXPECT_EQ(failure_of([&] { (void)proposal_of(c.payload, *c.account); }), c.failure);
     }
 }
 

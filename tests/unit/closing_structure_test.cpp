@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "kontavia/core/json.h"
-#include "kontavia/storage/schema_tables.h"
+#include "kontavia/storage/schema/tables.h"
 
 namespace kontavia {
 namespace {

@@ -1,12 +1,12 @@
 // The JSON reader and the two writer forms: strict UTF-8 without byte-order mark, the nesting
 // limit, the last of repeated members, numbers read exactly; one-line house style with shortest
 // doubles, and the compact key-sorted form.
-#include "kontavia/core/json.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
+
+#include "kontavia/core/json.h"
 
 namespace kontavia::testing {
 namespace {
@@ -142,6 +142,14 @@ TEST(JsonWriter, CompactFormSortsMembersByCodePointAtEveryLevel) {
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(write_json_compact_sorted(*value),
               R"({"Z":true,"a":[3,{"y":1.5,"z":0}],"b":{"c":"x\u0001","d":1},"ä":1})");
+
+    // Keys beyond the two-byte range sort after it (U+20AC, then U+1F600), as code points do;
+    // escapes use lower-case hex digits; DEL and non-ASCII stay raw.
+    boost::json::object wide{{"\U0001F600", 1}, {"\u20AC", 2}, {"\u00FF", 3}, {"~", 4}};
+    wide["s"] = "\x1b\x7f\u00e9\b\f\r";
+    EXPECT_EQ(write_json_compact_sorted(wide),
+              "{\"s\":\"\\u001b\x7f\u00e9\\b\\f\\r\",\"~\":4,\"\u00FF\":3,\"\u20AC\":2,"
+              "\"\U0001F600\":1}");
 }
 
 }  // namespace

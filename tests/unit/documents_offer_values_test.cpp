@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "kontavia/core/errors.h"
+#include "kontavia/core/request_values.h"
+#include "kontavia/documents/offer_request.h"
 #include "kontavia/documents/offer_values.h"
 
 namespace kontavia {
@@ -37,9 +39,14 @@ json::object valid_payload() {
                                                {"unit_price", "10,00"}}}}};
 }
 
+// The values of a body sent by the session user `user`.
+OfferValues values_of(const json::object& payload, const json::object& user = {}) {
+    return check_offer_request(read_offer_request(payload, user), FakeParties{});
+}
+
 std::string error_of(const json::object& payload) {
     try {
-        (void)read_offer_values(payload, FakeParties{});
+        (void)values_of(payload);
     } catch (const AccountingError& error) {
         return error.what();
     }
@@ -48,7 +55,7 @@ std::string error_of(const json::object& payload) {
 
 std::string quantity_error(const json::value& value, int position_number = 1) {
     try {
-        (void)_quantity_to_millis(value, position_number);
+        (void)quantity_to_millis(value_to_text(value), position_number);
     } catch (const AccountingError& error) {
         return error.what();
     }
@@ -66,7 +73,7 @@ TEST(DocumentsOfferValues, QuantitiesInThousandths) {
     };
     for (const Case& c : accepted) {
         SCOPED_TRACE(json::serialize(c.value));
-        EXPECT_EQ(_quantity_to_millis(c.value, 1), c.millis);
+        EXPECT_EQ(quantity_to_millis(value_to_text(c.value), 1), c.millis);
     }
 
     const std::string invalid = "Die Menge in Position 1 ist ungültig.";
@@ -99,14 +106,13 @@ TEST(DocumentsOfferValues, QuantitiesInThousandths) {
 TEST(DocumentsOfferValues, QuantityText) {
     const std::vector<std::pair<std::int64_t, std::string>> cases = {
         {1000, "1"}, {1500, "1.5"}, {1250, "1.25"}, {1, "0.001"}, {1000000000, "1000000"}};
-    for (const auto& [millis, text] : cases) EXPECT_EQ(_quantity_text(millis), text);
+    for (const auto& [millis, text] : cases) EXPECT_EQ(quantity_text(millis), text);
 }
 
 TEST(DocumentsOfferValues, ValuesOfAValidOffer) {
     json::object payload = valid_payload();
     payload["project_id"] = " pr-1 ";
-    payload["created_by_user_id"] = " u-1 ";
-    const OfferValues values = read_offer_values(payload, FakeParties{});
+    const OfferValues values = values_of(payload, {{"id", " u-1 "}});
     EXPECT_EQ(values.customer.name, "Kunde GmbH");
     ASSERT_TRUE(values.project.has_value());
     EXPECT_EQ(values.project->project_number, "P-7");
@@ -137,7 +143,7 @@ TEST(DocumentsOfferValues, PositionsTotalsAndTax) {
                      {"unit_price", 2.5}},
     };
     payload["tax_rate"] = "7";
-    const OfferValues values = read_offer_values(payload, FakeParties{});
+    const OfferValues values = values_of(payload);
     ASSERT_EQ(values.items.size(), 2u);
     // 1.5 x 333 cents = 499.5 cents, the half cent rounds up.
     EXPECT_EQ(values.items[0].line_total_cents, 500);
@@ -149,9 +155,8 @@ TEST(DocumentsOfferValues, PositionsTotalsAndTax) {
     EXPECT_EQ(values.net_cents, 1000);
     EXPECT_EQ(values.tax_cents, 70);
 
-    payload["small_business"] = "true";
     payload["tax_rate"] = "19";
-    const OfferValues small = read_offer_values(payload, FakeParties{});
+    const OfferValues small = values_of(payload, {{"small_business", "true"}});
     EXPECT_TRUE(small.small_business);
     EXPECT_EQ(small.tax_rate, 0);
     EXPECT_EQ(small.tax_cents, 0);
@@ -166,7 +171,7 @@ TEST(DocumentsOfferValues, SingleAmountFormWhenItemsAreAbsentOrNull) {
     for (json::object payload : {absent, null_items}) {
         payload["description"] = "Pauschale";
         payload["net_amount"] = "99,99";
-        const OfferValues values = read_offer_values(payload, FakeParties{});
+        const OfferValues values = values_of(payload);
         ASSERT_EQ(values.items.size(), 1u);
         EXPECT_EQ(values.items[0].description, "Pauschale");
         EXPECT_EQ(values.items[0].quantity_millis, 1000);
@@ -269,6 +274,51 @@ TEST(DocumentsOfferValues, FirstFailingCheckGivesItsMessage) {
          "Der Netto-Einzelpreis in Position 1 ist ungültig."},
         {"unsupported tax rate", [](json::object& p) { p["tax_rate"] = "16"; },
          "Unterstützt werden aktuell 0 %, 7 % und 19 %."},
+        {"null tax rate", [](json::object& p) { p["tax_rate"] = nullptr; },
+         "Der Steuersatz ist ungültig."},
+        {"unknown customer before an empty item list",
+         [](json::object& p) {
+             p["customer_id"] = "l-1";
+             p["items"] = json::array();
+         },
+         "Bitte einen Kunden aus den Stammdaten auswählen."},
+        {"foreign project before a position that is no object",
+         [](json::object& p) {
+             p["project_id"] = "pr-2";
+             p["items"] = json::array{json::value(5)};
+         },
+         "Das gewählte Projekt gehört nicht zum Kunden."},
+        {"subject before items that are no list",
+         [](json::object& p) {
+             p["subject"] = "";
+             p["items"] = "viele";
+         },
+         "Betreff ist erforderlich."},
+        {"101 positions before a position that is no object",
+         [&](json::object& p) {
+             json::array list(100, item);
+             list.insert(list.begin(), json::value(5));
+             p["items"] = list;
+         },
+         "Ein Angebot darf höchstens 100 Positionen enthalten."},
+        {"offer text before the single-amount form",
+         [](json::object& p) {
+             p.erase("items");
+             p["offer_text"] = std::string(3001, 'a');
+         },
+         "Angebotstext darf höchstens 3000 Zeichen enthalten."},
+        {"single-amount form before the tax rate",
+         [](json::object& p) {
+             p.erase("items");
+             p["tax_rate"] = "16";
+         },
+         "Beschreibung in Position 1 ist erforderlich."},
+        {"item list before the tax rate",
+         [](json::object& p) {
+             p["items"] = json::array();
+             p["tax_rate"] = "16";
+         },
+         "Bitte mindestens eine Leistungsposition anlegen."},
         {"line total beyond 64 bits",
          [&](json::object& p) {
              json::object first = item;
@@ -307,7 +357,7 @@ TEST(DocumentsOfferValues, ZeroLineTotalCanBePreviewedButNotStored) {
                                                 {"quantity", "0,001"},
                                                 {"unit", "Stck"},
                                                 {"unit_price", "0,01"}}};
-    const OfferValues values = read_offer_values(payload, FakeParties{});
+    const OfferValues values = values_of(payload);
     EXPECT_EQ(values.items[0].line_total_cents, 0);
     try {
         check_offer_storable(values);
@@ -317,7 +367,7 @@ TEST(DocumentsOfferValues, ZeroLineTotalCanBePreviewedButNotStored) {
                      "Der Gesamtpreis von Position 1 ergibt gerundet 0,00 EUR. "
                      "Bitte Menge oder Einzelpreis erhöhen.");
     }
-    EXPECT_NO_THROW(check_offer_storable(read_offer_values(valid_payload(), FakeParties{})));
+    EXPECT_NO_THROW(check_offer_storable(values_of(valid_payload())));
 }
 
 }  // namespace

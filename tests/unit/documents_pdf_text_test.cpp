@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kontavia/core/unicode.h"
@@ -90,16 +91,41 @@ TEST(DocumentsPdfText, LongTextIsCutAfterTheCharacterLimit) {
     EXPECT_TRUE(result.text.starts_with("ää"));
 }
 
-TEST(DocumentsPdfText, DamagedFilesNeverCrash) {
+TEST(DocumentsPdfText, DamagedFilesGetTheirStatus) {
     const std::string pdf = text_pdf({{"Gesamtbetrag 119,00"}, {"Seite zwei"}});
-    for (std::size_t length = 0; length < pdf.size(); length += 97) {
+    const std::string both_pages = "Gesamtbetrag 119,00\nSeite zwei";
+    // One byte flipped every 97 bytes: poppler repairs what it can, so a flip in a page's
+    // content loses that page's text only, and a flip in the structure loses the file.
+    const std::vector<std::pair<ExtractionStatus, std::string>> flipped = {
+        {ExtractionStatus::extracted, both_pages},
+        {ExtractionStatus::invalid_or_unreadable, ""},
+        {ExtractionStatus::needs_ocr, ""},
+        {ExtractionStatus::invalid_or_unreadable, ""},
+        {ExtractionStatus::extracted, both_pages},
+        {ExtractionStatus::extracted, both_pages},
+        {ExtractionStatus::extracted, "Seite zwei"},
+        {ExtractionStatus::extracted, "Gesamtbetrag 119,00"},
+        {ExtractionStatus::extracted, "Gesamtbetrag 119,00"},
+        {ExtractionStatus::extracted, "Gesamtbetrag 119,00"},
+        {ExtractionStatus::extracted, both_pages},
+        {ExtractionStatus::extracted, both_pages},
+        {ExtractionStatus::extracted, both_pages},
+    };
+    ASSERT_EQ((pdf.size() + 96) / 97, flipped.size());
+    for (std::size_t index = 0; index < flipped.size(); ++index) {
+        const std::size_t offset = index * 97;
+        SCOPED_TRACE("byte " + std::to_string(offset));
         std::string damaged = pdf;
-        // Flip bytes through the whole file, then also cut it there.
-        damaged[length] = static_cast<char>(damaged[length] ^ 0x5A);
-        (void)extract_pdf_text(damaged);
-        (void)extract_pdf_text(std::string_view(pdf).substr(0, length));
+        damaged[offset] = static_cast<char>(damaged[offset] ^ 0x5A);
+        const PdfText repaired = extract_pdf_text(damaged);
+        EXPECT_EQ(repaired.status, flipped[index].first);
+        EXPECT_EQ(repaired.text, flipped[index].second);
+
+        // A file cut anywhere before its end lacks its cross-reference table and trailer.
+        const PdfText cut = extract_pdf_text(std::string_view(pdf).substr(0, offset));
+        EXPECT_EQ(cut.status, ExtractionStatus::invalid_or_unreadable);
+        EXPECT_EQ(cut.text, "");
     }
-    SUCCEED();
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // The HTTP helpers below the dispatcher: request targets and form-decoded queries, path
-// segments, the request head, response bytes and the error page, safe download names, the
-// response builders and the static files with their confinement to the static folder.
+// segments, safe download names, the response builders and the static files with their
+// confinement to the static folder.
 #include "kontavia/http/api.h"
-#include "kontavia/http/http_message.h"
 #include "kontavia/http/request_target.h"
-#include "kontavia/http/server.h"
 #include "kontavia/http/static_files.h"
 
 #include <gmock/gmock.h>
@@ -72,130 +70,6 @@ TEST(RequestTarget, CutsPathSegmentsKeepingInnerEmptyOnes) {
     EXPECT_THAT(path_segments("///api//x///"), ElementsAre("api", "", "x"));
     EXPECT_THAT(path_segments("/api/a%2Fb/file"), ElementsAre("api", "a%2Fb", "file"));
     EXPECT_THAT(path_segments("/"), ElementsAre(""));
-}
-
-TEST(RequestHead, ParsesRequestLineAndHeaders) {
-    const auto head = parse_request_head(
-        "POST /api/partners?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8000\r\ncontent-length:  12 \t\r\n"
-        "Cookie: a=1\r\nCookie: b=2\r\nX-Leer:");
-    ASSERT_TRUE(head.has_value());
-    EXPECT_EQ(head->method, "POST");
-    EXPECT_EQ(head->target, "/api/partners?x=1");
-    EXPECT_EQ(head->version, "HTTP/1.1");
-    EXPECT_EQ(head->request_line, "POST /api/partners?x=1 HTTP/1.1");
-    EXPECT_EQ(head->header("Content-Length"), "12");
-    EXPECT_EQ(head->header("COOKIE"), "a=1");
-    EXPECT_EQ(head->header("x-leer"), "");
-    EXPECT_EQ(head->header("Connection"), std::nullopt);
-    EXPECT_TRUE(head->keep_alive());
-    EXPECT_TRUE(head->announces_body());
-}
-
-TEST(RequestHead, DecidesKeepAliveAndBodyFromHeaders) {
-    struct Case {
-        const char* head;
-        bool keep_alive;
-        bool announces_body;
-    };
-    const Case cases[] = {
-        {"GET / HTTP/1.1", true, false},
-        {"GET / HTTP/1.1\r\nConnection: Close", false, false},
-        {"GET / HTTP/1.0", false, false},
-        {"GET / HTTP/1.0\r\nConnection: Keep-Alive", true, false},
-        {"GET / HTTP/1.1\r\nContent-Length: 0", true, false},
-        {"GET / HTTP/1.1\r\nContent-Length: 5", true, true},
-        {"GET / HTTP/1.1\r\nContent-Length: abc", true, true},
-        {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked", true, true},
-    };
-    for (const auto& c : cases) {
-        const auto head = parse_request_head(c.head);
-        ASSERT_TRUE(head.has_value()) << c.head;
-        EXPECT_EQ(head->keep_alive(), c.keep_alive) << c.head;
-        EXPECT_EQ(head->announces_body(), c.announces_body) << c.head;
-    }
-}
-
-TEST(RequestHead, RefusesMalformedOrOversizedHeads) {
-    std::string many_headers = "GET / HTTP/1.1";
-    for (std::size_t i = 0; i <= MAX_HEADER_COUNT; ++i)
-        many_headers += "\r\nX-" + std::to_string(i) + ": 1";
-    const std::string cases[] = {
-        "",
-        "GET /",
-        "GET  HTTP/1.1",
-        "GET / HTTP/2.0",
-        "GET / http/1.1",
-        "GET / HTTP/1.1 extra",
-        "G(T / HTTP/1.1",
-        "GET /a\x01 HTTP/1.1",
-        "GET /a\x7f HTTP/1.1",
-        "GET / HTTP/1.1\r\nOhne Doppelpunkt",
-        "GET / HTTP/1.1\r\n: leer",
-        "GET / HTTP/1.1\r\nX Name: 1",
-        "GET / HTTP/1.1\r\nHost: a\r\n folded: b",
-        "GET /" + std::string(MAX_REQUEST_LINE_BYTES, 'a') + " HTTP/1.1",
-        "GET / HTTP/1.1\r\nX-Lang: " + std::string(MAX_REQUEST_LINE_BYTES, 'a'),
-        many_headers,
-        "GET / HTTP/1.1\r\nX: " + std::string(MAX_REQUEST_HEAD_BYTES, 'a'),
-    };
-    for (const auto& text : cases) {
-        EXPECT_EQ(parse_request_head(text), std::nullopt) << text.substr(0, 60);
-    }
-
-    std::string allowed = "GET / HTTP/1.1";
-    for (std::size_t i = 0; i < MAX_HEADER_COUNT; ++i)
-        allowed += "\r\nX-" + std::to_string(i) + ": 1";
-    EXPECT_TRUE(parse_request_head(allowed).has_value());
-}
-
-TEST(HttpMessage, SerializesStatusHeadersInOrderAndByteLength) {
-    ApiResponse response = send_json(boost::json::object{{"name", "Müller"}}, 201,
-                                     {{"Set-Cookie", "kontavia_session=abc"}});
-    EXPECT_EQ(
-        serialize_response(response, "Sun, 06 Nov 1994 08:49:37 GMT"),
-        "HTTP/1.1 201 Created\r\nServer: Kontavia/0.1.1\r\nDate: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
-        "Content-Type: application/json; charset=utf-8\r\nContent-Length: 19\r\n"
-        "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
-        "Set-Cookie: kontavia_session=abc\r\n\r\n{\"name\": \"Müller\"}");
-}
-
-TEST(HttpMessage, ErrorPageNamesStatusAndClosesTheConnection) {
-    for (const auto& [status, reason] : {std::pair{403, "Forbidden"}, std::pair{404, "Not Found"},
-                                         std::pair{501, "Not Implemented"}}) {
-        const ApiResponse page = error_page(status);
-        EXPECT_EQ(page.status, status);
-        EXPECT_EQ(page.content_type, "text/html;charset=utf-8");
-        EXPECT_TRUE(page.close_connection);
-        EXPECT_THAT(page.body, HasSubstr(std::to_string(status)));
-        EXPECT_THAT(page.body, HasSubstr(reason));
-        EXPECT_THAT(serialize_response(page, "d"), HasSubstr("\r\nConnection: close\r\n\r\n"));
-    }
-    EXPECT_THAT(error_page(431).body, HasSubstr("Request Header Fields Too Large"));
-    EXPECT_THAT(error_page(431).body, HasSubstr("Der Kopf der Anfrage ist zu groß."));
-    EXPECT_THAT(http_date_now(),
-                ::testing::MatchesRegex("[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} "
-                                        "[0-9]{2}:[0-9]{2}:[0-9]{2} GMT"));
-}
-
-TEST(ConsoleLog, EscapesControlCharactersAndStampsEachLine) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"\"GET /api/config HTTP/1.1\" 200 -", "\"GET /api/config HTTP/1.1\" 200 -"},
-        {std::string("a\0b\x1f\x7f", 5), "a\\x00b\\x1f\\x7f"},
-        {"\x1b[31mrot\r\n", "\\x1b[31mrot\\x0d\\x0a"},
-        {"C1 \xC2\x85 \xC2\x9F, but \xC2\xA0 and äöü stay",
-         "C1 \\x85 \\x9f, but \xC2\xA0 and äöü stay"},
-    };
-    for (const auto& [message, expected] : cases) {
-        EXPECT_EQ(escape_control_characters(message), expected) << message;
-    }
-
-    ::testing::internal::CaptureStdout();
-    RequestLog(true).log_message("code 404, message Not Found\n");
-    RequestLog(false).log_message("nie");
-    const std::string stamp = "\\[[0-3][0-9]/(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)/"
-                              "20[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\] ";
-    EXPECT_THAT(::testing::internal::GetCapturedStdout(),
-                ::testing::MatchesRegex(stamp + "code 404, message Not Found\\\\x0a\n"));
 }
 
 TEST(ResponseBuilders, SafeFilenameKeepsOnlyAsciiLettersDigitsDotUnderscoreHyphen) {

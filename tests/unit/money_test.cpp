@@ -101,12 +101,12 @@ TEST(MoneyOptional, ZeroForEmptyValuesAndLabelledFailures) {
         SCOPED_TRACE(c.json);
         const auto value = json_value(c.json);
         std::int64_t cents = -1;
-        EXPECT_EQ(failure_of([&] { cents = _optional_money_to_cents(value, label); }), c.failure);
+        EXPECT_EQ(failure_of([&] { cents = optional_money_to_cents(value, label); }), c.failure);
         if (std::string(c.failure).empty()) {
             EXPECT_EQ(cents, c.cents);
         }
     }
-    EXPECT_EQ(_optional_money_to_cents(boost::json::object{}, "costs", label), 0);
+    EXPECT_EQ(optional_money_to_cents(boost::json::object{}, "costs", label), 0);
 }
 
 TEST(MoneyRounding, QuotientsRoundHalvesAwayFromZero) {

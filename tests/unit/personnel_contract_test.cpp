@@ -1,14 +1,14 @@
 // Reading an uploaded employment contract from a request.
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "kontavia/core/base64.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/documents/pdf_upload.h"
-#include "kontavia/storage/employees.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
+#include "kontavia/personnel/employee_contract.h"
 
 namespace kontavia {
 namespace {
@@ -28,7 +28,7 @@ boost::json::object upload(const std::string& filename, const std::string& base6
 
 std::string error_of(const boost::json::object& payload) {
     try {
-        _employee_contract_from_payload(payload);
+        employee_contract_from_payload(payload);
     } catch (const AccountingError& error) {
         return error.what();
     }
@@ -53,7 +53,7 @@ TEST(PersonnelContract, AcceptedUploadsKeepTheLastPathComponentAndTheBytesAsSent
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filename);
         const EmployeeContract contract =
-            _employee_contract_from_payload(upload(c.filename, encode_base64(c.content)));
+            employee_contract_from_payload(upload(c.filename, encode_base64(c.content)));
         EXPECT_EQ(contract.filename, c.stored_name);
         EXPECT_EQ(contract.mime_type, "application/pdf");
         ASSERT_TRUE(contract.present());
@@ -94,7 +94,7 @@ TEST(PersonnelContract, SizeLimitIsTenMebibytes) {
     std::string largest = "%PDF-1.7\n";
     largest.resize(MAX_PDF_BYTES, 'x');
     const EmployeeContract accepted =
-        _employee_contract_from_payload(upload("gross.pdf", encode_base64(largest)));
+        employee_contract_from_payload(upload("gross.pdf", encode_base64(largest)));
     ASSERT_TRUE(accepted.present());
     EXPECT_EQ(accepted.content->size(), 10485760u);
 
@@ -107,7 +107,7 @@ TEST(PersonnelContract, NoUploadIsTheEmptyContract) {
          {boost::json::object{}, upload("  ", " \u00a0\u3000\n"),
           boost::json::object{{"contract_filename", nullptr},
                               {"contract_content_base64", nullptr}}}) {
-        const EmployeeContract contract = _employee_contract_from_payload(payload);
+        const EmployeeContract contract = employee_contract_from_payload(payload);
         EXPECT_FALSE(contract.present());
         EXPECT_EQ(contract.filename, "");
         EXPECT_EQ(contract.mime_type, "");

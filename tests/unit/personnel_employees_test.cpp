@@ -36,7 +36,7 @@ using PersonnelEmployees = PersonnelRepositoryTest;
 
 TEST_F(PersonnelEmployees, CreatedRecordCarriesTrimmedMembersInOrder) {
     const std::string user_id = insert_user("Anna", "Admin");
-    const boost::json::object record = repo.create_employee(
+    const boost::json::object record = personnel.create_employee(
         with(employee_payload(), {{"first_name", "  Erika\u00a0"},
                                   {"email", " erika@example.de "},
                                   {"phone", "0301234"},
@@ -87,7 +87,8 @@ TEST_F(PersonnelEmployees, CreatedRecordCarriesTrimmedMembersInOrder) {
     EXPECT_EQ(text(record, "created_at"), PERSONNEL_TEST_TIME);
     EXPECT_EQ(text(record, "created_by_name"), "Anna Admin");
 
-    const boost::json::object anonymous = repo.create_employee(employee_payload("Max", "Muster"));
+    const boost::json::object anonymous =
+        personnel.create_employee(employee_payload("Max", "Muster"));
     EXPECT_TRUE(anonymous.at("created_by_user_id").is_null());
     EXPECT_EQ(text(anonymous, "created_by_name"), "");
     EXPECT_EQ(anonymous.at("hourly_wage_cents"), 0);
@@ -95,8 +96,9 @@ TEST_F(PersonnelEmployees, CreatedRecordCarriesTrimmedMembersInOrder) {
 
 TEST_F(PersonnelEmployees, AutomaticNumberIsTheFirstFreeOneAtOrAboveCountPlusOne) {
     const auto create = [&](const std::string& number) {
-        return text(repo.create_employee(with(employee_payload(), {{"employee_number", number}})),
-                    "employee_number");
+        return text(
+            personnel.create_employee(with(employee_payload(), {{"employee_number", number}})),
+            "employee_number");
     };
     EXPECT_EQ(create(""), "MA-0001");
     EXPECT_EQ(create("P7"), "P7");
@@ -142,30 +144,32 @@ TEST_F(PersonnelEmployees, CreateRefusesTheFirstBrokenMemberRuleAndStoresNothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(
-            accounting_error_of([&] { repo.create_employee(with(employee_payload(), c.changes)); }),
-            c.message);
+        EXPECT_EQ(accounting_error_of(
+                      [&] { personnel.create_employee(with(employee_payload(), c.changes)); }),
+                  c.message);
     }
-    EXPECT_TRUE(repo.list_employees().empty());
+    EXPECT_TRUE(personnel.list_employees().empty());
 }
 
 TEST_F(PersonnelEmployees, UnknownActingUserIsAnAuthenticationFailure) {
-    EXPECT_THROW(repo.create_employee(employee_payload(), std::string("weg")), AuthenticationError);
-    const std::string id = employee_id_of(repo.create_employee(employee_payload()));
-    EXPECT_THROW(
-        repo.update_employee(id, with(employee_payload(), {{"employee_number", "MA-0001"}}), "weg"),
-        AuthenticationError);
-    EXPECT_EQ(accounting_error_of([&] { repo.create_employee(employee_payload(), "weg"); }),
+    EXPECT_THROW(personnel.create_employee(employee_payload(), std::string("weg")),
+                 AuthenticationError);
+    const std::string id = employee_id_of(personnel.create_employee(employee_payload()));
+    EXPECT_THROW(personnel.update_employee(
+                     id, with(employee_payload(), {{"employee_number", "MA-0001"}}), "weg"),
+                 AuthenticationError);
+    EXPECT_EQ(accounting_error_of([&] { personnel.create_employee(employee_payload(), "weg"); }),
               "Das ausführende Benutzerprofil wurde nicht gefunden.");
-    EXPECT_EQ(repo.list_employees().size(), 1u);
+    EXPECT_EQ(personnel.list_employees().size(), 1u);
 }
 
 TEST_F(PersonnelEmployees, WorkerAndSocialSecurityNumbersAreUniqueOnlyWhenGiven) {
-    repo.create_employee(employee_payload("A", "Eins"));
-    repo.create_employee(employee_payload("B", "Zwei"));  // neither has the two numbers
-    repo.create_employee(with(employee_payload("C", "Drei"), {{"employee_number", "P1"},
-                                                              {"worker_number", "AN-1"},
-                                                              {"social_security_number", "SV-1"}}));
+    personnel.create_employee(employee_payload("A", "Eins"));
+    personnel.create_employee(employee_payload("B", "Zwei"));  // neither has the two numbers
+    personnel.create_employee(
+        with(employee_payload("C", "Drei"), {{"employee_number", "P1"},
+                                             {"worker_number", "AN-1"},
+                                             {"social_security_number", "SV-1"}}));
     struct Case {
         boost::json::object changes;
         const char* message;
@@ -179,19 +183,19 @@ TEST_F(PersonnelEmployees, WorkerAndSocialSecurityNumbersAreUniqueOnlyWhenGiven)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(
-            accounting_error_of([&] { repo.create_employee(with(employee_payload(), c.changes)); }),
-            c.message);
+        EXPECT_EQ(accounting_error_of(
+                      [&] { personnel.create_employee(with(employee_payload(), c.changes)); }),
+                  c.message);
     }
-    EXPECT_EQ(repo.list_employees().size(), 3u);
+    EXPECT_EQ(personnel.list_employees().size(), 3u);
     // Numbers differ in case only: they are different numbers.
-    repo.create_employee(with(employee_payload(), {{"worker_number", "an-1"}}));
+    personnel.create_employee(with(employee_payload(), {{"worker_number", "an-1"}}));
 }
 
 TEST_F(PersonnelEmployees, UpdateChecksTheRequestBeforeLookingUpTheEmployee) {
     const auto valid = with(employee_payload(), {{"employee_number", "MA-0001"}});
-    EXPECT_THROW(repo.update_employee("unbekannt", valid), InvoiceNotFoundError);
-    EXPECT_EQ(accounting_error_of([&] { repo.update_employee("unbekannt", valid); }),
+    EXPECT_THROW(personnel.update_employee("unbekannt", valid), InvoiceNotFoundError);
+    EXPECT_EQ(accounting_error_of([&] { personnel.update_employee("unbekannt", valid); }),
               "Der Mitarbeiter wurde nicht gefunden.");
 
     struct Case {
@@ -208,7 +212,7 @@ TEST_F(PersonnelEmployees, UpdateChecksTheRequestBeforeLookingUpTheEmployee) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         try {
-            repo.update_employee("unbekannt", with(valid, c.changes));
+            personnel.update_employee("unbekannt", with(valid, c.changes));
             ADD_FAILURE() << "accepted";
         } catch (const InvoiceNotFoundError&) {
             ADD_FAILURE() << "looked up before checking";
@@ -219,9 +223,9 @@ TEST_F(PersonnelEmployees, UpdateChecksTheRequestBeforeLookingUpTheEmployee) {
 }
 
 TEST_F(PersonnelEmployees, LaterChecksRunLookupActingUserNumbersThenContract) {
-    repo.create_employee(with(employee_payload("A", "Andere"),
-                              {{"employee_number", "P1"}, {"worker_number", "AN-1"}}));
-    const std::string id = employee_id_of(repo.create_employee(employee_payload()));
+    personnel.create_employee(with(employee_payload("A", "Andere"),
+                                   {{"employee_number", "P1"}, {"worker_number", "AN-1"}}));
+    const std::string id = employee_id_of(personnel.create_employee(employee_payload()));
     const boost::json::object broken_contract = {
         {"contract_filename", "neu.docx"},
         {"contract_content_base64", encode_base64(CONTRACT_PDF)}};
@@ -245,30 +249,32 @@ TEST_F(PersonnelEmployees, LaterChecksRunLookupActingUserNumbersThenContract) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(accounting_error_of(
-                      [&] { repo.update_employee(c.employee_id, request(c.changes), c.user_id); }),
+        EXPECT_EQ(accounting_error_of([&] {
+                      personnel.update_employee(c.employee_id, request(c.changes), c.user_id);
+                  }),
                   c.message);
     }
 
     // Creation reads the contract before it opens its transaction, and checks the acting user
     // before the numbers.
-    EXPECT_EQ(accounting_error_of([&] { repo.create_employee(request(taken_and_broken), "weg"); }),
-              "Arbeitsverträge können nur als PDF gespeichert werden.");
+    EXPECT_EQ(
+        accounting_error_of([&] { personnel.create_employee(request(taken_and_broken), "weg"); }),
+        "Arbeitsverträge können nur als PDF gespeichert werden.");
     EXPECT_EQ(accounting_error_of([&] {
-                  repo.create_employee(request({{"worker_number", "AN-1"}}), "weg");
+                  personnel.create_employee(request({{"worker_number", "AN-1"}}), "weg");
               }),
               "Das ausführende Benutzerprofil wurde nicht gefunden.");
-    EXPECT_EQ(repo.list_employees().size(), 2u);
+    EXPECT_EQ(personnel.list_employees().size(), 2u);
 }
 
 TEST_F(PersonnelEmployees, UpdateReplacesMembersAndFollowsTheActiveFlag) {
     const std::string creator = insert_user("Anna", "Admin");
     const std::string updater = insert_user("Bernd", "Bearbeiter");
-    const boost::json::object created = repo.create_employee(employee_payload(), creator);
+    const boost::json::object created = personnel.create_employee(employee_payload(), creator);
     const std::string id = employee_id_of(created);
     clock().advance(std::chrono::hours(1));
 
-    const boost::json::object updated = repo.update_employee(
+    const boost::json::object updated = personnel.update_employee(
         id,
         with(employee_payload("Erika", "Musterfrau"), {{"employee_number", " P-100 "},
                                                        {"hourly_wage", 15.5},
@@ -300,21 +306,21 @@ TEST_F(PersonnelEmployees, UpdateReplacesMembersAndFollowsTheActiveFlag) {
         SCOPED_TRACE(boost::json::serialize(c.active) + (c.absent ? " (absent)" : ""));
         boost::json::object payload = base;
         if (!c.absent) payload["active"] = c.active;
-        EXPECT_EQ(repo.update_employee(id, payload).at("active"), c.expected);
+        EXPECT_EQ(personnel.update_employee(id, payload).at("active"), c.expected);
     }
 }
 
 TEST_F(PersonnelEmployees, UpdateKeepsNumbersUniqueAmongOtherEmployees) {
-    repo.create_employee(
+    personnel.create_employee(
         with(employee_payload("A", "Andere"), {{"employee_number", "P1"},
                                                {"worker_number", "AN-1"},
                                                {"social_security_number", "SV-1"}}));
-    const std::string id = employee_id_of(repo.create_employee(
+    const std::string id = employee_id_of(personnel.create_employee(
         with(employee_payload(), {{"worker_number", "AN-2"}, {"social_security_number", "SV-2"}})));
     const auto own = with(employee_payload(), {{"employee_number", "MA-0002"},
                                                {"worker_number", "AN-2"},
                                                {"social_security_number", "SV-2"}});
-    EXPECT_EQ(text(repo.update_employee(id, own), "worker_number"), "AN-2");
+    EXPECT_EQ(text(personnel.update_employee(id, own), "worker_number"), "AN-2");
 
     struct Case {
         boost::json::object changes;
@@ -330,10 +336,10 @@ TEST_F(PersonnelEmployees, UpdateKeepsNumbersUniqueAmongOtherEmployees) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(accounting_error_of([&] { repo.update_employee(id, with(own, c.changes)); }),
+        EXPECT_EQ(accounting_error_of([&] { personnel.update_employee(id, with(own, c.changes)); }),
                   c.message);
     }
-    const boost::json::object stored = repo.list_employees(id).at(0).as_object();
+    const boost::json::object stored = personnel.list_employees(id).at(0).as_object();
     EXPECT_EQ(text(stored, "employee_number"), "MA-0002");
     EXPECT_EQ(text(stored, "social_security_number"), "SV-2");
 }
@@ -343,7 +349,7 @@ TEST_F(PersonnelEmployees, ContractIsStoredReplacedKeptAndRemoved) {
         return boost::json::object{{"contract_filename", name},
                                    {"contract_content_base64", encode_base64(bytes)}};
     };
-    const boost::json::object created = repo.create_employee(
+    const boost::json::object created = personnel.create_employee(
         with(employee_payload(), upload("C:\\Verträge\\Vertrag.PDF", CONTRACT_PDF)));
     const std::string id = employee_id_of(created);
     EXPECT_EQ(text(created, "contract_filename"), "Vertrag.PDF");
@@ -352,28 +358,30 @@ TEST_F(PersonnelEmployees, ContractIsStoredReplacedKeptAndRemoved) {
     EXPECT_EQ(text(created, "contract_sha256"), sha256_hex(CONTRACT_PDF));
     EXPECT_EQ(created.at("contract_available"), true);
     EXPECT_EQ(created.find("contract_content"), created.end());
-    StoredPdf pdf = repo.get_employee_contract(id);
+    StoredPdf pdf = personnel.get_employee_contract(id);
     EXPECT_EQ(pdf.filename, "Vertrag.PDF");
     EXPECT_EQ(pdf.content, CONTRACT_PDF);
 
     const auto base = with(employee_payload(), {{"employee_number", "MA-0001"}});
     // Without contract members the stored contract stays.
-    EXPECT_EQ(text(repo.update_employee(id, base), "contract_sha256"), sha256_hex(CONTRACT_PDF));
+    EXPECT_EQ(text(personnel.update_employee(id, base), "contract_sha256"),
+              sha256_hex(CONTRACT_PDF));
     // A new contract replaces it, stored with its leading line break.
     const boost::json::object replaced =
-        repo.update_employee(id, with(base, upload("neu.pdf", OTHER_PDF)));
+        personnel.update_employee(id, with(base, upload("neu.pdf", OTHER_PDF)));
     EXPECT_EQ(text(replaced, "contract_filename"), "neu.pdf");
     EXPECT_EQ(replaced.at("contract_size_bytes"), static_cast<std::int64_t>(OTHER_PDF.size()));
-    EXPECT_EQ(repo.get_employee_contract(id).content, OTHER_PDF);
+    EXPECT_EQ(personnel.get_employee_contract(id).content, OTHER_PDF);
     // A broken replacement changes nothing.
-    EXPECT_EQ(accounting_error_of(
-                  [&] { repo.update_employee(id, with(base, upload("neu.docx", OTHER_PDF))); }),
+    EXPECT_EQ(accounting_error_of([&] {
+                  personnel.update_employee(id, with(base, upload("neu.docx", OTHER_PDF)));
+              }),
               "Arbeitsverträge können nur als PDF gespeichert werden.");
-    EXPECT_EQ(repo.get_employee_contract(id).content, OTHER_PDF);
+    EXPECT_EQ(personnel.get_employee_contract(id).content, OTHER_PDF);
     // Removal wins over a contract sent along, even a broken one.
     boost::json::object removal = with(base, upload("neu.docx", CONTRACT_PDF));
     removal["remove_contract"] = "true";
-    const boost::json::object removed = repo.update_employee(id, removal);
+    const boost::json::object removed = personnel.update_employee(id, removal);
     EXPECT_EQ(removed.at("contract_available"), false);
     EXPECT_EQ(text(removed, "contract_filename"), "");
     EXPECT_EQ(text(removed, "contract_mime_type"), "");
@@ -381,15 +389,15 @@ TEST_F(PersonnelEmployees, ContractIsStoredReplacedKeptAndRemoved) {
     EXPECT_EQ(text(removed, "contract_sha256"), "");
 
     for (const std::string& employee : {id, std::string("unbekannt")}) {
-        EXPECT_THROW(repo.get_employee_contract(employee), InvoiceNotFoundError);
-        EXPECT_EQ(accounting_error_of([&] { repo.get_employee_contract(employee); }),
+        EXPECT_THROW(personnel.get_employee_contract(employee), InvoiceNotFoundError);
+        EXPECT_EQ(accounting_error_of([&] { personnel.get_employee_contract(employee); }),
                   "Der Arbeitsvertrag wurde nicht gefunden.");
     }
 }
 
 TEST_F(PersonnelEmployees, ListPutsActiveFirstThenLastAndFirstNameInBinaryOrder) {
     const auto create = [&](const char* first, const char* last) {
-        return employee_id_of(repo.create_employee(employee_payload(first, last)));
+        return employee_id_of(personnel.create_employee(employee_payload(first, last)));
     };
     const std::string adler = create("Anton", "Adler");
     create("Zoe", "müller");
@@ -397,19 +405,19 @@ TEST_F(PersonnelEmployees, ListPutsActiveFirstThenLastAndFirstNameInBinaryOrder)
     create("Anna", "Müller");
     create("Ulf", "Zander");
     create("Ute", "Ärger");
-    repo.update_employee(adler, with(employee_payload("Anton", "Adler"),
-                                     {{"employee_number", "MA-0001"}, {"active", false}}));
+    personnel.update_employee(adler, with(employee_payload("Anton", "Adler"),
+                                          {{"employee_number", "MA-0001"}, {"active", false}}));
 
     std::vector<std::string> names;
-    for (const auto& record : repo.list_employees()) {
+    for (const auto& record : personnel.list_employees()) {
         names.push_back(text(record.as_object(), "last_name") + ", " +
                         text(record.as_object(), "first_name"));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Müller, Anna", "Müller, Bert", "Zander, Ulf",
                                                "müller, Zoe", "Ärger, Ute", "Adler, Anton"}));
-    ASSERT_EQ(repo.list_employees(adler).size(), 1u);
-    EXPECT_EQ(text(repo.list_employees(adler).at(0).as_object(), "last_name"), "Adler");
-    EXPECT_TRUE(repo.list_employees(std::string("unbekannt")).empty());
+    ASSERT_EQ(personnel.list_employees(adler).size(), 1u);
+    EXPECT_EQ(text(personnel.list_employees(adler).at(0).as_object(), "last_name"), "Adler");
+    EXPECT_TRUE(personnel.list_employees(std::string("unbekannt")).empty());
 }
 
 }  // namespace

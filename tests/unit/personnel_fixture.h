@@ -3,17 +3,20 @@
 // customers, suppliers and their projects.
 #pragma once
 
-#include "kontavia/core/clock.h"
-#include "kontavia/core/errors.h"
-#include "kontavia/core/uuid.h"
-#include "kontavia/storage/repository.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "kontavia/booking/partner_request.h"
+#include "kontavia/core/clock.h"
+#include "kontavia/core/errors.h"
+#include "kontavia/core/uuid.h"
+#include "kontavia/storage/partners_store.h"
+#include "kontavia/storage/personnel_store.h"
+#include "support/fast_temp.h"
 
 namespace kontavia::testing {
 
@@ -22,10 +25,11 @@ inline constexpr const char* PERSONNEL_TEST_TIME = "2025-01-15T10:00:00+00:00";
 class PersonnelRepositoryTest : public ::testing::Test {
   protected:
     PersonnelRepositoryTest()
-        : directory_(std::filesystem::temp_directory_path() /
+        : directory_(kontavia::testing::fast_temp_directory() /
                      ("kontavia-personnel-" + new_uuid4())),
           clock_(std::make_shared<FixedClock>(parse_utc_timestamp(PERSONNEL_TEST_TIME))),
-          repo(directory_ / "accounting.db", clock_) {}
+          database(directory_ / "accounting.db", clock_),
+          personnel(database) {}
 
     ~PersonnelRepositoryTest() override {
         std::error_code ignored;
@@ -36,7 +40,7 @@ class PersonnelRepositoryTest : public ::testing::Test {
 
     std::string insert_user(const std::string& first_name, const std::string& last_name) {
         const std::string id = new_uuid4();
-        SQLite::Database db = repo._connect();
+        SQLite::Database db = database.connect();
         SQLite::Statement insert(
             db,
             "INSERT INTO users (id, username, password_hash, password_salt, first_name, last_name, "
@@ -52,15 +56,16 @@ class PersonnelRepositoryTest : public ::testing::Test {
 
     std::string insert_partner(const std::string& partner_type, const std::string& number,
                                const std::string& name) {
-        const boost::json::object partner = repo.create_partner(
-            {{"partner_type", partner_type}, {"partner_number", number}, {"name", name}});
+        const boost::json::object partner =
+            PartnersStore(database).create_partner(read_partner_request(
+                {{"partner_type", partner_type}, {"partner_number", number}, {"name", name}}));
         return std::string(partner.at("id").as_string());
     }
 
     std::string insert_project(const std::string& partner_id, const std::string& number,
                                const std::string& name) {
-        const boost::json::object project =
-            repo.create_project(partner_id, {{"project_number", number}, {"name", name}});
+        const boost::json::object project = PartnersStore(database).create_project(
+            partner_id, read_project_request({{"project_number", number}, {"name", name}}));
         return std::string(project.at("id").as_string());
     }
 
@@ -83,7 +88,8 @@ class PersonnelRepositoryTest : public ::testing::Test {
     std::shared_ptr<FixedClock> clock_;
 
   protected:
-    AccountingRepository repo;
+    AccountingRepository database;
+    PersonnelStore personnel;
 };
 
 // The message of the AccountingError that `action` throws, "" when it throws none.

@@ -22,7 +22,8 @@ class PersonnelTimeEntries : public PersonnelRepositoryTest {
         user_id = insert_user("Anna", "Admin");
         customer_id = insert_partner("customer", "K-0001", "Muster GmbH");
         project_id = insert_project(customer_id, "PR-1", "Umbau Halle");
-        employee_id = std::string(repo.create_employee(employee_payload()).at("id").as_string());
+        employee_id =
+            std::string(personnel.create_employee(employee_payload()).at("id").as_string());
     }
 
     boost::json::object entry(const char* start = "08:00", const char* end = "16:30") const {
@@ -39,7 +40,7 @@ class PersonnelTimeEntries : public PersonnelRepositoryTest {
 };
 
 TEST_F(PersonnelTimeEntries, CreatedRecordCarriesWorkedMinutesAndJoinedNames) {
-    const boost::json::object record = repo.create_time_entry(entry(), user_id);
+    const boost::json::object record = personnel.create_time_entry(entry(), user_id);
     std::vector<std::string> keys;
     for (const auto& member : record) keys.emplace_back(member.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"id",
@@ -76,7 +77,7 @@ TEST_F(PersonnelTimeEntries, CreatedRecordCarriesWorkedMinutesAndJoinedNames) {
     EXPECT_EQ(text(record, "project_name"), "Umbau Halle");
     EXPECT_EQ(text(record, "created_by_name"), "Anna Admin");
 
-    const boost::json::object anonymous = repo.create_time_entry(entry());
+    const boost::json::object anonymous = personnel.create_time_entry(entry());
     EXPECT_TRUE(anonymous.at("created_by_user_id").is_null());
     EXPECT_EQ(text(anonymous, "created_by_name"), "");
 }
@@ -107,9 +108,10 @@ TEST_F(PersonnelTimeEntries, BreakIsReadAsTextOfAWholeNumber) {
         payload.erase("break_minutes");
         if (!c.absent) payload["break_minutes"] = c.value;
         if (c.stored < 0) {
-            EXPECT_EQ(accounting_error_of([&] { repo.create_time_entry(payload); }), c.message);
+            EXPECT_EQ(accounting_error_of([&] { personnel.create_time_entry(payload); }),
+                      c.message);
         } else {
-            const boost::json::object record = repo.create_time_entry(payload);
+            const boost::json::object record = personnel.create_time_entry(payload);
             EXPECT_EQ(record.at("break_minutes"), c.stored);
             EXPECT_EQ(record.at("duration_minutes"), 60 - c.stored);
         }
@@ -145,9 +147,9 @@ TEST_F(PersonnelTimeEntries, RequestChecksComeInOrder) {
         SCOPED_TRACE(c.message);
         boost::json::object payload = entry();
         for (const auto& member : c.changes) payload[member.key()] = member.value();
-        EXPECT_EQ(accounting_error_of([&] { repo.create_time_entry(payload); }), c.message);
+        EXPECT_EQ(accounting_error_of([&] { personnel.create_time_entry(payload); }), c.message);
     }
-    EXPECT_TRUE(repo.list_time_entries().empty());
+    EXPECT_TRUE(personnel.list_time_entries().empty());
 }
 
 TEST_F(PersonnelTimeEntries, NeedsAnActiveEmployeeAndAProjectOfTheCustomer) {
@@ -155,12 +157,12 @@ TEST_F(PersonnelTimeEntries, NeedsAnActiveEmployeeAndAProjectOfTheCustomer) {
     const std::string supplier_project = insert_project(supplier_id, "PR-1", "Lieferung");
     const std::string other_customer = insert_partner("customer", "K-0002", "Beispiel KG");
     const std::string other_project = insert_project(other_customer, "PR-2", "Neubau");
-    const std::string inactive_id =
-        std::string(repo.create_employee(employee_payload("Ina", "Inaktiv")).at("id").as_string());
+    const std::string inactive_id = std::string(
+        personnel.create_employee(employee_payload("Ina", "Inaktiv")).at("id").as_string());
     boost::json::object deactivate = employee_payload("Ina", "Inaktiv");
     deactivate["employee_number"] = "MA-0002";
     deactivate["active"] = false;
-    repo.update_employee(inactive_id, deactivate);
+    personnel.update_employee(inactive_id, deactivate);
 
     struct Case {
         boost::json::object changes;
@@ -181,21 +183,22 @@ TEST_F(PersonnelTimeEntries, NeedsAnActiveEmployeeAndAProjectOfTheCustomer) {
         SCOPED_TRACE(c.message);
         boost::json::object payload = entry();
         for (const auto& member : c.changes) payload[member.key()] = member.value();
-        EXPECT_EQ(accounting_error_of([&] { repo.create_time_entry(payload, user_id); }),
+        EXPECT_EQ(accounting_error_of([&] { personnel.create_time_entry(payload, user_id); }),
                   c.message);
     }
-    EXPECT_THROW(repo.create_time_entry(entry(), std::string("weg")), AuthenticationError);
+    EXPECT_THROW(personnel.create_time_entry(entry(), std::string("weg")), AuthenticationError);
     // The references are checked before the acting user.
     boost::json::object inactive = entry();
     inactive["employee_id"] = inactive_id;
-    EXPECT_EQ(accounting_error_of([&] { repo.create_time_entry(inactive, std::string("weg")); }),
-              "Der gewählte Mitarbeiter ist nicht aktiv oder nicht vorhanden.");
-    EXPECT_TRUE(repo.list_time_entries().empty());
+    EXPECT_EQ(
+        accounting_error_of([&] { personnel.create_time_entry(inactive, std::string("weg")); }),
+        "Der gewählte Mitarbeiter ist nicht aktiv oder nicht vorhanden.");
+    EXPECT_TRUE(personnel.list_time_entries().empty());
 
     boost::json::object other = entry();
     other["partner_id"] = other_customer;
     other["project_id"] = other_project;
-    EXPECT_EQ(text(repo.create_time_entry(other), "partner_name"), "Beispiel KG");
+    EXPECT_EQ(text(personnel.create_time_entry(other), "partner_name"), "Beispiel KG");
 }
 
 TEST_F(PersonnelTimeEntries, ListShowsLatestDayThenLatestStartThenNewestFirst) {
@@ -203,7 +206,7 @@ TEST_F(PersonnelTimeEntries, ListShowsLatestDayThenLatestStartThenNewestFirst) {
         boost::json::object payload = entry(start, "23:00");
         payload["work_date"] = day;
         payload["description"] = description;
-        repo.create_time_entry(payload);
+        personnel.create_time_entry(payload);
         clock().advance(std::chrono::seconds(1));
     };
     create("2025-01-12", "07:00", "früh");
@@ -216,17 +219,17 @@ TEST_F(PersonnelTimeEntries, ListShowsLatestDayThenLatestStartThenNewestFirst) {
     boost::json::object deactivate = employee_payload();
     deactivate["employee_number"] = "MA-0001";
     deactivate["active"] = false;
-    repo.update_employee(employee_id, deactivate);
+    personnel.update_employee(employee_id, deactivate);
 
     std::vector<std::string> order;
-    for (const auto& record : repo.list_time_entries()) {
+    for (const auto& record : personnel.list_time_entries()) {
         order.push_back(text(record.as_object(), "description"));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"neuester Tag", "spät, zuletzt erfasst",
                                                "spät, zuerst erfasst", "früh", "älterer Tag"}));
-    const std::string first_id(repo.list_time_entries().at(0).at("id").as_string());
-    ASSERT_EQ(repo.list_time_entries(first_id).size(), 1u);
-    EXPECT_TRUE(repo.list_time_entries(std::string("unbekannt")).empty());
+    const std::string first_id(personnel.list_time_entries().at(0).at("id").as_string());
+    ASSERT_EQ(personnel.list_time_entries(first_id).size(), 1u);
+    EXPECT_TRUE(personnel.list_time_entries(std::string("unbekannt")).empty());
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Clock times and worked minutes of a time entry.
 
-#include "kontavia/core/errors.h"
-#include "kontavia/storage/time_entries.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "kontavia/core/errors.h"
+#include "kontavia/personnel/time_entry_rules.h"
 
 namespace kontavia {
 namespace {

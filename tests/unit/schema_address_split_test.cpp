@@ -1,10 +1,10 @@
 // Splitting the one-line address of profiles stored before the address had separate fields.
-#include "kontavia/storage/schema_users.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "kontavia/storage/schema/users.h"
 
 namespace kontavia {
 namespace {

@@ -100,7 +100,7 @@ TEST(SchemaStartup, ConnectionsEnforceReferencesUseTheWriteAheadLogAndWaitForLoc
     SchemaTestFolder folder;
     const AccountingRepository repository(
         folder.database(), std::make_shared<FixedClock>(parse_utc_timestamp(SCHEMA_TEST_TIME)));
-    auto db = repository._connect();
+    auto db = repository.connect();
     const std::vector<std::pair<std::string, std::string>> settings = {
         {"PRAGMA foreign_keys", "1"},
         {"PRAGMA journal_mode", "wal"},

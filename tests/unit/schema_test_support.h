@@ -3,6 +3,7 @@
 // Not thread-safe; one instance per test.
 #pragma once
 
+#include "support/fast_temp.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/storage/repository.h"
 
@@ -25,7 +26,7 @@ class SchemaTestFolder {
 public:
     SchemaTestFolder() {
         std::random_device random;
-        folder_ = std::filesystem::temp_directory_path() /
+        folder_ = kontavia::testing::fast_temp_directory() /
                   ("kontavia-schema-" + std::to_string(random()) + std::to_string(random()));
         std::filesystem::create_directories(folder_);
     }

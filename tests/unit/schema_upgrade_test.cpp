@@ -1,9 +1,6 @@
 // Upgrades of database files in the older forms that earlier releases wrote: the journal
 // rebuild, partner adoption, the users' address split and owner rule, offer positions, the
 // one-time backups and what happens when a step fails.
-#include "kontavia/storage/schema_tables.h"
-#include "unit/schema_test_support.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+
+#include "kontavia/storage/schema/tables.h"
+#include "unit/schema_test_support.h"
 
 namespace kontavia::testing {
 namespace {

@@ -1,8 +1,3 @@
-#include "kontavia/core/clock.h"
-#include "kontavia/core/crypto.h"
-#include "kontavia/core/errors.h"
-#include "kontavia/storage/repository.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,11 +8,17 @@
 #include <thread>
 #include <vector>
 
+#include "kontavia/core/clock.h"
+#include "kontavia/core/crypto.h"
+#include "kontavia/core/errors.h"
+#include "kontavia/storage/users_store.h"
+#include "support/fast_temp.h"
+
 namespace kontavia {
 namespace {
 
 namespace json = boost::json;
-using Role = AccountingRepository::UserRole;
+using Role = UserRole;
 
 constexpr const char* START_TIME = "2025-01-15T10:00:00+00:00";
 constexpr const char* PASSWORD = "geheim123";
@@ -72,7 +73,7 @@ class UsersRepositoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::random_device seed;
-        directory_ = std::filesystem::temp_directory_path() /
+        directory_ = kontavia::testing::fast_temp_directory() /
                      ("kontavia-users-" + std::to_string(seed()) + std::to_string(seed()));
         clock_ = std::make_shared<FixedClock>(parse_utc_timestamp(START_TIME));
         repository_ =
@@ -84,6 +85,7 @@ class UsersRepositoryTest : public ::testing::Test {
     }
 
     AccountingRepository& repository() { return *repository_; }
+    UsersStore users() { return UsersStore(*repository_); }
 
     // Expects `action` to throw exactly `ErrorType` with `message`.
     template <typename ErrorType, typename Action>
@@ -97,11 +99,11 @@ class UsersRepositoryTest : public ::testing::Test {
     }
 
     std::int64_t count(const std::string& sql) {
-        SQLite::Database db = repository()._connect();
+        SQLite::Database db = repository().connect();
         return db.execAndGet(sql).getInt64();
     }
     std::string text(const std::string& sql) {
-        SQLite::Database db = repository()._connect();
+        SQLite::Database db = repository().connect();
         return db.execAndGet(sql).getString();
     }
 
@@ -111,9 +113,9 @@ class UsersRepositoryTest : public ::testing::Test {
 };
 
 TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
-    EXPECT_FALSE(repository().has_users());
-    const json::object owner = repository().register_user(owner_request());
-    EXPECT_TRUE(repository().has_users());
+    EXPECT_FALSE(users().has_users());
+    const json::object owner = users().register_user(owner_request());
+    EXPECT_TRUE(users().has_users());
 
     std::vector<std::string> members;
     for (const auto& member : owner) members.emplace_back(member.key());
@@ -153,7 +155,7 @@ TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
 }
 
 TEST_F(UsersRepositoryTest, LaterRegistrationInheritsThePrimaryCompanyData) {
-    const json::object owner = repository().register_user(owner_request());
+    const json::object owner = users().register_user(owner_request());
 
     json::object request = owner_request("zweite");
     request["first_name"] = "Max";
@@ -163,7 +165,7 @@ TEST_F(UsersRepositoryTest, LaterRegistrationInheritsThePrimaryCompanyData) {
     request["small_business"] = false;
     request["address"] = "Anderswo 1, 99999 Irgendwo";
     request["role"] = "owner";
-    const json::object user = repository().register_user(request);
+    const json::object user = users().register_user(request);
 
     EXPECT_EQ(user.at("role"), "user");
     EXPECT_EQ(user.at("first_name"), "Max");
@@ -174,12 +176,12 @@ TEST_F(UsersRepositoryTest, LaterRegistrationInheritsThePrimaryCompanyData) {
 }
 
 TEST_F(UsersRepositoryTest, RegistrationInheritsFromTheEarliestOwnerElseTheEarliestUser) {
-    repository().register_user(owner_request());
+    users().register_user(owner_request());
     json::object older = owner_request("aelter");
     older["company_name"] = "Ältere AG";
-    repository().create_user(older, std::nullopt, Role::User);
+    users().create_user(older, std::nullopt, Role::User);
     const auto run = [&](const std::string& sql) {
-        SQLite::Database db = repository()._connect();
+        SQLite::Database db = repository().connect();
         db.exec(sql);
     };
     run("UPDATE users SET created_at = '2024-01-01T00:00:00+00:00' WHERE username = 'aelter'");
@@ -197,7 +199,7 @@ TEST_F(UsersRepositoryTest, RegistrationInheritsFromTheEarliestOwnerElseTheEarli
     for (const auto& c : cases) {
         run(c.change);
         const json::object user =
-            repository().register_user(owner_request("neu" + std::to_string(registered++)));
+            users().register_user(owner_request("neu" + std::to_string(registered++)));
         EXPECT_EQ(user.at("role"), "user") << c.change;
         EXPECT_EQ(user.at("company_name"), c.company) << c.change;
     }
@@ -208,20 +210,20 @@ TEST_F(UsersRepositoryTest, RegistrationInheritsFromTheEarliestOwnerElseTheEarli
     const std::string first_by_id = text(
         "SELECT company_name FROM users WHERE username IN ('inhaber', 'aelter') ORDER BY id "
         "LIMIT 1");
-    EXPECT_EQ(repository().register_user(owner_request("gleichstand")).at("company_name"),
+    EXPECT_EQ(users().register_user(owner_request("gleichstand")).at("company_name"),
               json::value(first_by_id));
 }
 
 TEST_F(UsersRepositoryTest, AdditionalUserGetsTheOwnerCompanyUnlessTheRequestNamesIt) {
-    const json::object owner = repository().register_user(owner_request());
+    const json::object owner = users().register_user(owner_request());
     json::object request = owner_request("buchhaltung");
     for (auto key : {"street", "house_number", "postal_code", "city", "company_name", "vat_id",
                      "small_business"}) {
         request.erase(key);
     }
     request["city"] = "Potsdam";
-    const json::object user = repository().create_additional_user(
-        request, AccountingRepository::_company_defaults_from_row(owner));
+    const json::object user =
+        users().create_additional_user(request, company_defaults_from_row(owner));
     EXPECT_EQ(user.at("role"), "user");
     EXPECT_EQ(user.at("company_name"), "Muster GmbH");
     EXPECT_EQ(user.at("small_business"), true);
@@ -257,20 +259,20 @@ TEST_F(UsersRepositoryTest, RefusesInvalidNewUsersWithTheFirstBrokenRule) {
     for (const auto& c : cases) {
         json::object request = owner_request();
         request[c.member] = c.value;
-        expect_error<AccountingError>([&] { repository().register_user(request); }, c.message);
+        expect_error<AccountingError>([&] { users().register_user(request); }, c.message);
     }
     // The user name is checked before the password, the password before the other fields.
     json::object request = owner_request("ab");
     request["password"] = request["password_confirmation"] = "kurz";
     request.erase("first_name");
     expect_error<AccountingError>(
-        [&] { repository().register_user(request); },
+        [&] { users().register_user(request); },
         "Der Benutzername muss mindestens 3 Zeichen lang sein und darf keine Leerzeichen "
         "enthalten.");
     request["username"] = "gueltig";
-    expect_error<AccountingError>([&] { repository().register_user(request); },
+    expect_error<AccountingError>([&] { users().register_user(request); },
                                   "Das Passwort muss mindestens 8 Zeichen lang sein.");
-    EXPECT_FALSE(repository().has_users());
+    EXPECT_FALSE(users().has_users());
 }
 
 TEST_F(UsersRepositoryTest, PasswordLengthIsCountedInCharacters) {
@@ -295,10 +297,10 @@ TEST_F(UsersRepositoryTest, PasswordLengthIsCountedInCharacters) {
         json::object request = owner_request("nutzer" + std::to_string(created));
         request["password"] = request["password_confirmation"] = c.password;
         if (c.message == nullptr) {
-            EXPECT_NO_THROW(repository().register_user(request));
+            EXPECT_NO_THROW(users().register_user(request));
             ++created;
         } else {
-            expect_error<AccountingError>([&] { repository().register_user(request); }, c.message);
+            expect_error<AccountingError>([&] { users().register_user(request); }, c.message);
         }
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM users"), created);
@@ -307,25 +309,25 @@ TEST_F(UsersRepositoryTest, PasswordLengthIsCountedInCharacters) {
 TEST_F(UsersRepositoryTest, LoginIgnoresNameCaseButNotPasswordBlanks) {
     json::object request = owner_request("max");
     request["password"] = request["password_confirmation"] = "  geheim123";
-    repository().register_user(request);
+    users().register_user(request);
 
-    EXPECT_EQ(repository().authenticate_user(" MAX ", "  geheim123").at("username"), "max");
+    EXPECT_EQ(users().authenticate_user(" MAX ", "  geheim123").at("username"), "max");
     for (auto [name, password] :
          {std::pair{"max", "geheim123"}, std::pair{"moritz", "  geheim123"}, std::pair{"", ""}}) {
-        expect_error<AuthenticationError>([&] { repository().authenticate_user(name, password); },
+        expect_error<AuthenticationError>([&] { users().authenticate_user(name, password); },
                                           "Benutzername oder Passwort ist falsch.");
     }
 
     json::object twin = owner_request("MAX");
-    expect_error<AccountingError>([&] { repository().register_user(twin); },
+    expect_error<AccountingError>([&] { users().register_user(twin); },
                                   "Dieser Benutzername ist bereits vergeben.");
 }
 
 TEST_F(UsersRepositoryTest, UnknownUserNameCostsOneDigestLikeAWrongPassword) {
-    repository().register_user(owner_request());
+    users().register_user(owner_request());
     const auto elapsed = [&](const char* name) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_THROW(repository().authenticate_user(name, "falsch123"), AuthenticationError);
+        EXPECT_THROW(users().authenticate_user(name, "falsch123"), AuthenticationError);
         return std::chrono::steady_clock::now() - start;
     };
     const auto known = elapsed("inhaber");
@@ -335,9 +337,9 @@ TEST_F(UsersRepositoryTest, UnknownUserNameCostsOneDigestLikeAWrongPassword) {
 }
 
 TEST_F(UsersRepositoryTest, SessionsEndTwentyFourHoursAfterCreation) {
-    const std::string user_id = read_text_id(repository().register_user(owner_request()));
+    const std::string user_id = read_text_id(users().register_user(owner_request()));
     clock_->set(parse_utc_timestamp(START_TIME) + std::chrono::milliseconds(250));
-    const std::string token = repository().create_session(user_id);
+    const std::string token = users().create_session(user_id);
 
     EXPECT_EQ(token.size(), 43u);
     EXPECT_EQ(
@@ -348,37 +350,37 @@ TEST_F(UsersRepositoryTest, SessionsEndTwentyFourHoursAfterCreation) {
     EXPECT_EQ(text("SELECT expires_at FROM auth_sessions"), "2025-01-16T10:00:00.250000+00:00");
 
     clock_->advance(std::chrono::hours(1));
-    const std::string later_token = repository().create_session(user_id);
+    const std::string later_token = users().create_session(user_id);
 
     clock_->advance(std::chrono::hours(23) - std::chrono::seconds(1));
-    ASSERT_TRUE(repository().get_user_by_session(token));
-    EXPECT_EQ(read_text_id(*repository().get_user_by_session(token)), user_id);
+    ASSERT_TRUE(users().get_user_by_session(token));
+    EXPECT_EQ(read_text_id(*users().get_user_by_session(token)), user_id);
 
     clock_->advance(std::chrono::seconds(1));
-    EXPECT_FALSE(repository().get_user_by_session(token));
+    EXPECT_FALSE(users().get_user_by_session(token));
     EXPECT_EQ(count("SELECT COUNT(*) FROM auth_sessions"), 1);  // only the later one is left
-    EXPECT_TRUE(repository().get_user_by_session(later_token));
-    EXPECT_FALSE(repository().get_user_by_session(""));
-    EXPECT_FALSE(repository().get_user_by_session("unbekannt"));
+    EXPECT_TRUE(users().get_user_by_session(later_token));
+    EXPECT_FALSE(users().get_user_by_session(""));
+    EXPECT_FALSE(users().get_user_by_session("unbekannt"));
 }
 
 TEST_F(UsersRepositoryTest, LogoutDeletesOnlyItsOwnSessionAndNeverFails) {
-    const std::string user_id = read_text_id(repository().register_user(owner_request()));
-    const std::string first = repository().create_session(user_id);
-    const std::string second = repository().create_session(user_id);
-    EXPECT_NO_THROW(repository().delete_session(""));
-    EXPECT_NO_THROW(repository().delete_session("unbekannt"));
-    repository().delete_session(first);
-    EXPECT_FALSE(repository().get_user_by_session(first));
-    EXPECT_TRUE(repository().get_user_by_session(second));
+    const std::string user_id = read_text_id(users().register_user(owner_request()));
+    const std::string first = users().create_session(user_id);
+    const std::string second = users().create_session(user_id);
+    EXPECT_NO_THROW(users().delete_session(""));
+    EXPECT_NO_THROW(users().delete_session("unbekannt"));
+    users().delete_session(first);
+    EXPECT_FALSE(users().get_user_by_session(first));
+    EXPECT_TRUE(users().get_user_by_session(second));
 }
 
 TEST_F(UsersRepositoryTest, ProfileUpdateMergesOverTheStoredValues) {
-    const json::object owner = repository().register_user(owner_request());
+    const json::object owner = users().register_user(owner_request());
     const std::string id = read_text_id(owner);
     clock_->advance(std::chrono::minutes(5));
 
-    const json::object updated = repository().update_user(
+    const json::object updated = users().update_user(
         id, {{"city", "Potsdam"}, {"password", ""}, {"role", "user"}, {"address", "x"}}, "");
     for (const auto& member : owner) {
         const std::string key(member.key());
@@ -407,43 +409,42 @@ TEST_F(UsersRepositoryTest, ProfileUpdateMergesOverTheStoredValues) {
          "enthalten."},
     };
     for (const auto& c : cases) {
-        expect_error<AccountingError>([&] { repository().update_user(id, c.request, ""); },
-                                      c.message);
+        expect_error<AccountingError>([&] { users().update_user(id, c.request, ""); }, c.message);
     }
     EXPECT_EQ(text("SELECT password_hash FROM users"), hash_before);
     EXPECT_EQ(text("SELECT city FROM users"), "Potsdam");
 
-    repository().register_user(owner_request("zweite"));
+    users().register_user(owner_request("zweite"));
     expect_error<AccountingError>(
         [&] {
-            repository().update_user(id, {{"username", "ZWEITE"}}, "");
+            users().update_user(id, {{"username", "ZWEITE"}}, "");
         },
         "Dieser Benutzername ist bereits vergeben.");
     expect_error<AuthenticationError>(
         [&] {
-            repository().update_user("fehlt", {{"city", "Köln"}}, "");
+            users().update_user("fehlt", {{"city", "Köln"}}, "");
         },
         "Das Benutzerprofil wurde nicht gefunden.");
 }
 
 TEST_F(UsersRepositoryTest, PasswordChangeEndsEveryOtherSession) {
-    const std::string id = read_text_id(repository().register_user(owner_request()));
-    const std::string current = repository().create_session(id);
-    const std::string other = repository().create_session(id);
+    const std::string id = read_text_id(users().register_user(owner_request()));
+    const std::string current = users().create_session(id);
+    const std::string other = users().create_session(id);
     const std::string salt_before = text("SELECT password_salt FROM users");
 
-    repository().update_user(id, {{"password", "neuesPasswort"}, {"current_password", PASSWORD}},
-                             current);
+    users().update_user(id, {{"password", "neuesPasswort"}, {"current_password", PASSWORD}},
+                        current);
 
     EXPECT_NE(text("SELECT password_salt FROM users"), salt_before);
-    EXPECT_TRUE(repository().get_user_by_session(current));
-    EXPECT_FALSE(repository().get_user_by_session(other));
-    EXPECT_NO_THROW(repository().authenticate_user("inhaber", "neuesPasswort"));
-    EXPECT_THROW(repository().authenticate_user("inhaber", PASSWORD), AuthenticationError);
+    EXPECT_TRUE(users().get_user_by_session(current));
+    EXPECT_FALSE(users().get_user_by_session(other));
+    EXPECT_NO_THROW(users().authenticate_user("inhaber", "neuesPasswort"));
+    EXPECT_THROW(users().authenticate_user("inhaber", PASSWORD), AuthenticationError);
 }
 
 TEST_F(UsersRepositoryTest, LogoChecksInOrder) {
-    const std::string id = read_text_id(repository().register_user(owner_request()));
+    const std::string id = read_text_id(users().register_user(owner_request()));
     struct Case {
         const char* mime_type;
         std::string content;
@@ -482,49 +483,49 @@ TEST_F(UsersRepositoryTest, LogoChecksInOrder) {
     for (const auto& c : cases) {
         if (c.message == nullptr) {
             const json::object user =
-                repository().update_user_logo(id, c.filename, c.mime_type, c.content);
+                users().update_user_logo(id, c.filename, c.mime_type, c.content);
             EXPECT_EQ(user.at("logo_available"), true);
-            const LogoRecord logo = repository().get_user_logo(id);
+            const LogoRecord logo = users().get_user_logo(id);
             EXPECT_EQ(logo.content, c.content);
             EXPECT_EQ(user.at("logo_mime_type").as_string(), logo.mime_type);
             EXPECT_EQ(user.at("logo_filename").as_string(), logo.filename);
         } else {
             expect_error<AccountingError>(
-                [&] { repository().update_user_logo(id, c.filename, c.mime_type, c.content); },
+                [&] { users().update_user_logo(id, c.filename, c.mime_type, c.content); },
                 c.message);
         }
     }
     // The last accepted logo is still stored, unchanged by the refused ones.
-    EXPECT_EQ(repository().get_user_logo(id).mime_type, "image/jpeg");
-    EXPECT_EQ(repository().get_user_logo(id).filename, "briefkopf.jpg");
+    EXPECT_EQ(users().get_user_logo(id).mime_type, "image/jpeg");
+    EXPECT_EQ(users().get_user_logo(id).filename, "briefkopf.jpg");
     EXPECT_EQ(text("SELECT logo_mime_type FROM users WHERE id = '" + id + "'"), "image/jpeg");
 
-    const json::object removed = repository().remove_user_logo(id);
+    const json::object removed = users().remove_user_logo(id);
     EXPECT_EQ(removed.at("logo_available"), false);
     EXPECT_EQ(removed.at("logo_filename"), "");
-    expect_error<InvoiceNotFoundError>([&] { repository().get_user_logo(id); },
+    expect_error<InvoiceNotFoundError>([&] { users().get_user_logo(id); },
                                        "Für dieses Profil wurde noch kein Logo hinterlegt.");
-    EXPECT_NO_THROW(repository().remove_user_logo(id));
-    expect_error<AuthenticationError>([&] { repository().remove_user_logo("fehlt"); },
+    EXPECT_NO_THROW(users().remove_user_logo(id));
+    expect_error<AuthenticationError>([&] { users().remove_user_logo("fehlt"); },
                                       "Das Benutzerprofil wurde nicht gefunden.");
     expect_error<AuthenticationError>(
-        [&] { repository().update_user_logo("fehlt", "a.png", "image/png", png_image(1, 1)); },
+        [&] { users().update_user_logo("fehlt", "a.png", "image/png", png_image(1, 1)); },
         "Das Benutzerprofil wurde nicht gefunden.");
 }
 
 TEST_F(UsersRepositoryTest, ListsUsersByLastThenFirstNameInBinaryOrder) {
-    const json::object owner = repository().register_user(owner_request());
-    const auto company = AccountingRepository::_company_defaults_from_row(owner);
+    const json::object owner = users().register_user(owner_request());
+    const auto company = company_defaults_from_row(owner);
     for (auto [username, first, last] :
          {std::tuple{"ulrike", "Ulrike", "adler"}, std::tuple{"ulf", "Ulf", "Ärger"},
           std::tuple{"bert", "Bert", "Muster"}, std::tuple{"zora", "Zora", "Zander"}}) {
         json::object request = owner_request(username);
         request["first_name"] = first;
         request["last_name"] = last;
-        repository().create_user(request, company, Role::User);
+        users().create_user(request, company, Role::User);
     }
     std::vector<std::string> names;
-    for (const auto& user : repository().list_users()) {
+    for (const auto& user : users().list_users()) {
         names.emplace_back(user.at("display_name").as_string());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Bert Muster", "Erika Muster", "Zora Zander",
@@ -538,7 +539,7 @@ TEST_F(UsersRepositoryTest, SimultaneousRegistrationsMakeOneOwner) {
         threads.emplace_back([&, i] {
             json::object request = owner_request("gleichzeitig" + std::to_string(i));
             request["company_name"] = "Firma " + std::to_string(i);
-            users[static_cast<std::size_t>(i)] = repository().register_user(request);
+            users[static_cast<std::size_t>(i)] = UsersStore(repository()).register_user(request);
         });
     }
     for (auto& thread : threads) thread.join();

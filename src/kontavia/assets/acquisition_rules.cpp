@@ -55,7 +55,7 @@ AcquisitionInput read_common(const boost::json::object& payload, std::string des
     input.acquisition_costs_cents =
         read_acquisition_costs(member(payload, "acquisition_costs"), zero_cents);
     input.ancillary_costs_cents =
-        _optional_money_to_cents(payload, "ancillary_costs", ANCILLARY_LABEL);
+        optional_money_to_cents(payload, "ancillary_costs", ANCILLARY_LABEL);
     checked_decisive_value(input.acquisition_costs_cents, input.ancillary_costs_cents);
     input.depreciation_enabled = boolean_flag(payload, "depreciation_enabled");
     input.gwg_immediate = boolean_flag(payload, "gwg_immediate");

@@ -58,7 +58,7 @@ GwgPoolItemInput read_item(const boost::json::value& value, std::size_t index,
                                             " darf nicht vor dem 01.01.2000 liegen."));
     }
     input.acquisition_costs_cents = read_item_costs(item, index);
-    input.ancillary_costs_cents = _optional_money_to_cents(
+    input.ancillary_costs_cents = optional_money_to_cents(
         item, "ancillary_costs",
         position_text("Die Anschaffungsnebenkosten der Position ", index, ""));
     input.total_costs_cents =

@@ -3,11 +3,9 @@
 #include <stdexcept>
 
 #include "kontavia/booking/tax.h"
-#include "kontavia/core/dates.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/money.h"
 #include "kontavia/core/request_values.h"
-#include "kontavia/core/unicode.h"
 
 namespace kontavia {
 
@@ -47,11 +45,9 @@ std::vector<BookingLine> outgoing_lines(const BookingProposal& proposal) {
     return lines;
 }
 
-int read_proposal_tax_rate(const boost::json::object& payload, InvoiceType type,
-                           bool small_business) {
-    if (small_business && type == InvoiceType::OUTGOING) return 0;
-    const auto* rate = payload.if_contains("tax_rate");
-    return rate ? parse_tax_rate(*rate) : DEFAULT_TAX_RATE;
+int proposal_tax_rate(const InvoiceRequest& request, InvoiceType type) {
+    if (request.small_business && type == InvoiceType::OUTGOING) return 0;
+    return request.tax_rate ? tax_rate_from_text(*request.tax_rate) : DEFAULT_TAX_RATE;
 }
 
 }  // namespace
@@ -81,32 +77,24 @@ boost::json::object BookingProposal::to_json() const {
             {"lines", std::move(line_records)}};
 }
 
-std::optional<InvoiceType> read_invoice_type(const boost::json::object& payload) {
-    const std::string type = to_lower_unicode(trim_unicode(read_text(payload, "invoice_type")));
-    if (type == "incoming") return InvoiceType::INCOMING;
-    if (type == "outgoing") return InvoiceType::OUTGOING;
-    return std::nullopt;
-}
-
-BookingProposal build_booking_proposal(const boost::json::object& payload,
+BookingProposal build_booking_proposal(const InvoiceRequest& request,
                                        const boost::json::object& counter_account) {
-    const auto type = read_invoice_type(payload);
+    const auto type = request.invoice_type;
     if (!type) throw AccountingError("Rechnungsart muss Eingangs- oder Ausgangsrechnung sein.");
 
     BookingProposal proposal;
     proposal.invoice_type = *type;
     proposal.invoice_number =
-        required_text(payload, "invoice_number", "Rechnungsnummer", MAX_INVOICE_NUMBER_LENGTH);
+        required_text(request.invoice_number, "Rechnungsnummer", MAX_INVOICE_NUMBER_LENGTH);
     proposal.partner_name =
-        required_text(payload, "partner_name", "Geschäftspartner", MAX_PARTNER_NAME_LENGTH);
-    proposal.invoice_date =
-        required_text(payload, "invoice_date", "Rechnungsdatum", MAX_DATE_LENGTH);
-    if (!parse_iso_date(proposal.invoice_date)) {
+        required_text(request.partner_name, "Geschäftspartner", MAX_PARTNER_NAME_LENGTH);
+    proposal.invoice_date = required_text(request.invoice_date, "Rechnungsdatum", MAX_DATE_LENGTH);
+    if (!request.invoice_day) {
         throw AccountingError("Das Rechnungsdatum muss ein gültiges ISO-Datum sein.");
     }
-    proposal.net_cents = money_to_cents(payload, "net_amount");
-    proposal.small_business = boolean_flag(payload, "small_business");
-    proposal.tax_rate = read_proposal_tax_rate(payload, *type, proposal.small_business);
+    proposal.net_cents = money_text_to_cents(request.net_amount);
+    proposal.small_business = request.small_business;
+    proposal.tax_rate = proposal_tax_rate(request, *type);
     proposal.tax_cents = calculate_tax_cents(proposal.net_cents, proposal.tax_rate);
     // The tax never exceeds the net amount, but both together may still leave 64 bits.
     if (__builtin_add_overflow(proposal.net_cents, proposal.tax_cents, &proposal.gross_cents)) {

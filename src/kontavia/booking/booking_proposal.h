@@ -1,14 +1,12 @@
-// The booking proposal: turns an invoice payload and its counter account into a balanced set of
+// The booking proposal: turns an invoice request and its counter account into a balanced set of
 // journal lines. Pure: reads no database, writes nothing. Invoice preview and posting store its
 // result. Thread-safe.
 //
-//   BookingProposal proposal = build_booking_proposal(payload, account_record);
+//   BookingProposal proposal = build_booking_proposal(request, account_record);
 //   proposal.gross_cents;          // net + tax
 //   proposal.to_json();            // the proposal record as the API shows it
 //
-// Payload keys read: invoice_type, invoice_number, partner_name, invoice_date, net_amount,
-// small_business, tax_rate; other keys are ignored. The account record is described in
-// account_rules.h.
+// The account record is described in account_rules.h.
 #pragma once
 
 #include <boost/json.hpp>
@@ -19,12 +17,17 @@
 #include <vector>
 
 #include "kontavia/booking/account_rules.h"
+#include "kontavia/booking/invoice_request.h"
 
 namespace kontavia {
 
 inline constexpr std::size_t MAX_INVOICE_NUMBER_LENGTH = 100;
 inline constexpr std::size_t MAX_PARTNER_NAME_LENGTH = 200;
 inline constexpr std::size_t MAX_DATE_LENGTH = 10;
+
+// Between the kind of an entry and the partner name in entry descriptions ("Ausgangsrechnung –
+// Muster GmbH"): an en dash between two blanks.
+inline constexpr const char* ENTRY_PARTNER_SEPARATOR = " \u2013 ";
 
 // One journal line; exactly one of the two amounts is positive.
 struct BookingLine {
@@ -57,9 +60,6 @@ struct BookingProposal {
     boost::json::object to_json() const;
 };
 
-// The payload's invoice_type, trimmed and lower-cased; nullopt unless "incoming" or "outgoing".
-std::optional<InvoiceType> read_invoice_type(const boost::json::object& payload);
-
 // Runs the booking checks in order (the first failure wins) and returns the balanced proposal:
 // invoice type ("Rechnungsart muss Eingangs- oder Ausgangsrechnung sein."), invoice number
 // ("Rechnungsnummer", at most 100 characters), partner name ("Geschäftspartner", at most 200),
@@ -68,7 +68,7 @@ std::optional<InvoiceType> read_invoice_type(const boost::json::object& payload)
 // parse_tax_rate, 19 when absent), tax and gross, then the counter account rules. Failures throw
 // AccountingError; a proposal whose sides differ (impossible by construction) throws
 // std::logic_error.
-[[nodiscard]] BookingProposal build_booking_proposal(const boost::json::object& payload,
+[[nodiscard]] BookingProposal build_booking_proposal(const InvoiceRequest& request,
                                                      const boost::json::object& counter_account);
 
 }  // namespace kontavia

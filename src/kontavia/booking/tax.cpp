@@ -13,7 +13,11 @@ constexpr int PERCENT = 100;
 }
 
 int parse_tax_rate(const boost::json::value& value) {
-    const auto rate = parse_decimal_with_comma(value_to_text(value));
+    return tax_rate_from_text(value_to_text(value));
+}
+
+int tax_rate_from_text(std::string_view text) {
+    const auto rate = parse_decimal_with_comma(text);
     if (!rate) throw AccountingError("Der Steuersatz ist ungültig.");
     if (!rate->is_integer()) {
         throw AccountingError("Der Steuersatz muss 0, 7 oder 19 Prozent betragen.");

@@ -21,6 +21,8 @@ inline constexpr int DEFAULT_TAX_RATE = 19;
 // with "Der Steuersatz muss 0, 7 oder 19 Prozent betragen.", and a whole number other than
 // 0, 7 or 19 with "Unterstützt werden aktuell 0 %, 7 % und 19 %.". Throws AccountingError.
 [[nodiscard]] int parse_tax_rate(const boost::json::value& value);
+// parse_tax_rate of a value already read as text.
+[[nodiscard]] int tax_rate_from_text(std::string_view text);
 
 // net × rate ÷ 100 rounded to whole cents with halves away from zero, exactly. For rates up to
 // 100 the tax never exceeds the net amount in magnitude; a result outside 64 bits (only possible

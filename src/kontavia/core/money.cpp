@@ -49,7 +49,11 @@ std::optional<Decimal> parse_decimal_with_comma(std::string_view text) {
 }
 
 std::int64_t money_to_cents(const boost::json::value& value) {
-    const auto amount = parse_decimal_with_comma(value_to_text(value));
+    return money_text_to_cents(value_to_text(value));
+}
+
+std::int64_t money_text_to_cents(std::string_view text) {
+    const auto amount = parse_decimal_with_comma(text);
     if (!amount) throw AccountingError(INVALID_AMOUNT);
     if (!amount->is_finite() || amount->sign() <= 0) throw AccountingError(AMOUNT_NOT_POSITIVE);
     const auto cents = representable_cents(*amount);
@@ -62,7 +66,7 @@ std::int64_t money_to_cents(const boost::json::object& payload, std::string_view
     return money_to_cents(member_or_null(payload, key));
 }
 
-std::int64_t _optional_money_to_cents(const boost::json::value& value, std::string_view label) {
+std::int64_t optional_money_to_cents(const boost::json::value& value, std::string_view label) {
     if (value.is_null() || (value.is_bool() && !value.get_bool()) || is_number_zero(value)) {
         return 0;
     }
@@ -79,9 +83,9 @@ std::int64_t _optional_money_to_cents(const boost::json::value& value, std::stri
     return *cents;
 }
 
-std::int64_t _optional_money_to_cents(const boost::json::object& payload, std::string_view key,
-                                      std::string_view label) {
-    return _optional_money_to_cents(member_or_null(payload, key), label);
+std::int64_t optional_money_to_cents(const boost::json::object& payload, std::string_view key,
+                                     std::string_view label) {
+    return optional_money_to_cents(member_or_null(payload, key), label);
 }
 
 std::optional<std::int64_t> rounded_product_quotient(std::int64_t factor, std::int64_t multiplier,

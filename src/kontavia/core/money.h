@@ -9,7 +9,7 @@
 //   money_to_cents(boost::json::value(12.5))        // 1250
 //   money_to_cents(boost::json::value("0,004"))     // fails: "Der Nettobetrag muss größer als 0
 //                                                   // sein."
-//   _optional_money_to_cents(payload, "costs", "Die Anschaffungsnebenkosten")   // 0 when absent
+//   optional_money_to_cents(payload, "costs", "Die Anschaffungsnebenkosten")   // 0 when absent
 //
 // Amounts that need more than MAX_SIGNIFICANT_DIGITS digits or whose cents leave the signed
 // 64-bit range are refused as invalid. Failures throw AccountingError. Pure and thread-safe.
@@ -38,6 +38,8 @@ inline constexpr int CENT_PLACES = 2;
 // "Der Nettobetrag muss größer als 0 sein." when it is not finite, not positive, or rounds to
 // 0 cents.
 [[nodiscard]] std::int64_t money_to_cents(const boost::json::value& value);
+// money_to_cents of a value already read as text (the reading rule's text form).
+[[nodiscard]] std::int64_t money_text_to_cents(std::string_view text);
 // money_to_cents of payload[key]; an absent key reads like null.
 [[nodiscard]] std::int64_t money_to_cents(const boost::json::object& payload, std::string_view key);
 
@@ -45,10 +47,10 @@ inline constexpr int CENT_PLACES = 2;
 // a text that is empty after trimming give 0. Fails with "{label} sind ungültig." when the value
 // is no number or too large, and with "{label} dürfen nicht negativ sein." when it is not finite
 // or below zero. Labels are plural ("Die Anschaffungsnebenkosten").
-[[nodiscard]] std::int64_t _optional_money_to_cents(const boost::json::value& value,
-                                                    std::string_view label);
-[[nodiscard]] std::int64_t _optional_money_to_cents(const boost::json::object& payload,
-                                                    std::string_view key, std::string_view label);
+[[nodiscard]] std::int64_t optional_money_to_cents(const boost::json::value& value,
+                                                   std::string_view label);
+[[nodiscard]] std::int64_t optional_money_to_cents(const boost::json::object& payload,
+                                                   std::string_view key, std::string_view label);
 
 // numerator ÷ denominator rounded to a whole number with halves away from zero; nullopt when the
 // denominator is 0 or the result leaves the signed 64-bit range.

@@ -35,19 +35,27 @@ void check_max_length(const std::string& text, std::string_view label, std::size
     }
 }
 
-std::string optional_text(const boost::json::object& payload, std::string_view key,
-                          std::string_view label, std::size_t max_length) {
-    std::string text = trim_unicode(read_text(payload, key));
+std::string optional_text(std::string_view raw, std::string_view label, std::size_t max_length) {
+    std::string text = trim_unicode(raw);
     check_max_length(text, label, max_length);
     return text;
 }
 
-std::string required_text(const boost::json::object& payload, std::string_view key,
-                          std::string_view label, std::size_t max_length) {
-    std::string text = trim_unicode(read_text(payload, key));
+std::string required_text(std::string_view raw, std::string_view label, std::size_t max_length) {
+    std::string text = trim_unicode(raw);
     if (text.empty()) throw AccountingError(std::string(label) + " ist erforderlich.");
     check_max_length(text, label, max_length);
     return text;
+}
+
+std::string optional_text(const boost::json::object& payload, std::string_view key,
+                          std::string_view label, std::size_t max_length) {
+    return optional_text(read_text(payload, key), label, max_length);
+}
+
+std::string required_text(const boost::json::object& payload, std::string_view key,
+                          std::string_view label, std::size_t max_length) {
+    return required_text(read_text(payload, key), label, max_length);
 }
 
 bool boolean_flag(const boost::json::value& value) {

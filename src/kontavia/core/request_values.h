@@ -35,6 +35,10 @@ std::string required_text(const boost::json::object& payload, std::string_view k
 std::string optional_text(const boost::json::object& payload, std::string_view key,
                           std::string_view label, std::size_t max_length);
 
+// required_text and optional_text of a value already read as text (trimmed here).
+std::string required_text(std::string_view text, std::string_view label, std::size_t max_length);
+std::string optional_text(std::string_view text, std::string_view label, std::size_t max_length);
+
 // Fails with the length message when `text` (already trimmed) is longer than max_length.
 void check_max_length(const std::string& text, std::string_view label, std::size_t max_length);
 

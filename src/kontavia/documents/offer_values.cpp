@@ -27,18 +27,17 @@ std::string in_position(std::string_view before, int position_number, std::strin
            std::string(after);
 }
 
-std::int64_t unit_price_cents(const boost::json::object& item, int position_number) {
-    const auto* value = item.if_contains("unit_price");
+std::int64_t unit_price_cents(const std::string& unit_price, int position_number) {
     try {
-        return money_to_cents(value ? *value : boost::json::value());
+        return money_text_to_cents(unit_price);
     } catch (const AccountingError&) {
         throw AccountingError(
             in_position("Der Netto-Einzelpreis", position_number, " ist ungültig."));
     }
 }
 
-std::string checked_unit(const boost::json::object& item, int position_number) {
-    std::string unit = trim_unicode(read_text(item, "unit"));
+std::string checked_unit(const std::string& text, int position_number) {
+    std::string unit = trim_unicode(text);
     if (std::find(OFFER_UNITS.begin(), OFFER_UNITS.end(), unit) == OFFER_UNITS.end()) {
         throw AccountingError(
             in_position("Die Einheit", position_number, " muss Stck, m², m oder lfm. sein."));
@@ -46,20 +45,21 @@ std::string checked_unit(const boost::json::object& item, int position_number) {
     return unit;
 }
 
-OfferItem item_from_object(const boost::json::object& item, int position_number) {
+OfferItem checked_item(const OfferItemRequest& item, int position_number) {
+    if (!item.is_object) {
+        throw AccountingError("Position " + std::to_string(position_number) + " ist ungültig.");
+    }
     OfferItem result;
     result.position_number = position_number;
     result.description =
-        required_text(item, "description", in_position("Beschreibung", position_number, ""),
+        required_text(item.description, in_position("Beschreibung", position_number, ""),
                       MAX_ITEM_DESCRIPTION_LENGTH);
     result.details = optional_text(
-        item, "details", in_position("Ausführliche Leistungsbeschreibung", position_number, ""),
+        item.details, in_position("Ausführliche Leistungsbeschreibung", position_number, ""),
         MAX_ITEM_DETAILS_LENGTH);
-    const auto* quantity = item.if_contains("quantity");
-    result.quantity_millis =
-        _quantity_to_millis(quantity ? *quantity : boost::json::value(), position_number);
-    result.unit = checked_unit(item, position_number);
-    result.unit_price_cents = unit_price_cents(item, position_number);
+    result.quantity_millis = quantity_to_millis(item.quantity, position_number);
+    result.unit = checked_unit(item.unit, position_number);
+    result.unit_price_cents = unit_price_cents(item.unit_price, position_number);
     // Quantity and price are positive, so the half cent rounds up.
     const auto total =
         rounded_product_quotient(result.quantity_millis, result.unit_price_cents, QUANTITY_SCALE);
@@ -68,16 +68,20 @@ OfferItem item_from_object(const boost::json::object& item, int position_number)
     return result;
 }
 
-// The one position of the single-amount form, read by the same rules as a listed position.
-boost::json::object single_amount_item(const boost::json::object& payload) {
-    boost::json::object item;
-    if (const auto* description = payload.if_contains("description")) {
-        item["description"] = *description;
+// The positions in their order; the single-amount form arrives as its one position.
+std::vector<OfferItem> checked_items(const OfferRequest& request) {
+    if (request.items_form == OfferItemsForm::NOT_A_LIST || request.items.empty()) {
+        throw AccountingError("Bitte mindestens eine Leistungsposition anlegen.");
     }
-    item["quantity"] = "1";
-    item["unit"] = DEFAULT_OFFER_UNIT;
-    if (const auto* amount = payload.if_contains("net_amount")) item["unit_price"] = *amount;
-    return item;
+    if (request.items.size() > MAX_OFFER_ITEMS) {
+        throw AccountingError("Ein Angebot darf höchstens 100 Positionen enthalten.");
+    }
+    std::vector<OfferItem> result;
+    result.reserve(request.items.size());
+    for (std::size_t index = 0; index < request.items.size(); ++index) {
+        result.push_back(checked_item(request.items[index], static_cast<int>(index) + 1));
+    }
+    return result;
 }
 
 std::string joined_descriptions(const std::vector<OfferItem>& items) {
@@ -100,16 +104,15 @@ std::int64_t net_total(const std::vector<OfferItem>& items) {
     return net;
 }
 
-int offer_tax_rate(const boost::json::object& payload, bool small_business) {
-    if (small_business) return 0;
-    const auto* rate = payload.if_contains("tax_rate");
-    return rate ? parse_tax_rate(*rate) : DEFAULT_TAX_RATE;
+int offer_tax_rate(const OfferRequest& request) {
+    if (request.small_business) return 0;
+    return request.tax_rate ? tax_rate_from_text(*request.tax_rate) : DEFAULT_TAX_RATE;
 }
 
 }  // namespace
 
-std::int64_t _quantity_to_millis(const boost::json::value& value, int position_number) {
-    const auto quantity = parse_decimal_with_comma(value_to_text(value));
+std::int64_t quantity_to_millis(std::string_view text, int position_number) {
+    const auto quantity = parse_decimal_with_comma(text);
     if (!quantity) {
         throw AccountingError(in_position("Die Menge", position_number, " ist ungültig."));
     }
@@ -128,7 +131,7 @@ std::int64_t _quantity_to_millis(const boost::json::value& value, int position_n
     return *millis;
 }
 
-std::string _quantity_text(std::int64_t quantity_millis) {
+std::string quantity_text(std::int64_t quantity_millis) {
     std::string text = std::to_string(quantity_millis / QUANTITY_SCALE);
     std::string fraction = std::to_string(quantity_millis % QUANTITY_SCALE);
     fraction.insert(0, static_cast<std::size_t>(QUANTITY_PLACES) - fraction.size(), '0');
@@ -137,34 +140,10 @@ std::string _quantity_text(std::int64_t quantity_millis) {
     return text;
 }
 
-std::vector<OfferItem> _offer_items_from_payload(const boost::json::object& payload) {
-    const auto* items = payload.if_contains("items");
-    if (items == nullptr || items->is_null()) {
-        return {item_from_object(single_amount_item(payload), 1)};
-    }
-    if (!items->is_array() || items->get_array().empty()) {
-        throw AccountingError("Bitte mindestens eine Leistungsposition anlegen.");
-    }
-    const boost::json::array& list = items->get_array();
-    if (list.size() > MAX_OFFER_ITEMS) {
-        throw AccountingError("Ein Angebot darf höchstens 100 Positionen enthalten.");
-    }
-    std::vector<OfferItem> result;
-    result.reserve(list.size());
-    for (std::size_t index = 0; index < list.size(); ++index) {
-        const int position_number = static_cast<int>(index) + 1;
-        if (!list[index].is_object()) {
-            throw AccountingError("Position " + std::to_string(position_number) + " ist ungültig.");
-        }
-        result.push_back(item_from_object(list[index].get_object(), position_number));
-    }
-    return result;
-}
-
-OfferValues read_offer_values(const boost::json::object& payload, const OfferPartyLookup& lookup) {
+OfferValues check_offer_request(const OfferRequest& request, const OfferPartyLookup& lookup) {
     OfferValues values;
-    values.offer_date = required_text(payload, "offer_date", "Angebotsdatum", MAX_DATE_LENGTH);
-    values.valid_until = required_text(payload, "valid_until", "Gültigkeitsdatum", MAX_DATE_LENGTH);
+    values.offer_date = required_text(request.offer_date, "Angebotsdatum", MAX_DATE_LENGTH);
+    values.valid_until = required_text(request.valid_until, "Gültigkeitsdatum", MAX_DATE_LENGTH);
     if (!parse_iso_date(values.offer_date) || !parse_iso_date(values.valid_until)) {
         throw AccountingError("Angebots- und Gültigkeitsdatum müssen gültig sein.");
     }
@@ -174,29 +153,29 @@ OfferValues read_offer_values(const boost::json::object& payload, const OfferPar
     }
 
     const std::string customer_id =
-        required_text(payload, "customer_id", "Kunde", MAX_CUSTOMER_ID_LENGTH);
+        required_text(request.customer_id, "Kunde", MAX_CUSTOMER_ID_LENGTH);
     auto customer = lookup.customer(customer_id);
     if (!customer) throw AccountingError("Bitte einen Kunden aus den Stammdaten auswählen.");
     values.customer = std::move(*customer);
 
-    const std::string project_id = trim_unicode(read_text(payload, "project_id"));
+    const std::string project_id = trim_unicode(request.project_id);
     if (!project_id.empty()) {
         values.project = lookup.project_of_customer(project_id, values.customer.id);
         if (!values.project) throw AccountingError("Das gewählte Projekt gehört nicht zum Kunden.");
     }
 
-    values.subject = required_text(payload, "subject", "Betreff", MAX_SUBJECT_LENGTH);
-    values.offer_text = optional_text(payload, "offer_text", "Angebotstext", MAX_OFFER_TEXT_LENGTH);
+    values.subject = required_text(request.subject, "Betreff", MAX_SUBJECT_LENGTH);
+    values.offer_text = optional_text(request.offer_text, "Angebotstext", MAX_OFFER_TEXT_LENGTH);
     if (values.offer_text.empty()) values.offer_text = DEFAULT_OFFER_TEXT;
 
-    values.items = _offer_items_from_payload(payload);
+    values.items = checked_items(request);
     values.description = joined_descriptions(values.items);
     values.net_cents = net_total(values.items);
-    values.small_business = boolean_flag(payload, "small_business");
-    values.tax_rate = offer_tax_rate(payload, values.small_business);
+    values.small_business = request.small_business;
+    values.tax_rate = offer_tax_rate(request);
     values.tax_cents = calculate_tax_cents(values.net_cents, values.tax_rate);
     values.gross_cents = values.net_cents + values.tax_cents;
-    values.created_by_user_id = trim_unicode(read_text(payload, "created_by_user_id"));
+    values.created_by_user_id = request.created_by_user_id;
     return values;
 }
 

@@ -1,10 +1,11 @@
-// The values of an offer as read and checked from a request payload: dates, customer and project,
-// texts, positions with quantities in thousandths, and the totals with value-added tax. Used by
-// the offer preview and the offer creation, which then number, render and store the offer.
+// The values of an offer as checked from its request (documents/offer_request.h): dates, customer
+// and project, texts, positions with quantities in thousandths, and the totals with value-added
+// tax. Used by the offer preview and the offer creation, which then number, render and store the
+// offer.
 //
-//   OfferValues values = read_offer_values(payload, lookup);  // throws AccountingError
-//   check_offer_storable(values);                          // before creating, not for previews
-//   _quantity_text(1500);                                  // "1.5"
+//   OfferValues values = check_offer_request(request, lookup);  // throws AccountingError
+//   check_offer_storable(values);                            // before creating, not for previews
+//   quantity_text(1500);                                    // "1.5"
 //
 // The customer and project checks ask an OfferPartyLookup, which the storage layer implements on
 // its open connection, so the checks keep their order without this unit touching the database.
@@ -12,7 +13,6 @@
 #pragma once
 
 #include <array>
-#include <boost/json.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kontavia/documents/offer_request.h"
 
 namespace kontavia {
 
@@ -89,19 +91,37 @@ struct OfferValues {
     std::string created_by_user_id;  // trimmed; empty when not recorded
 };
 
-// Reads and checks the whole payload, first failure wins (AccountingError with its message).
-OfferValues read_offer_values(const boost::json::object& payload, const OfferPartyLookup& lookup);
+// Checks the request and computes its values, first failure wins (AccountingError with its
+// message), in this order:
+//   1. offer_date ("Angebotsdatum"), valid_until ("Gültigkeitsdatum"): required, at most 10;
+//   2. both real YYYY-MM-DD dates ("Angebots- und Gültigkeitsdatum müssen gültig sein.");
+//   3. valid_until not before offer_date, the same day allowed ("Das Angebot kann nicht vor dem
+//      Angebotsdatum ablaufen.");
+//   4. customer_id ("Kunde", required, at most 100), then a customer by the lookup ("Bitte einen
+//      Kunden aus den Stammdaten auswählen.");
+//   5. project_id when not empty after trimming: a project of that customer by the lookup ("Das
+//      gewählte Projekt gehört nicht zum Kunden.");
+//   6. subject ("Betreff", required, at most 200), offer_text ("Angebotstext", at most 3000; empty
+//      becomes DEFAULT_OFFER_TEXT);
+//   7. the positions: no list or an empty one ("Bitte mindestens eine Leistungsposition
+//      anlegen."), more than MAX_OFFER_ITEMS ("Ein Angebot darf höchstens 100 Positionen
+//      enthalten."), then per position n: no object ("Position n ist ungültig."), description
+//      ("Beschreibung in Position n", required, at most 1000), details ("Ausführliche
+//      Leistungsbeschreibung in Position n", at most 4000), quantity (quantity_to_millis), unit
+//      (one of OFFER_UNITS after trimming), unit price ("Der Netto-Einzelpreis in Position n ist
+//      ungültig."), line total;
+//   8. the net total, then the tax rate (0 for a small business, else the tax-rate rule of
+//      booking/tax.h, default DEFAULT_TAX_RATE).
+// A line total beyond 64 bits or a net total beyond MAX_OFFER_NET_CENTS fails with "Die Beträge
+// des Angebots sind zu groß, um gespeichert zu werden."
+OfferValues check_offer_request(const OfferRequest& request, const OfferPartyLookup& lookup);
 
-// The positions of the payload: `items`, or the single-amount form from `description` and
-// `net_amount` when `items` is absent or null.
-std::vector<OfferItem> _offer_items_from_payload(const boost::json::object& payload);
-
-// A quantity in thousandths: a decimal number ("," or "." as decimal point) greater than 0 with
-// at most three decimals and at most 1000000.
-std::int64_t _quantity_to_millis(const boost::json::value& value, int position_number);
+// A quantity in thousandths from its text form: a decimal number ("," or "." as decimal point)
+// greater than 0 with at most three decimals and at most 1000000.
+std::int64_t quantity_to_millis(std::string_view text, int position_number);
 
 // Thousandths as a decimal text with "." and no trailing zeros: 1500 -> "1.5", 1000 -> "1".
-std::string _quantity_text(std::int64_t quantity_millis);
+std::string quantity_text(std::int64_t quantity_millis);
 
 // Refuses an offer that could be previewed but not stored: a position whose line total rounds to
 // 0 cents.

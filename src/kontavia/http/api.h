@@ -1,9 +1,10 @@
 // The request and response values that route handlers see. Handlers are plain functions from an
-// ApiRequest to an ApiResponse: they never touch sockets or threads. The dispatcher fills the
-// request (body already read and checked, query decoded, path id cut out, session user resolved
-// where the route needs one) and writes the response.
+// ApiRequest to an ApiResponse (the response type of the transport): they never touch sockets or
+// threads. The dispatcher fills the request (body already read and checked, query decoded, path
+// id cut out, session user resolved where the route needs one) and writes the response.
 #pragma once
 
+#include "kontavia/http/transport/http_message.h"
 #include "kontavia/storage/records.h"
 
 #include <boost/json.hpp>
@@ -18,6 +19,7 @@
 namespace kontavia {
 
 class AccountingRepository;
+class RouteTable;
 
 struct ApiRequest {
     std::string method;
@@ -39,16 +41,6 @@ struct ApiRequest {
     std::optional<std::string> query_value(std::string_view name) const;
 };
 
-struct ApiResponse {
-    int status = 200;
-    std::string content_type;
-    std::string body;
-    // Headers after Content-Type and Content-Length, in order.
-    std::vector<std::pair<std::string, std::string>> headers;
-    // Ends the connection after this response.
-    bool close_connection = false;
-};
-
 // The response operations. Each builds the complete header list in the fixed order.
 ApiResponse send_json(const boost::json::value& payload, int status = 200,
                       std::vector<std::pair<std::string, std::string>> extra_headers = {});
@@ -65,6 +57,8 @@ std::string safe_filename(std::string_view filename);
 struct RouteContext {
     AccountingRepository& repository;
     const ApiRequest& request;
+    // The table the request was dispatched by (for /api/config, which lists its features).
+    const RouteTable& routes;
 };
 
 }  // namespace kontavia

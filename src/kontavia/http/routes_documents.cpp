@@ -2,7 +2,8 @@
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/invoice_documents_store.h"
+#include "kontavia/storage/loan_documents_store.h"
 
 namespace kontavia {
 namespace {
@@ -14,47 +15,64 @@ constexpr int CREATED = 201;
 ApiResponse deleted() { return send_json(json::object{{"deleted", true}}); }
 
 ApiResponse upload_invoice_document(const RouteContext& context) {
-    return send_json(context.repository.create_invoice_document(context.request.body), CREATED);
+    return send_json(
+        InvoiceDocumentsStore(context.repository).create_invoice_document(context.request.body),
+        CREATED);
 }
 
 ApiResponse download_invoice_document(const RouteContext& context) {
-    return send_pdf(context.repository.get_invoice_document(context.request.path_id).as_pdf());
+    return send_pdf(InvoiceDocumentsStore(context.repository)
+                        .get_invoice_document(context.request.path_id)
+                        .as_pdf());
 }
 
 ApiResponse remove_invoice_document(const RouteContext& context) {
-    context.repository.delete_invoice_document(context.request.path_id);
+    InvoiceDocumentsStore(context.repository).delete_invoice_document(context.request.path_id);
     return deleted();
 }
 
 ApiResponse list_loans(const RouteContext& context) {
-    return send_json(context.repository.list_loan_documents());
+    return send_json(LoanDocumentsStore(context.repository).list_loan_documents());
 }
 
 ApiResponse upload_loan(const RouteContext& context) {
-    const std::string user_id = read_text(_route_user(context), "id");
-    return send_json(context.repository.create_loan_document(context.request.body, user_id),
-                     CREATED);
+    const std::string user_id = read_text(route_user(context), "id");
+    return send_json(
+        LoanDocumentsStore(context.repository).create_loan_document(context.request.body, user_id),
+        CREATED);
 }
 
 ApiResponse download_loan(const RouteContext& context) {
-    return send_pdf(context.repository.get_loan_document(context.request.path_id));
+    return send_pdf(
+        LoanDocumentsStore(context.repository).get_loan_document(context.request.path_id));
 }
 
 ApiResponse remove_loan(const RouteContext& context) {
-    context.repository.delete_loan_document(context.request.path_id);
+    LoanDocumentsStore(context.repository).delete_loan_document(context.request.path_id);
     return deleted();
 }
 
 }  // namespace
 
 void register_documents_routes(RouteTable& table) {
-    table.set("POST /api/invoice-documents", upload_invoice_document);
-    table.set("GET /api/invoice-documents/<id>", download_invoice_document);
-    table.set("DELETE /api/invoice-documents/<id>", remove_invoice_document);
-    table.set("GET /api/loan-documents", list_loans);
-    table.set("POST /api/loan-documents", upload_loan);
-    table.set("GET /api/loan-documents/<id>/file", download_loan);
-    table.set("DELETE /api/loan-documents/<id>", remove_loan);
+    using enum Access;
+    using enum BodyLimit;
+    // clang-format off
+    table.add({"POST",   "/api/invoice-documents",        USER, LARGE, {}, {},
+               upload_invoice_document});
+    table.add({"GET",    "/api/invoice-documents/<id>",   USER, NONE, {}, {},
+               download_invoice_document});
+    table.add({"DELETE", "/api/invoice-documents/<id>",   USER, NONE, {}, {},
+               remove_invoice_document});
+    table.add({"GET",    "/api/loan-documents",           USER, NONE, {}, {"loan_documents"},
+               list_loans});
+    table.add({"POST",   "/api/loan-documents",           USER, LARGE, {}, {"loan_documents"},
+               upload_loan});
+    table.add({"GET",    "/api/loan-documents/<id>/file", USER, NONE, {}, {"loan_documents"},
+               download_loan});
+    table.add({"DELETE", "/api/loan-documents/<id>",      USER, NONE, {}, {"loan_documents"},
+               remove_loan});
+    // clang-format on
 }
 
 }  // namespace kontavia

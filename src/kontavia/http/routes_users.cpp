@@ -4,7 +4,7 @@
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/users_store.h"
 
 namespace kontavia {
 namespace {
@@ -24,7 +24,7 @@ std::string user_id(const json::object& user) { return read_text(user, "id"); }
 
 // A logged-in answer: the new session's cookie with `authenticated` and the user.
 ApiResponse logged_in(AccountingRepository& repository, const json::object& user, int status) {
-    const std::string token = repository.create_session(user_id(user));
+    const std::string token = UsersStore(repository).create_session(user_id(user));
     return send_json(json::object{{"authenticated", true}, {"user", user}}, status,
                      {{"Set-Cookie", _session_cookie(token)}});
 }
@@ -33,33 +33,34 @@ ApiResponse auth_status(const RouteContext& context) {
     const auto user = _current_user(context.repository, context.request);
     json::object payload;
     payload["authenticated"] = user.has_value();
-    payload["needs_setup"] = !context.repository.has_users();
+    payload["needs_setup"] = !UsersStore(context.repository).has_users();
     payload["user"] = user ? json::value(*user) : json::value(nullptr);
     return send_json(payload);
 }
 
 ApiResponse setup(const RouteContext& context) {
-    if (context.repository.has_users()) {
+    if (UsersStore(context.repository).has_users()) {
         throw AccountingError("Die Ersteinrichtung wurde bereits abgeschlossen.");
     }
-    return logged_in(context.repository, context.repository.register_user(context.request.body),
-                     CREATED);
+    return logged_in(context.repository,
+                     UsersStore(context.repository).register_user(context.request.body), CREATED);
 }
 
 ApiResponse register_account(const RouteContext& context) {
-    return logged_in(context.repository, context.repository.register_user(context.request.body),
-                     CREATED);
+    return logged_in(context.repository,
+                     UsersStore(context.repository).register_user(context.request.body), CREATED);
 }
 
 ApiResponse login(const RouteContext& context) {
     const json::object& body = context.request.body;
-    const json::object user = context.repository.authenticate_user(read_text(body, "username"),
-                                                                   read_text(body, "password"));
+    const json::object user =
+        UsersStore(context.repository)
+            .authenticate_user(read_text(body, "username"), read_text(body, "password"));
     return logged_in(context.repository, user, OK);
 }
 
 ApiResponse logout(const RouteContext& context) {
-    context.repository.delete_session(_session_token(context.request));
+    UsersStore(context.repository).delete_session(_session_token(context.request));
     return send_json(json::object{{"authenticated", false}}, OK,
                      {{"Set-Cookie", _clear_session_cookie()}});
 }
@@ -67,30 +68,33 @@ ApiResponse logout(const RouteContext& context) {
 ApiResponse get_profile(const RouteContext& context) { return send_json(session_user(context)); }
 
 ApiResponse update_profile(const RouteContext& context) {
-    return send_json(context.repository.update_user(
-        user_id(session_user(context)), context.request.body, _session_token(context.request)));
+    return send_json(UsersStore(context.repository)
+                         .update_user(user_id(session_user(context)), context.request.body,
+                                      _session_token(context.request)));
 }
 
 ApiResponse upload_logo(const RouteContext& context) {
     const json::object& body = context.request.body;
     const auto content = decode_base64_strict(read_text(body, "content_base64"));
     if (!content) throw AccountingError("Die Logodatei wurde nicht korrekt übertragen.");
-    return send_json(context.repository.update_user_logo(user_id(session_user(context)),
-                                                         read_text(body, "filename"),
-                                                         read_text(body, "mime_type"), *content),
-                     CREATED);
+    return send_json(
+        UsersStore(context.repository)
+            .update_user_logo(user_id(session_user(context)), read_text(body, "filename"),
+                              read_text(body, "mime_type"), *content),
+        CREATED);
 }
 
 ApiResponse get_logo(const RouteContext& context) {
-    return send_image(context.repository.get_user_logo(user_id(session_user(context))));
+    return send_image(UsersStore(context.repository).get_user_logo(user_id(session_user(context))));
 }
 
 ApiResponse remove_logo(const RouteContext& context) {
-    return send_json(context.repository.remove_user_logo(user_id(session_user(context))));
+    return send_json(
+        UsersStore(context.repository).remove_user_logo(user_id(session_user(context))));
 }
 
 ApiResponse list_users(const RouteContext& context) {
-    return send_json(context.repository.list_users());
+    return send_json(UsersStore(context.repository).list_users());
 }
 
 ApiResponse create_user(const RouteContext& context) {
@@ -99,26 +103,32 @@ ApiResponse create_user(const RouteContext& context) {
         throw AuthenticationError("Nur der Kontoinhaber darf weitere Benutzerprofile anlegen.");
     }
     return send_json(
-        context.repository.create_additional_user(
-            context.request.body, AccountingRepository::_company_defaults_from_row(owner)),
+        UsersStore(context.repository)
+            .create_additional_user(context.request.body, company_defaults_from_row(owner)),
         CREATED);
 }
 
 }  // namespace
 
 void register_users_routes(RouteTable& table) {
-    table.set("GET /api/auth/status", auth_status);
-    table.set("POST /api/auth/setup", setup);
-    table.set("POST /api/auth/register", register_account);
-    table.set("POST /api/auth/login", login);
-    table.set("POST /api/auth/logout", logout);
-    table.set("GET /api/profile", get_profile);
-    table.set("PUT /api/profile", update_profile);
-    table.set("POST /api/profile/logo", upload_logo);
-    table.set("GET /api/profile/logo", get_logo);
-    table.set("DELETE /api/profile/logo", remove_logo);
-    table.set("GET /api/users", list_users);
-    table.set("POST /api/users", create_user);
+    using enum Access;
+    using enum BodyLimit;
+    // clang-format off
+    table.add({"GET",    "/api/auth/status",   PUBLIC, NONE, {}, {}, auth_status});
+    table.add({"POST",   "/api/auth/setup",    PUBLIC, STANDARD, {}, {}, setup});
+    table.add({"POST",   "/api/auth/register", PUBLIC, STANDARD, {}, {"account_registration"},
+               register_account});
+    table.add({"POST",   "/api/auth/login",    PUBLIC, STANDARD, {}, {}, login});
+    table.add({"POST",   "/api/auth/logout",   PUBLIC, STANDARD, {}, {}, logout});
+    table.add({"GET",    "/api/profile",       USER, NONE, {}, {}, get_profile});
+    table.add({"PUT",    "/api/profile",       USER, STANDARD, {}, {}, update_profile});
+    table.add({"POST",   "/api/profile/logo",  USER, LARGE, {}, {"company_logo"}, upload_logo});
+    table.add({"GET",    "/api/profile/logo",  USER, NONE, {}, {"company_logo"}, get_logo});
+    table.add({"DELETE", "/api/profile/logo",  USER, NONE, {}, {"company_logo"}, remove_logo});
+    table.add({"GET",    "/api/users",         USER, NONE, {}, {}, list_users});
+    // Only the owner may add users; the handler tests the role.
+    table.add({"POST",   "/api/users",         USER, STANDARD, {}, {}, create_user});
+    // clang-format on
 }
 
 }  // namespace kontavia

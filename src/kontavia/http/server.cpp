@@ -1,299 +1,27 @@
 #include "kontavia/http/server.h"
 
-#include "kontavia/core/errors.h"
-#include "kontavia/core/unicode.h"
+#include "kontavia/http/dispatcher.h"
+#include "kontavia/http/route_table.h"
 #include "kontavia/storage/repository.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
-#include <chrono>
-#include <ctime>
 #include <iostream>
-#include <limits>
-#include <mutex>
-#include <thread>
 
 namespace kontavia {
-
-namespace asio = boost::asio;
-using asio::ip::tcp;
-
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-constexpr std::size_t READ_CHUNK = 65536;
-constexpr std::chrono::milliseconds LINGER_TIME = std::chrono::seconds(2);
-constexpr std::size_t MAX_DISCARDED_BYTES = 16 * 1024 * 1024;
-// A failed accept (no descriptors left, for example) is retried after this pause, not at once.
-constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{20};
-
-std::mutex& console_mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-
-// One accepted connection as a plain socket descriptor, owned by its connection thread. It is
-// detached from the listener's io_context on purpose, so that a connection thread may outlive the
-// server object without touching anything the server owned. Reads keep a carry-over buffer, so
-// that bytes after one request head or body stay for the next request.
-class Connection final : public BodySource {
-public:
-    explicit Connection(int descriptor) : descriptor_(descriptor) {}
-    ~Connection() override { close(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    // The next request head (without its empty line). nullopt when the client is gone or the
-    // head is not complete by `deadline` (a client that trickles a head in byte by byte is idle
-    // too); sets `too_large` when the head exceeds the limit.
-    std::optional<std::string> read_head(bool& too_large, SteadyClock::time_point deadline) {
-        too_large = false;
-        while (true) {
-            const std::size_t end = buffer_.find("\r\n\r\n");
-            if (end != std::string::npos && end > MAX_REQUEST_HEAD_BYTES) {
-                too_large = true;
-                return std::nullopt;
-            }
-            if (end != std::string::npos) {
-                std::string head = buffer_.substr(0, end);
-                buffer_.erase(0, end + 4);
-                // Blank lines before a request line are tolerated.
-                while (head.starts_with("\r\n")) head.erase(0, 2);
-                return head;
-            }
-            if (buffer_.size() > MAX_REQUEST_HEAD_BYTES) {
-                too_large = true;
-                return std::nullopt;
-            }
-            if (!wait_for_input(deadline) || !fill()) return std::nullopt;
-        }
-    }
-
-    std::optional<std::string> read_exactly(std::size_t count) override {
-        while (buffer_.size() < count) {
-            if (!fill()) return std::nullopt;
-        }
-        std::string body = buffer_.substr(0, count);
-        buffer_.erase(0, count);
-        return body;
-    }
-
-    bool write(const std::string& bytes) {
-        std::size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t count =
-                ::send(descriptor_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) return false;
-            sent += static_cast<std::size_t>(count);
-        }
-        return true;
-    }
-
-    // The longest wait of one receive (a body read) and of one send.
-    void set_timeouts(std::chrono::milliseconds limit) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
-        timeval timeout{};
-        timeout.tv_sec = seconds.count();
-        timeout.tv_usec =
-            std::chrono::duration_cast<std::chrono::microseconds>(limit - seconds).count();
-        ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        ::setsockopt(descriptor_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    }
-
-    void close() {
-        if (descriptor_ < 0) return;
-        ::shutdown(descriptor_, SHUT_RDWR);
-        ::close(descriptor_);
-        descriptor_ = -1;
-    }
-
-    // Ends the connection after an answer while the client may still be sending (an oversized
-    // head or a body we did not read): stop sending, then read and discard what still arrives for
-    // a short while, so that the client receives the answer instead of a connection reset.
-    void close_after_unread_input() {
-        ::shutdown(descriptor_, SHUT_WR);
-        set_timeouts(LINGER_TIME);
-        std::size_t discarded = 0;
-        char chunk[READ_CHUNK];
-        while (discarded < MAX_DISCARDED_BYTES) {
-            const ssize_t count = ::recv(descriptor_, chunk, sizeof chunk, 0);
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) break;
-            discarded += static_cast<std::size_t>(count);
-        }
-        close();
-    }
-
-private:
-    // True when input (or the end of the stream) is waiting before `deadline`.
-    bool wait_for_input(SteadyClock::time_point deadline) const {
-        constexpr auto LONGEST_POLL = std::chrono::milliseconds(std::numeric_limits<int>::max());
-        while (true) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
-            if (left.count() <= 0) return false;
-            pollfd entry{descriptor_, POLLIN, 0};
-            const int ready =
-                ::poll(&entry, 1, static_cast<int>(std::min(left, LONGEST_POLL).count()));
-            if (ready < 0 && errno == EINTR) continue;
-            return ready > 0;
-        }
-    }
-
-    bool fill() {
-        char chunk[READ_CHUNK];
-        while (true) {
-            const ssize_t count = ::recv(descriptor_, chunk, sizeof chunk, 0);
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) return false;
-            buffer_.append(chunk, static_cast<std::size_t>(count));
-            return true;
-        }
-    }
-
-    int descriptor_;
-    std::string buffer_;
-};
-
-}  // namespace
-
-std::string escape_control_characters(std::string_view message) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(message.size());
-    for (char32_t c : decode_utf8(message)) {
-        if (c <= 31 || (c >= 127 && c <= 159)) {
-            out += "\\x";
-            out.push_back(HEX[(c >> 4) & 0x0F]);
-            out.push_back(HEX[c & 0x0F]);
-        } else {
-            append_utf8(out, c);
-        }
-    }
-    return out;
-}
-
-void RequestLog::log_message(std::string_view message) const {
-    if (!enabled_) return;
-    static constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "[%02d/%s/%04d %02d:%02d:%02d] ", parts.tm_mday,
-                  MONTHS[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min,
-                  parts.tm_sec);
-    const std::string line = stamp + escape_control_characters(message) + "\n";
-    std::lock_guard<std::mutex> lock(console_mutex());
-    std::cout << line << std::flush;
-}
-
-struct AccountingHTTPServer::Shared {
-    Shared(std::shared_ptr<AccountingRepository> shared_repository,
-           const std::filesystem::path& static_directory, bool console_log)
-        : repository(std::move(shared_repository)),
-          dispatcher(*repository, build_route_table(), static_directory),
-          log(console_log) {}
-    // Held here so that a connection thread still at work after the server stopped never sees
-    // the repository destroyed under it.
-    std::shared_ptr<AccountingRepository> repository;
-    Dispatcher dispatcher;
-    RequestLog log;
-    std::chrono::milliseconds idle_timeout = DEFAULT_IDLE_TIMEOUT;
-};
-
-namespace {
-
-void send_error_page(Connection& connection, const RequestLog& log, int status,
-                     const std::string& request_line) {
-    log.log_message("code " + std::to_string(status) + ", message " +
-                    std::string(reason_phrase(status)));
-    connection.write(serialize_response(error_page(status), http_date_now()));
-    log.log_message("\"" + request_line + "\" " + std::to_string(status) + " -");
-}
-
-void handle_connection(std::shared_ptr<AccountingHTTPServer::Shared> shared, int descriptor) {
-    // Every failure here ends only this connection.
-    try {
-        Connection connection(descriptor);
-        connection.set_timeouts(shared->idle_timeout);
-        bool unread_input = false;
-        while (true) {
-            bool too_large = false;
-            const auto head_text =
-                connection.read_head(too_large, SteadyClock::now() + shared->idle_timeout);
-            if (!head_text) {
-                if (too_large) {
-                    send_error_page(connection, shared->log, 431, "");
-                    unread_input = true;
-                }
-                break;
-            }
-            const auto head = parse_request_head(*head_text);
-            if (!head) {
-                const std::string line = head_text->substr(0, head_text->find("\r\n"));
-                send_error_page(connection, shared->log, 400, line);
-                unread_input = true;
-                break;
-            }
-            DispatchResult result = shared->dispatcher.handle(*head, connection);
-            ApiResponse& response = result.response;
-            if (response.close_connection) {
-                shared->log.log_message("code " + std::to_string(response.status) + ", message " +
-                                        std::string(reason_phrase(response.status)));
-            }
-            // A body that was announced but not read must never be taken for the next request.
-            // A body in transfer coding is never read as such (only Content-Length bytes of it),
-            // so what follows it cannot be told from a further request either.
-            const bool unread_body =
-                head->announces_body() &&
-                (!result.body_consumed || head->header("Transfer-Encoding").has_value());
-            if (unread_body || !head->keep_alive()) response.close_connection = true;
-            unread_input = unread_body;
-            const bool written = connection.write(serialize_response(response, http_date_now()));
-            shared->log.log_message("\"" + head->request_line + "\" " +
-                                    std::to_string(response.status) + " -");
-            if (!written || response.close_connection) break;
-        }
-        if (unread_input) {
-            connection.close_after_unread_input();
-        } else {
-            connection.close();
-        }
-    } catch (const std::exception& error) {
-        std::cerr << ("Interner Fehler: " + describe_failure(error) + "\n") << std::flush;
-    }
-}
-
-// Hands the connection to a thread of its own. When no thread can be had, only this connection
-// is dropped; the server goes on accepting.
-void start_connection_thread(std::shared_ptr<AccountingHTTPServer::Shared> shared, int descriptor) {
-    try {
-        std::thread(handle_connection, std::move(shared), descriptor).detach();
-    } catch (const std::exception&) {
-        ::close(descriptor);
-    }
-}
-
-tcp::endpoint resolve_endpoint(asio::io_context& io, const std::string& host, int port) {
-    if (port < 0 || port > 65535) {
-        throw boost::system::system_error(asio::error::invalid_argument,
-                                          "Port außerhalb des gültigen Bereichs: " + std::to_string(port));
-    }
-    tcp::resolver resolver(io);
-    const auto results = resolver.resolve(tcp::v4(), host, std::to_string(port),
-                                          tcp::resolver::numeric_service);
-    return *results.begin();
+// The request handler of the transport: the dispatcher, holding a share of the repository so
+// that a connection thread still at work after the server stopped never sees it destroyed.
+RequestHandler dispatching_handler(std::shared_ptr<AccountingRepository> repository,
+                                   const std::filesystem::path& static_directory) {
+    struct Served {
+        std::shared_ptr<AccountingRepository> repository;
+        Dispatcher dispatcher;
+    };
+    auto served = std::make_shared<const Served>(
+        Served{repository, Dispatcher(*repository, build_route_table(), static_directory)});
+    return [served](const RequestHead& head, BodySource& body) {
+        return served->dispatcher.handle(head, body);
+    };
 }
 
 }  // namespace
@@ -302,77 +30,17 @@ AccountingHTTPServer::AccountingHTTPServer(std::shared_ptr<AccountingRepository>
                                            const std::string& host, int port,
                                            const std::filesystem::path& static_directory,
                                            bool console_log)
-    : acceptor_(io_),
-      retry_timer_(io_),
-      shared_(std::make_shared<Shared>(std::move(repository), static_directory, console_log)) {
-    const tcp::endpoint endpoint = resolve_endpoint(io_, host, port);
-    acceptor_.open(endpoint.protocol());
-    acceptor_.set_option(tcp::acceptor::reuse_address(true));
-    acceptor_.bind(endpoint);
-    acceptor_.listen(asio::socket_base::max_listen_connections);
-}
-
-AccountingHTTPServer::~AccountingHTTPServer() {
-    boost::system::error_code ignored;
-    acceptor_.close(ignored);
-}
-
-int AccountingHTTPServer::port() const { return acceptor_.local_endpoint().port(); }
-
-void AccountingHTTPServer::set_idle_timeout(std::chrono::milliseconds timeout) {
-    shared_->idle_timeout = timeout;
-}
-
-void AccountingHTTPServer::accept_next() {
-    acceptor_.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
-        if (!acceptor_.is_open()) return;
-        if (error) {
-            retry_timer_.expires_after(ACCEPT_RETRY_PAUSE);
-            retry_timer_.async_wait([this](const boost::system::error_code& cancelled) {
-                if (!cancelled) accept_next();
-            });
-            return;
-        }
-        boost::system::error_code release_error;
-        const int descriptor = socket.release(release_error);
-        if (!release_error) start_connection_thread(shared_, descriptor);
-        accept_next();
-    });
-}
-
-void AccountingHTTPServer::serve(bool stop_on_interrupt) {
-    if (stop_on_interrupt) {
-        signals_ = std::make_unique<asio::signal_set>(io_, SIGINT, SIGTERM);
-        signals_->async_wait([this](const boost::system::error_code& error, int) {
-            if (error) return;
-            if (shared_->log.enabled()) {
-                std::lock_guard<std::mutex> lock(console_mutex());
-                std::cout << "\nServer wird beendet." << std::endl;
-            }
-            stop();
-        });
-    }
-    accept_next();
-    io_.run();
-}
-
-void AccountingHTTPServer::stop() {
-    asio::post(io_, [this] {
-        boost::system::error_code ignored;
-        acceptor_.close(ignored);
-        retry_timer_.cancel();
-        if (signals_) signals_->cancel(ignored);
-        io_.stop();
-    });
-}
+    : listener_(host, port,
+                ConnectionSettings{dispatching_handler(std::move(repository), static_directory),
+                                   RequestLog(console_log)}) {}
 
 void run_server(const std::string& host, int port, const std::string& database_path,
                 const std::filesystem::path& static_directory) {
     auto repository = std::make_shared<AccountingRepository>(database_path);
     AccountingHTTPServer server(repository, host, port, static_directory, true);
     std::error_code error;
-    std::filesystem::path shown = std::filesystem::weakly_canonical(
-        std::filesystem::absolute(database_path), error);
+    std::filesystem::path shown =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(database_path), error);
     if (error) shown = std::filesystem::absolute(database_path);
     std::cout << "Kontavia läuft auf http://" << host << ":" << port << "\n"
               << "Datenbank: " << shown.string() << std::endl;

@@ -1,9 +1,6 @@
-// AccountingHTTPServer: an HTTP/1.1 server over an IPv4 listening socket (address reuse on) that
-// hands every accepted connection to a detached thread of its own. Each connection thread handles
-// its requests one after another (persistent connections), asks the Dispatcher for each answer
-// and writes it; it ends when the client closes, sends "Connection: close", gets an error page or
-// does not complete its next request head within the idle time-out. A client that vanishes ends
-// only its own thread.
+// AccountingHTTPServer: the Kontavia HTTP server. It puts the pieces together: the one repository
+// shared by all connections, the dispatcher over the route table of every area, and the HTTP/1.1
+// transport (transport/listener.h) that accepts connections, each on a thread of its own.
 //
 //   auto repository = std::make_shared<AccountingRepository>(path);
 //   AccountingHTTPServer server(repository, "127.0.0.1", 8000, static_dir, true);
@@ -14,14 +11,10 @@
 // everything else belongs to the thread that serves.
 #pragma once
 
-#include "kontavia/http/dispatcher.h"
+#include "kontavia/http/transport/listener.h"
 
-#include <boost/asio.hpp>
-
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,57 +22,30 @@ namespace kontavia {
 
 class AccountingRepository;
 
-// Writes a console line "[dd/Mon/yyyy hh:mm:ss] message" with control characters escaped.
-// Safe for concurrent use.
-class RequestLog {
-public:
-    explicit RequestLog(bool enabled) : enabled_(enabled) {}
-    void log_message(std::string_view message) const;
-    bool enabled() const { return enabled_; }
-
-private:
-    bool enabled_;
-};
-
-// The message with code points 0–31 and 127–159 written as "\xNN".
-std::string escape_control_characters(std::string_view message);
-
-// How long a connection may take for its next request head (idle keep-alive time included), and
-// the longest wait of one read of a body and of one write.
-inline constexpr std::chrono::milliseconds DEFAULT_IDLE_TIMEOUT = std::chrono::seconds(120);
-
 class AccountingHTTPServer {
-public:
-    // Binds host:port (throws boost::system::system_error when that fails).
+  public:
+    // Binds host:port (throws boost::system::system_error when that fails). With `console_log`,
+    // every response is logged to standard output.
     AccountingHTTPServer(std::shared_ptr<AccountingRepository> repository, const std::string& host,
                          int port, const std::filesystem::path& static_directory, bool console_log);
-    ~AccountingHTTPServer();
 
     // The bound port (useful with port 0).
-    int port() const;
+    int port() const { return listener_.port(); }
 
     // Replaces DEFAULT_IDLE_TIMEOUT; call before serve().
-    void set_idle_timeout(std::chrono::milliseconds timeout);
+    void set_idle_timeout(std::chrono::milliseconds timeout) {
+        listener_.set_idle_timeout(timeout);
+    }
 
     // Accepts connections until stop(). With `stop_on_interrupt`, the interrupt signal prints
     // "\nServer wird beendet." and stops.
-    void serve(bool stop_on_interrupt);
+    void serve(bool stop_on_interrupt) { listener_.serve(stop_on_interrupt); }
 
     // Closes the listening socket and ends serve(); open connections are not waited for.
-    void stop();
+    void stop() { listener_.stop(); }
 
-    // State shared with the connection threads (dispatcher and log); outlives the server while
-    // connections still run.
-    struct Shared;
-
-private:
-    void accept_next();
-
-    boost::asio::io_context io_;
-    boost::asio::ip::tcp::acceptor acceptor_;
-    boost::asio::steady_timer retry_timer_;
-    std::shared_ptr<Shared> shared_;
-    std::unique_ptr<boost::asio::signal_set> signals_;
+  private:
+    ConnectionListener listener_;
 };
 
 // Creates the repository on `database_path`, binds the server, prints the two console lines and

@@ -1,10 +1,10 @@
 #include "kontavia/http/session.h"
 
-#include "kontavia/core/errors.h"
-#include "kontavia/storage/repository.h"
-
 #include <utility>
 #include <vector>
+
+#include "kontavia/core/errors.h"
+#include "kontavia/storage/users_store.h"
 
 namespace kontavia {
 namespace {
@@ -121,7 +121,7 @@ std::string _session_token(const ApiRequest& request) {
 
 std::optional<boost::json::object> _current_user(AccountingRepository& repository,
                                                  const ApiRequest& request) {
-    return repository.get_user_by_session(_session_token(request));
+    return UsersStore(repository).get_user_by_session(_session_token(request));
 }
 
 boost::json::object _require_user(AccountingRepository& repository, const ApiRequest& request) {
@@ -133,7 +133,7 @@ boost::json::object _require_user(AccountingRepository& repository, const ApiReq
 std::string _session_cookie(std::string_view token) {
     std::string cookie(SESSION_COOKIE_NAME);
     cookie.append("=").append(token).append(COOKIE_ATTRIBUTES);
-    cookie.append(std::to_string(AccountingRepository::SESSION_HOURS * SECONDS_PER_HOUR));
+    cookie.append(std::to_string(SESSION_HOURS * SECONDS_PER_HOUR));
     cookie.append(COOKIE_SCOPE);
     return cookie;
 }

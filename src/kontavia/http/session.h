@@ -36,7 +36,7 @@ boost::json::object _require_user(AccountingRepository& repository, const ApiReq
 
 // The session user of a route handler: the record the dispatcher resolved for the route, or,
 // where it resolved none, _require_user.
-inline boost::json::object _route_user(const RouteContext& context) {
+inline boost::json::object route_user(const RouteContext& context) {
     if (context.request.user) return *context.request.user;
     return _require_user(context.repository, context.request);
 }

@@ -1,7 +1,7 @@
 #include "kontavia/http/static_files.h"
 
 #include "kontavia/core/unicode.h"
-#include "kontavia/http/http_message.h"
+#include "kontavia/http/transport/http_message.h"
 
 #include <fstream>
 #include <iterator>

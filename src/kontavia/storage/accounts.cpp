@@ -1,5 +1,5 @@
 #include "kontavia/core/errors.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/ledger_store.h"
 #include "kontavia/storage/row.h"
 
 namespace kontavia {
@@ -9,14 +9,13 @@ constexpr const char* ACCOUNT_COLUMNS =
     "SELECT code, name, category, selectable, usage, allowed_tax_rate FROM accounts ";
 }
 
-boost::json::array AccountingRepository::list_accounts() const {
-    SQLite::Database db = _connect();
+boost::json::array LedgerStore::list_accounts() const {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, std::string(ACCOUNT_COLUMNS) + "ORDER BY code");
     return rows_to_array(query);
 }
 
-boost::json::object AccountingRepository::_get_account(SQLite::Database& db,
-                                                       std::string_view code) const {
+boost::json::object get_account(SQLite::Database& db, std::string_view code) {
     SQLite::Statement query(db, std::string(ACCOUNT_COLUMNS) + "WHERE code = ?");
     query.bind(1, std::string(code));
     auto account = first_row(query);
@@ -24,13 +23,12 @@ boost::json::object AccountingRepository::_get_account(SQLite::Database& db,
     return std::move(*account);
 }
 
-boost::json::array AccountingRepository::_decorate_lines(SQLite::Database& db,
-                                                         const boost::json::array& lines) const {
+boost::json::array decorate_lines(SQLite::Database& db, const boost::json::array& lines) {
     boost::json::array decorated;
     decorated.reserve(lines.size());
     for (const auto& line : lines) {
         boost::json::object record = line.as_object();
-        const auto account = _get_account(db, record.at("account_code").as_string());
+        const auto account = get_account(db, record.at("account_code").as_string());
         record["account_name"] = account.at("name");
         decorated.push_back(std::move(record));
     }

@@ -6,9 +6,10 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/uuid.h"
 #include "kontavia/storage/acting_user.h"
-#include "kontavia/storage/statement_binding.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/assets_store.h"
+#include "kontavia/storage/period_lock.h"
 #include "kontavia/storage/row.h"
+#include "kontavia/storage/statement_binding.h"
 
 namespace kontavia {
 
@@ -125,16 +126,16 @@ DepreciationPlan plan_for(SQLite::Database& db, const AcquisitionInput& input) {
 
 }  // namespace
 
-boost::json::object AccountingRepository::create_acquisition(
+boost::json::object AssetsStore::create_acquisition(
     const boost::json::object& payload, const std::optional<std::string>& user_id) const {
     const AcquisitionInput input = read_acquisition_registration(payload);
     const std::string id = new_uuid4();
-    const std::string created_at = utc_timestamp(clock().now());
+    const std::string created_at = utc_timestamp(database_.clock().now());
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     require_acting_user(db, user_id);
-    _assert_period_open(db, input.acquisition_date);
+    assert_period_open(db, input.acquisition_date);
     const DepreciationPlan plan = plan_for(db, input);
 
     SQLite::Statement insert(db, INSERT_ACQUISITION);
@@ -163,7 +164,7 @@ boost::json::object AccountingRepository::create_acquisition(
     return std::move(stored.at(0).as_object());
 }
 
-boost::json::object AccountingRepository::preview_acquisition_depreciation(
+boost::json::object AssetsStore::preview_acquisition_depreciation(
     const boost::json::object& payload) const {
     const AcquisitionInput input = read_acquisition_preview(payload);
     const std::int64_t decisive = input.decisive_value_cents();
@@ -172,7 +173,7 @@ boost::json::object AccountingRepository::preview_acquisition_depreciation(
     if (input.gwg_immediate) {
         check_gwg_limit(decisive);
     } else {
-        SQLite::Database db = _connect();
+        SQLite::Database db = database_.connect();
         SQLite::Transaction transaction(db);
         const AfaEntry entry = find_afa_entry(db, input.afa_asset_key);
         transaction.commit();
@@ -183,9 +184,9 @@ boost::json::object AccountingRepository::preview_acquisition_depreciation(
     return depreciation_preview_to_json(build_depreciation_preview(schedule));
 }
 
-boost::json::array AccountingRepository::list_acquisitions(
+boost::json::array AssetsStore::list_acquisitions(
     const std::optional<std::string>& acquisition_id) const {
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db);
     boost::json::array acquisitions = select_acquisitions(db, acquisition_id);
     transaction.commit();

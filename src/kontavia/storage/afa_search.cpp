@@ -2,7 +2,7 @@
 #include "kontavia/assets/afa_search.h"
 
 #include "kontavia/assets/depreciation.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/assets_store.h"
 #include "kontavia/storage/row.h"
 
 namespace kontavia {
@@ -15,12 +15,12 @@ constexpr const char* SELECT_CATALOGUE =
 
 }  // namespace
 
-boost::json::array AccountingRepository::search_afa_assets(
+boost::json::array AssetsStore::search_afa_assets(
     std::string_view query, const std::optional<std::string>& acquisition_date,
     std::size_t limit) const {
     boost::json::array rows;
     {
-        SQLite::Database db = _connect();
+        SQLite::Database db = database_.connect();
         SQLite::Transaction transaction(db);
         SQLite::Statement statement(db, SELECT_CATALOGUE);
         rows = rows_to_array(statement);

@@ -1,6 +1,9 @@
 // The employee directory: listing, creating and updating employees and fetching their contract.
 
-#include "kontavia/storage/employees.h"
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <unordered_set>
 
 #include "kontavia/core/dates.h"
 #include "kontavia/core/errors.h"
@@ -8,14 +11,10 @@
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
+#include "kontavia/personnel/employee_contract.h"
 #include "kontavia/storage/acting_user.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/personnel_store.h"
 #include "kontavia/storage/row.h"
-
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <unordered_set>
 
 namespace kontavia {
 namespace {
@@ -106,7 +105,7 @@ EmployeeFields read_employee_fields(const boost::json::object& payload,
     fields.social_security_number =
         optional_text(payload, "social_security_number", "Sozialversicherungsnummer", 50);
     fields.hourly_wage_cents =
-        _optional_money_to_cents(payload, "hourly_wage", "Stundenlohnangaben");
+        optional_money_to_cents(payload, "hourly_wage", "Stundenlohnangaben");
     fields.health_insurance = optional_text(payload, "health_insurance", "Krankenkasse", 200);
     fields.marital_status = optional_text(payload, "marital_status", "Familienstand", 100);
     fields.employment_type = trim_unicode(read_text(payload, "employment_type"));
@@ -184,9 +183,9 @@ std::string format_employee_number(std::size_t sequence) {
     return std::string(EMPLOYEE_NUMBER_PREFIX) + digits;
 }
 
-}  // namespace
-
-std::string AccountingRepository::_next_employee_number(SQLite::Database& db) {
+// The first free personnel number "MA-NNNN" at or above the employee count plus one, inside the
+// caller's write transaction.
+std::string _next_employee_number(SQLite::Database& db) {
     SQLite::Statement query(db, "SELECT employee_number FROM employees");
     std::unordered_set<std::string> taken;
     while (query.executeStep()) taken.insert(query.getColumn(0).getString());
@@ -197,23 +196,25 @@ std::string AccountingRepository::_next_employee_number(SQLite::Database& db) {
     }
 }
 
-boost::json::array AccountingRepository::list_employees(
+}  // namespace
+
+boost::json::array PersonnelStore::list_employees(
     const std::optional<std::string>& employee_id) const {
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, SELECT_EMPLOYEES);
     if (employee_id) query.bind(1, *employee_id);
     return rows_to_array(query);
 }
 
-boost::json::object AccountingRepository::create_employee(
+boost::json::object PersonnelStore::create_employee(
     const boost::json::object& payload, const std::optional<std::string>& created_by_user_id) {
     EmployeeFields fields =
         read_employee_fields(payload, trim_unicode(read_text(payload, "employee_number")));
-    const EmployeeContract contract = _employee_contract_from_payload(payload);
+    const EmployeeContract contract = employee_contract_from_payload(payload);
     const std::string employee_id = new_uuid4();
-    const std::string created_at = utc_timestamp(clock_->now());
+    const std::string created_at = utc_timestamp(database_.clock().now());
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     require_acting_user(db, created_by_user_id);
     if (fields.employee_number.empty()) fields.employee_number = _next_employee_number(db);
@@ -242,7 +243,7 @@ boost::json::object AccountingRepository::create_employee(
     return list_employees(employee_id).at(0).as_object();
 }
 
-boost::json::object AccountingRepository::update_employee(
+boost::json::object PersonnelStore::update_employee(
     const std::string& employee_id, const boost::json::object& payload,
     const std::optional<std::string>& updated_by_user_id) {
     const EmployeeFields fields = read_employee_fields(
@@ -253,7 +254,7 @@ boost::json::object AccountingRepository::update_employee(
     const bool remove_contract = boolean_flag(payload, "remove_contract");
     const bool new_contract_sent = contract_was_sent(payload);
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement lookup(db, "SELECT 1 FROM employees WHERE id = ?");
     lookup.bind(1, employee_id);
@@ -274,7 +275,7 @@ boost::json::object AccountingRepository::update_employee(
     const bool replace_contract = remove_contract || new_contract_sent;
     const EmployeeContract contract = remove_contract || !new_contract_sent
                                           ? EmployeeContract{}
-                                          : _employee_contract_from_payload(payload);
+                                          : employee_contract_from_payload(payload);
     SQLite::Statement update(db, UPDATE_EMPLOYEE);
     bind_fields(update, fields);
     update.bind(14, active ? 1 : 0);
@@ -292,8 +293,8 @@ boost::json::object AccountingRepository::update_employee(
     return list_employees(employee_id).at(0).as_object();
 }
 
-StoredPdf AccountingRepository::get_employee_contract(const std::string& employee_id) const {
-    SQLite::Database db = _connect();
+StoredPdf PersonnelStore::get_employee_contract(const std::string& employee_id) const {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db,
                             "SELECT contract_filename, contract_content FROM employees "
                             "WHERE id = ? AND contract_content IS NOT NULL");

@@ -9,9 +9,10 @@
 #include "kontavia/core/json.h"
 #include "kontavia/core/uuid.h"
 #include "kontavia/storage/acting_user.h"
-#include "kontavia/storage/statement_binding.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/assets_store.h"
+#include "kontavia/storage/period_lock.h"
 #include "kontavia/storage/row.h"
+#include "kontavia/storage/statement_binding.h"
 
 namespace kontavia {
 
@@ -94,8 +95,7 @@ std::string items_json(const GwgPoolSubmission& submission) {
 
 }  // namespace
 
-boost::json::object AccountingRepository::preview_gwg_pool(
-    const boost::json::object& payload) const {
+boost::json::object AssetsStore::preview_gwg_pool(const boost::json::object& payload) const {
     const GwgPoolSubmission submission = read_gwg_pool_submission(payload);
     boost::json::object forecast = depreciation_preview_to_json(
         build_gwg_pool_preview(submission.total_cents, submission.fiscal_year));
@@ -108,17 +108,17 @@ boost::json::object AccountingRepository::preview_gwg_pool(
     return forecast;
 }
 
-boost::json::object AccountingRepository::create_gwg_pool(
-    const boost::json::object& payload, const std::optional<std::string>& user_id) const {
+boost::json::object AssetsStore::create_gwg_pool(const boost::json::object& payload,
+                                                 const std::optional<std::string>& user_id) const {
     const GwgPoolSubmission submission = read_gwg_pool_submission(payload);
-    const std::string created_at = utc_timestamp(clock().now());
+    const std::string created_at = utc_timestamp(database_.clock().now());
     const std::string items = items_json(submission);
     const std::string year_text = std::to_string(submission.fiscal_year);
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     require_acting_user(db, user_id);
-    _assert_period_open(db, format_iso_date({submission.fiscal_year, LAST_MONTH, LAST_DAY}));
+    assert_period_open(db, format_iso_date({submission.fiscal_year, LAST_MONTH, LAST_DAY}));
 
     SQLite::Statement write_off(db, SELECT_IMMEDIATE_WRITE_OFF_OF_YEAR);
     write_off.bind(1, year_text);
@@ -159,9 +159,8 @@ boost::json::object AccountingRepository::create_gwg_pool(
     return std::move(stored.at(0).as_object());
 }
 
-boost::json::array AccountingRepository::list_gwg_pools(
-    const std::optional<std::string>& pool_id) const {
-    SQLite::Database db = _connect();
+boost::json::array AssetsStore::list_gwg_pools(const std::optional<std::string>& pool_id) const {
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db);
     boost::json::array pools = select_pools(db, pool_id);
     transaction.commit();

@@ -10,7 +10,7 @@
 #include "kontavia/documents/invoice_analysis.h"
 #include "kontavia/documents/pdf_text.h"
 #include "kontavia/documents/pdf_upload.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/invoice_documents_store.h"
 
 namespace kontavia {
 namespace {
@@ -57,17 +57,17 @@ std::vector<PartnerName> read_partner_names(SQLite::Database& db) {
 
 }  // namespace
 
-json::object AccountingRepository::create_invoice_document(const json::object& payload) {
+json::object InvoiceDocumentsStore::create_invoice_document(const json::object& payload) {
     const UploadedPdf upload = read_pdf_upload(payload, INVOICE_DOCUMENT_UPLOAD);
     const PdfText extracted = extract_pdf_text(upload.content);
     const std::string status(extraction_status_text(extracted.status));
     const std::string id = new_uuid4();
     const std::string sha256 = sha256_hex(upload.content);
-    const std::string created_at = utc_timestamp(clock().now());
+    const std::string created_at = utc_timestamp(database_.clock().now());
 
     std::vector<PartnerName> partners;
     {
-        SQLite::Database db = _connect();
+        SQLite::Database db = database_.connect();
         SQLite::Transaction transaction(db);
         SQLite::Statement insert(db, std::string(INSERT_DOCUMENT));
         insert.bind(1, id);
@@ -97,9 +97,8 @@ json::object AccountingRepository::create_invoice_document(const json::object& p
     return answer;
 }
 
-AccountingRepository::InvoiceDocumentRecord AccountingRepository::get_invoice_document(
-    const std::string& document_id) {
-    SQLite::Database db = _connect();
+InvoiceDocumentRecord InvoiceDocumentsStore::get_invoice_document(const std::string& document_id) {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, std::string(SELECT_DOCUMENT));
     query.bind(1, document_id);
     if (!query.executeStep()) throw InvoiceNotFoundError(std::string(DOCUMENT_NOT_FOUND));
@@ -115,8 +114,8 @@ AccountingRepository::InvoiceDocumentRecord AccountingRepository::get_invoice_do
     return record;
 }
 
-void AccountingRepository::delete_invoice_document(const std::string& document_id) {
-    SQLite::Database db = _connect();
+void InvoiceDocumentsStore::delete_invoice_document(const std::string& document_id) {
+    SQLite::Database db = database_.connect();
     // Immediate, so that no posting can attach the document between the test and the delete.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement attachment(db, std::string(SELECT_ATTACHMENT));

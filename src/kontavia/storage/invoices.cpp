@@ -1,3 +1,5 @@
+// Invoices: preview and posting, the invoice list, the duplicate probe, the stored PDFs and the
+// number proposal of outgoing invoices.
 #include "kontavia/booking/booking_proposal.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/errors.h"
@@ -5,12 +7,17 @@
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
 #include "kontavia/pdf/business_document.h"
+#include "kontavia/storage/invoicing_store.h"
 #include "kontavia/storage/journal_writer.h"
 #include "kontavia/storage/ledger_sql.h"
-#include "kontavia/storage/repository.h"
-#include "kontavia/storage/statement_binding.h"
+#include "kontavia/storage/ledger_store.h"
+#include "kontavia/storage/letterhead.h"
+#include "kontavia/storage/numbering.h"
+#include "kontavia/storage/partners_store.h"
+#include "kontavia/storage/period_lock.h"
 #include "kontavia/storage/row.h"
-#include "kontavia/storage/schema_partners.h"
+#include "kontavia/storage/schema/partners.h"
+#include "kontavia/storage/statement_binding.h"
 
 namespace kontavia {
 
@@ -19,6 +26,16 @@ namespace {
 constexpr std::size_t MAX_DESCRIPTION_LENGTH = 2000;
 constexpr const char* DEFAULT_SERVICE_DESCRIPTION = "Leistung gemäß Vereinbarung";
 constexpr const char* INVOICE_KIND_WORD = "Rechnung";
+constexpr const char* INVOICE_DATE_LABEL = "Rechnungsdatum";
+
+// The partner and project an invoice resolves to before it is booked.
+struct InvoiceAssignment {
+    // The partner record (id, partner_number, partner_type, name, email, phone, address,
+    // created_at), nullopt when the invoice has no partner.
+    std::optional<boost::json::object> partner;
+    // The project record (id, partner_id, project_number, name, description, created_at).
+    std::optional<boost::json::object> project;
+};
 
 struct PreparedInvoice {
     InvoiceAssignment assignment;
@@ -35,28 +52,102 @@ boost::json::value member_or_null(const std::optional<boost::json::object>& reco
     return value ? *value : boost::json::value();
 }
 
-// Preview steps 1 to 7 on the caller's connection; with `create_partners` inside the caller's
-// write transaction.
-PreparedInvoice prepare_invoice(const AccountingRepository& repository, SQLite::Database& db,
-                                const boost::json::object& payload, bool create_partners) {
-    const auto account =
-        repository._get_account(db, trim_unicode(read_text(payload, "counter_account_code")));
-    PreparedInvoice prepared;
-    prepared.assignment = repository._resolve_invoice_assignment(db, payload, create_partners);
-    prepared.document = repository._resolve_invoice_document(db, payload);
+// Partner and project of an invoice request; with `created_at` (posting) the automatic partner
+// is found or created inside the caller's write transaction, without it (preview) none is.
+InvoiceAssignment _resolve_invoice_assignment(SQLite::Database& db, const InvoiceRequest& request,
+                                              const std::optional<std::string>& created_at) {
+    InvoiceAssignment assignment;
+    const auto invoice_type = request.invoice_type;
 
-    if (read_invoice_type(payload) == InvoiceType::OUTGOING &&
-        !boolean_flag(payload, "preserve_invoice_number")) {
-        const std::string prefix = repository._dated_document_prefix(
-            trim_unicode(read_text(payload, "invoice_date")), "Rechnungsdatum");
-        prepared.assignment.booking_payload["invoice_number"] =
-            repository._next_number_for_prefix(db, DocumentNumberFamily::OUTGOING_INVOICES, prefix);
+    if (!request.partner_id.empty()) {
+        assignment.partner = find_partner(db, request.partner_id);
+        if (!assignment.partner) {
+            throw AccountingError("Der gewählte Geschäftspartner wurde nicht gefunden.");
+        }
+    } else if (created_at && invoice_type) {
+        // Without a valid invoice type the proposal fails later; no partner is made for it.
+        const std::string partner_name = trim_unicode(request.partner_name);
+        if (!partner_name.empty()) {
+            const std::string id = automatic_partner_id(db, invoice_type_name(*invoice_type),
+                                                        partner_name, *created_at);
+            assignment.partner = find_partner(db, id);
+        }
     }
-    prepared.proposal = build_booking_proposal(prepared.assignment.booking_payload, account);
-    repository._assert_period_open(db, prepared.proposal.invoice_date);
+
+    if (assignment.partner) {
+        const auto& partner_type = assignment.partner->at("partner_type").as_string();
+        if (invoice_type == InvoiceType::OUTGOING && partner_type != "customer") {
+            throw AccountingError("Ausgangsrechnungen können nur Kunden zugeordnet werden.");
+        }
+        if (invoice_type == InvoiceType::INCOMING && partner_type != "supplier" &&
+            partner_type != "service_provider") {
+            throw AccountingError(
+                "Eingangsrechnungen können nur Lieferanten oder Dienstleistern zugeordnet "
+                "werden.");
+        }
+    }
+
+    if (!request.project_id.empty()) {
+        if (!assignment.partner) {
+            throw AccountingError(
+                "Ein Projekt kann nur zusammen mit einem Partner gewählt werden.");
+        }
+        SQLite::Statement query(db,
+                                "SELECT id, partner_id, project_number, name, description, "
+                                "created_at FROM projects WHERE id = ? AND partner_id = ?");
+        query.bind(1, request.project_id);
+        query.bind(2, std::string(assignment.partner->at("id").as_string()));
+        assignment.project = first_row(query);
+        if (!assignment.project) {
+            throw AccountingError("Das gewählte Projekt gehört nicht zum Geschäftspartner.");
+        }
+    }
+    return assignment;
+}
+
+// The unlinked uploaded document named by the request, nullopt when none is named.
+std::optional<boost::json::object> _resolve_invoice_document(SQLite::Database& db,
+                                                             const InvoiceRequest& request) {
+    if (request.document_id.empty()) return std::nullopt;
+    SQLite::Statement query(db,
+                            "SELECT id, invoice_id, filename, mime_type, size_bytes, sha256, "
+                            "extraction_status, created_at FROM invoice_documents WHERE id = ?");
+    query.bind(1, request.document_id);
+    auto document = first_row(query);
+    if (!document) throw AccountingError("Der ausgewählte PDF-Beleg wurde nicht gefunden.");
+    if (!document->at("invoice_id").is_null()) {
+        throw AccountingError("Der PDF-Beleg wurde bereits einer anderen Rechnung zugeordnet.");
+    }
+    return document;
+}
+
+// The preview steps on the caller's connection, in their order: counter account, assignment,
+// document, number, proposal, period lock, record. With `created_at` (posting) inside the
+// caller's write transaction.
+PreparedInvoice prepare_invoice(const Clock& clock, SQLite::Database& db,
+                                const InvoiceRequest& request,
+                                const std::optional<std::string>& created_at) {
+    const auto account = get_account(db, request.counter_account_code);
+    PreparedInvoice prepared;
+    prepared.assignment = _resolve_invoice_assignment(db, request, created_at);
+    prepared.document = _resolve_invoice_document(db, request);
+
+    // The booking takes the assigned partner's stored name and the automatic number.
+    InvoiceRequest booking = request;
+    if (prepared.assignment.partner) {
+        booking.partner_name = prepared.assignment.partner->at("name").as_string();
+    }
+    if (request.invoice_type == InvoiceType::OUTGOING && !request.preserve_invoice_number) {
+        const std::string prefix = dated_document_prefix(clock, request.invoice_date,
+                                                         request.invoice_day, INVOICE_DATE_LABEL);
+        booking.invoice_number =
+            next_number_for_prefix(db, DocumentNumberFamily::OUTGOING_INVOICES, prefix);
+    }
+    prepared.proposal = build_booking_proposal(booking, account);
+    assert_period_open(db, prepared.proposal.invoice_date);
 
     boost::json::object record = prepared.proposal.to_json();
-    record["lines"] = repository._decorate_lines(db, record.at("lines").as_array());
+    record["lines"] = decorate_lines(db, record.at("lines").as_array());
     const auto& partner = prepared.assignment.partner;
     const auto& project = prepared.assignment.project;
     record["partner_id"] = member_or_null(partner, "id");
@@ -88,7 +179,7 @@ StoredPdf generate_invoice_pdf(const BookingProposal& proposal, const Letterhead
     data.tax_cents = proposal.tax_cents;
     data.gross_cents = proposal.gross_cents;
     data.small_business = proposal.small_business;
-    return {AccountingRepository::_pdf_filename(INVOICE_KIND_WORD, proposal.invoice_number),
+    return {document_file_name(INVOICE_KIND_WORD, proposal.invoice_number),
             generate_business_document(data)};
 }
 
@@ -103,110 +194,22 @@ void bind_member_or_null(SQLite::Statement& statement, int index,
 
 }  // namespace
 
-void AccountingRepository::_assert_period_open(SQLite::Database& db,
-                                               std::string_view booking_date) const {
-    const auto date = parse_iso_date(booking_date);
-    if (!date) throw AccountingError("Das Buchungsdatum ist ungültig.");
-    SQLite::Statement query(db, "SELECT 1 FROM annual_closings WHERE fiscal_year = ?");
-    query.bind(1, date->year);
-    if (query.executeStep()) {
-        throw AccountingError("Das Geschäftsjahr " + std::to_string(date->year) +
-                              " wurde bereits abgeschlossen. Für diesen Zeitraum sind keine neuen "
-                              "Buchungen mehr zulässig.");
-    }
+boost::json::object InvoicingStore::preview_invoice(const InvoiceRequest& request) const {
+    SQLite::Database db = database_.connect();
+    return prepare_invoice(database_.clock(), db, request, std::nullopt).record;
 }
 
-InvoiceAssignment AccountingRepository::_resolve_invoice_assignment(
-    SQLite::Database& db, const boost::json::object& payload, bool create_partners) const {
-    InvoiceAssignment assignment;
-    assignment.booking_payload = payload;
-    const std::string partner_id = trim_unicode(read_text(payload, "partner_id"));
-    const std::string project_id = trim_unicode(read_text(payload, "project_id"));
-    const auto invoice_type = read_invoice_type(payload);
-
-    if (!partner_id.empty()) {
-        assignment.partner = _find_partner(db, partner_id);
-        if (!assignment.partner) {
-            throw AccountingError("Der gewählte Geschäftspartner wurde nicht gefunden.");
-        }
-    } else if (create_partners && invoice_type) {
-        // Without a valid invoice type the proposal fails later; no partner is made for it.
-        const std::string partner_name = trim_unicode(read_text(payload, "partner_name"));
-        if (!partner_name.empty()) {
-            const std::string id = automatic_partner_id(db, invoice_type_name(*invoice_type),
-                                                        partner_name, utc_timestamp(clock().now()));
-            assignment.partner = _find_partner(db, id);
-        }
-    }
-
-    if (assignment.partner) {
-        const auto& partner_type = assignment.partner->at("partner_type").as_string();
-        if (invoice_type == InvoiceType::OUTGOING && partner_type != "customer") {
-            throw AccountingError("Ausgangsrechnungen können nur Kunden zugeordnet werden.");
-        }
-        if (invoice_type == InvoiceType::INCOMING && partner_type != "supplier" &&
-            partner_type != "service_provider") {
-            throw AccountingError(
-                "Eingangsrechnungen können nur Lieferanten oder Dienstleistern zugeordnet "
-                "werden.");
-        }
-    }
-
-    if (!project_id.empty()) {
-        if (!assignment.partner) {
-            throw AccountingError(
-                "Ein Projekt kann nur zusammen mit einem Partner gewählt werden.");
-        }
-        SQLite::Statement query(db,
-                                "SELECT id, partner_id, project_number, name, description, "
-                                "created_at FROM projects WHERE id = ? AND partner_id = ?");
-        query.bind(1, project_id);
-        query.bind(2, std::string(assignment.partner->at("id").as_string()));
-        assignment.project = first_row(query);
-        if (!assignment.project) {
-            throw AccountingError("Das gewählte Projekt gehört nicht zum Geschäftspartner.");
-        }
-    }
-
-    if (assignment.partner) {
-        assignment.booking_payload["partner_name"] = assignment.partner->at("name");
-    }
-    return assignment;
-}
-
-std::optional<boost::json::object> AccountingRepository::_resolve_invoice_document(
-    SQLite::Database& db, const boost::json::object& payload) const {
-    const std::string document_id = trim_unicode(read_text(payload, "document_id"));
-    if (document_id.empty()) return std::nullopt;
-    SQLite::Statement query(db,
-                            "SELECT id, invoice_id, filename, mime_type, size_bytes, sha256, "
-                            "extraction_status, created_at FROM invoice_documents WHERE id = ?");
-    query.bind(1, document_id);
-    auto document = first_row(query);
-    if (!document) throw AccountingError("Der ausgewählte PDF-Beleg wurde nicht gefunden.");
-    if (!document->at("invoice_id").is_null()) {
-        throw AccountingError("Der PDF-Beleg wurde bereits einer anderen Rechnung zugeordnet.");
-    }
-    return document;
-}
-
-boost::json::object AccountingRepository::preview_invoice(
-    const boost::json::object& payload) const {
-    SQLite::Database db = _connect();
-    return prepare_invoice(*this, db, payload, false).record;
-}
-
-boost::json::object AccountingRepository::post_invoice(const boost::json::object& payload) {
-    const std::string creator = trim_unicode(read_text(payload, "created_by_user_id"));
-    const std::string created_at = utc_timestamp(clock().now());
+boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) {
+    const std::string& creator = request.created_by_user_id;
+    const std::string created_at = utc_timestamp(database_.clock().now());
     const std::string invoice_id = new_uuid4();
     const std::string entry_id = new_uuid4();
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     // The write lock is taken before the first read: numbering, duplicate check and insert
     // cannot interleave with another posting.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    PreparedInvoice prepared = prepare_invoice(*this, db, payload, true);
+    PreparedInvoice prepared = prepare_invoice(database_.clock(), db, request, created_at);
     const BookingProposal& proposal = prepared.proposal;
     const std::string type_name(invoice_type_name(proposal.invoice_type));
 
@@ -222,11 +225,11 @@ boost::json::object AccountingRepository::post_invoice(const boost::json::object
     }
 
     std::string description =
-        optional_text(payload, "description", "Leistungsbeschreibung", MAX_DESCRIPTION_LENGTH);
+        optional_text(request.description, "Leistungsbeschreibung", MAX_DESCRIPTION_LENGTH);
     std::optional<StoredPdf> pdf;
     if (proposal.invoice_type == InvoiceType::OUTGOING) {
         if (description.empty()) description = DEFAULT_SERVICE_DESCRIPTION;
-        pdf = generate_invoice_pdf(proposal, _company_data(db, creator),
+        pdf = generate_invoice_pdf(proposal, letterhead_data(db, creator),
                                    prepared.assignment.partner, description);
     }
 
@@ -290,12 +293,12 @@ boost::json::object AccountingRepository::post_invoice(const boost::json::object
     return result;
 }
 
-boost::json::array AccountingRepository::list_invoices() const {
-    SQLite::Database db = _connect();
+boost::json::array InvoicingStore::list_invoices() const {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, ledger_sql::invoice_list());
     boost::json::array invoices;
     while (query.executeStep()) {
-        boost::json::object record = _row_to_dict(query);
+        boost::json::object record = row_to_dict(query);
         record["generated_pdf_available"] = record.at("generated_pdf_available").as_int64() != 0;
         const auto& creator_name = record.at("created_by_name");
         record["created_by_name"] =
@@ -305,10 +308,9 @@ boost::json::array AccountingRepository::list_invoices() const {
     return invoices;
 }
 
-bool AccountingRepository::invoice_exists(std::string_view invoice_type,
-                                          std::string_view partner_name,
-                                          std::string_view invoice_number) const {
-    SQLite::Database db = _connect();
+bool InvoicingStore::invoice_exists(std::string_view invoice_type, std::string_view partner_name,
+                                    std::string_view invoice_number) const {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db,
                             "SELECT 1 FROM invoices WHERE invoice_type = ? AND invoice_number = ? "
                             "AND partner_name = ? COLLATE NOCASE LIMIT 1");
@@ -318,8 +320,8 @@ bool AccountingRepository::invoice_exists(std::string_view invoice_type,
     return query.executeStep();
 }
 
-StoredPdf AccountingRepository::get_generated_invoice_pdf(std::string_view invoice_id) const {
-    SQLite::Database db = _connect();
+StoredPdf InvoicingStore::get_generated_invoice_pdf(std::string_view invoice_id) const {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db,
                             "SELECT generated_pdf_filename, generated_pdf_content FROM invoices "
                             "WHERE id = ? AND generated_pdf_content IS NOT NULL");
@@ -330,6 +332,13 @@ StoredPdf AccountingRepository::get_generated_invoice_pdf(std::string_view invoi
     const SQLite::Column content = query.getColumn(1);
     return {query.getColumn(0).getString(),
             std::string(static_cast<const char*>(content.getBlob()), content.getBytes())};
+}
+
+std::string InvoicingStore::next_invoice_number(std::string_view invoice_date) const {
+    const std::string prefix =
+        dated_document_prefix(database_.clock(), invoice_date, INVOICE_DATE_LABEL);
+    SQLite::Database db = database_.connect();
+    return next_number_for_prefix(db, DocumentNumberFamily::OUTGOING_INVOICES, prefix);
 }
 
 }  // namespace kontavia

@@ -12,10 +12,6 @@
 
 namespace kontavia {
 
-// Between the kind of an entry and the partner name in entry descriptions ("Ausgangsrechnung –
-// Muster GmbH"): an en dash between two blanks.
-inline constexpr const char* ENTRY_PARTNER_SEPARATOR = " \u2013 ";
-
 struct JournalEntryRow {
     std::string id;
     std::string invoice_id;

@@ -10,7 +10,7 @@
 #include "kontavia/core/unicode.h"
 #include "kontavia/reports/closing_structure.h"
 #include "kontavia/storage/ledger_sql.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/ledger_store.h"
 #include "kontavia/storage/row.h"
 
 namespace kontavia {
@@ -46,8 +46,8 @@ std::string month_label(int year, int month) {
 
 }  // namespace
 
-boost::json::array AccountingRepository::list_journal() const {
-    SQLite::Database db = _connect();
+boost::json::array LedgerStore::list_journal() const {
+    SQLite::Database db = database_.connect();
     // Both queries read the same snapshot.
     SQLite::Transaction snapshot(db);
 
@@ -55,7 +55,7 @@ boost::json::array AccountingRepository::list_journal() const {
     boost::json::array entries;
     std::unordered_map<std::string, std::size_t> entry_index;
     while (entry_query.executeStep()) {
-        boost::json::object record = _row_to_dict(entry_query);
+        boost::json::object record = row_to_dict(entry_query);
         record["generated_pdf_available"] =
             record.at("generated_pdf_available") == boost::json::value(1);
         record["created_by_name"] = creator_name(record.at("created_by_name"));
@@ -88,8 +88,8 @@ boost::json::array AccountingRepository::list_journal() const {
     return entries;
 }
 
-boost::json::object AccountingRepository::trial_balance() const {
-    SQLite::Database db = _connect();
+boost::json::object LedgerStore::trial_balance() const {
+    SQLite::Database db = database_.connect();
     SQLite::Transaction snapshot(db);
 
     struct AccountRow {
@@ -145,8 +145,8 @@ boost::json::object AccountingRepository::trial_balance() const {
             {"payables_cents", payables}};
 }
 
-boost::json::object AccountingRepository::profit_and_loss() const {
-    SQLite::Database db = _connect();
+boost::json::object LedgerStore::profit_and_loss() const {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, ledger_sql::RESULT_ACCOUNT_TOTALS);
     boost::json::array accounts;
     std::int64_t revenue = 0;
@@ -185,13 +185,13 @@ boost::json::object AccountingRepository::profit_and_loss() const {
             {"period_end", optional_text(period_end)}};
 }
 
-boost::json::object AccountingRepository::dashboard_statistics(
-    std::optional<CalendarDate> reference_date, int month_count) const {
+boost::json::object LedgerStore::dashboard_statistics(std::optional<CalendarDate> reference_date,
+                                                      int month_count) const {
     if (month_count < MIN_DASHBOARD_MONTHS || month_count > MAX_DASHBOARD_MONTHS) {
         throw AccountingError("Der Auswertungszeitraum muss zwischen 1 und 60 Monaten liegen.");
     }
     const CalendarDate reference =
-        reference_date ? *reference_date : *parse_iso_date(local_date(clock().now()));
+        reference_date ? *reference_date : *parse_iso_date(local_date(database_.clock().now()));
 
     // Months as a running index (year × 12 + month − 1), oldest first.
     const int last_index = reference.year * MONTHS_PER_YEAR + reference.month - 1;
@@ -211,7 +211,7 @@ boost::json::object AccountingRepository::dashboard_statistics(
         months.push_back({month_key(year, month), month_label(year, month)});
     }
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, ledger_sql::MONTHLY_RESULTS);
     query.bind(1, months.front().key);
     query.bind(2, months.back().key);

@@ -1,7 +1,6 @@
 #include "kontavia/storage/letterhead.h"
 
 #include "kontavia/pdf/display_format.h"
-#include "kontavia/storage/repository.h"
 
 namespace kontavia {
 
@@ -17,8 +16,7 @@ void fill_issuer(BusinessDocumentData& data, const LetterheadData& letterhead) {
     data.vat_id = letterhead.vat_id;
 }
 
-LetterheadData AccountingRepository::_company_data(SQLite::Database& db,
-                                                   std::string_view user_id) const {
+LetterheadData letterhead_data(SQLite::Database& db, std::string_view user_id) {
     LetterheadData letterhead;
     if (user_id.empty()) return letterhead;
     SQLite::Statement query(db,

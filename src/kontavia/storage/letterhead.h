@@ -1,13 +1,15 @@
 // The letterhead data: what a generated invoice or offer prints about the issuing company,
-// taken from the profile of the user who creates the document (AccountingRepository::
-// _company_data). A user id that is empty or names no user gives the neutral defaults below.
-// Plain value type; thread-compatible.
+// taken from the profile of the user who creates the document (letterhead_data). A user id that
+// is empty or names no user gives the neutral defaults below. Shared by invoicing and offers.
+// Plain value type and stateless functions; thread-safe.
 #pragma once
 
-#include "kontavia/pdf/business_document.h"
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <optional>
 #include <string>
+
+#include "kontavia/pdf/business_document.h"
 
 namespace kontavia {
 
@@ -33,5 +35,9 @@ struct LetterheadData {
 // Copies the issuer members of a generated document from the letterhead: company name,
 // one-line address, first and last name, VAT id. Logo and recipient stay the caller's.
 void fill_issuer(BusinessDocumentData& data, const LetterheadData& letterhead);
+
+// The letterhead data of the user `user_id`, read on the caller's connection; the neutral
+// defaults for an empty or unknown id.
+LetterheadData letterhead_data(SQLite::Database& db, std::string_view user_id);
 
 }  // namespace kontavia

@@ -9,7 +9,7 @@
 #include "kontavia/core/uuid.h"
 #include "kontavia/documents/pdf_upload.h"
 #include "kontavia/storage/acting_user.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/loan_documents_store.h"
 #include "kontavia/storage/row.h"
 
 namespace kontavia {
@@ -91,14 +91,14 @@ bool exists(SQLite::Database& db, std::string_view sql, const std::string& value
 
 }  // namespace
 
-json::object AccountingRepository::create_loan_document(
+json::object LoanDocumentsStore::create_loan_document(
     const json::object& payload, const std::optional<std::string>& creating_user_id) {
     const LoanFields fields = read_loan_fields(payload);
     const UploadedPdf upload = read_pdf_upload(payload, LOAN_DOCUMENT_UPLOAD);
     const std::string id = new_uuid4();
     const std::string sha256 = sha256_hex(upload.content);
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     // Immediate: the duplicate test and the insert must not interleave with another upload.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     require_acting_user(db, creating_user_id);
@@ -118,7 +118,7 @@ json::object AccountingRepository::create_loan_document(
     insert.bind(10, static_cast<std::int64_t>(upload.content.size()));
     insert.bind(11, sha256);
     bind_optional_user(insert, 12, creating_user_id);
-    insert.bind(13, utc_timestamp(clock().now()));
+    insert.bind(13, utc_timestamp(database_.clock().now()));
     insert.exec();
 
     SQLite::Statement entry(db, loan_entry_sql(ONE_LOAN_ENTRY));
@@ -128,22 +128,22 @@ json::object AccountingRepository::create_loan_document(
     return answer;
 }
 
-json::array AccountingRepository::list_loan_documents() {
-    SQLite::Database db = _connect();
+json::array LoanDocumentsStore::list_loan_documents() {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, loan_entry_sql(ALL_LOAN_ENTRIES));
     return rows_to_array(query);
 }
 
-StoredPdf AccountingRepository::get_loan_document(const std::string& document_id) {
-    SQLite::Database db = _connect();
+StoredPdf LoanDocumentsStore::get_loan_document(const std::string& document_id) {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, std::string(SELECT_LOAN_FILE));
     query.bind(1, document_id);
     if (!query.executeStep()) throw InvoiceNotFoundError(std::string(LOAN_NOT_FOUND));
     return {query.getColumn(0).getString(), query.getColumn(1).getString()};
 }
 
-void AccountingRepository::delete_loan_document(const std::string& document_id) {
-    SQLite::Database db = _connect();
+void LoanDocumentsStore::delete_loan_document(const std::string& document_id) {
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db);
     SQLite::Statement remove(db, std::string(DELETE_LOAN));
     remove.bind(1, document_id);

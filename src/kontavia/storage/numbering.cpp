@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "kontavia/core/errors.h"
-#include "kontavia/storage/repository.h"
 
 namespace kontavia {
 
@@ -83,19 +82,21 @@ std::string document_file_name(std::string_view kind_word, std::string_view numb
     return std::string(kind_word) + "-" + cleaned + ".pdf";
 }
 
-std::string AccountingRepository::_dated_document_prefix(std::string_view document_date,
-                                                         std::string_view label) const {
-    if (document_date.empty()) {
-        return dated_document_prefix(*parse_iso_date(local_date(clock().now())));
-    }
-    const auto date = parse_iso_date(document_date);
+std::string dated_document_prefix(const Clock& clock, std::string_view document_date,
+                                  std::string_view label) {
+    return dated_document_prefix(clock, document_date, parse_iso_date(document_date), label);
+}
+
+std::string dated_document_prefix(const Clock& clock, std::string_view document_date,
+                                  const std::optional<CalendarDate>& date, std::string_view label) {
+    if (document_date.empty())
+        return dated_document_prefix(*parse_iso_date(local_date(clock.now())));
     if (!date) throw AccountingError("Das " + std::string(label) + " ist ungültig.");
     return dated_document_prefix(*date);
 }
 
-std::string AccountingRepository::_next_number_for_prefix(SQLite::Database& db,
-                                                          DocumentNumberFamily family,
-                                                          std::string_view prefix) const {
+std::string next_number_for_prefix(SQLite::Database& db, DocumentNumberFamily family,
+                                   std::string_view prefix) {
     SQLite::Statement sequences(db, family == DocumentNumberFamily::OUTGOING_INVOICES
                                         ? OUTGOING_INVOICE_SEQUENCES
                                         : OFFER_SEQUENCES);
@@ -110,17 +111,6 @@ std::string AccountingRepository::_next_number_for_prefix(SQLite::Database& db,
         throw AccountingError("Für dieses Datum kann keine weitere Nummer vergeben werden.");
     }
     return format_dated_number(prefix, largest + 1);
-}
-
-std::string AccountingRepository::next_invoice_number(std::string_view invoice_date) const {
-    const std::string prefix = _dated_document_prefix(invoice_date, "Rechnungsdatum");
-    SQLite::Database db = _connect();
-    return _next_number_for_prefix(db, DocumentNumberFamily::OUTGOING_INVOICES, prefix);
-}
-
-std::string AccountingRepository::_pdf_filename(std::string_view kind_word,
-                                                std::string_view number) {
-    return document_file_name(kind_word, number);
 }
 
 }  // namespace kontavia

@@ -1,18 +1,26 @@
-// Dated document numbers "DD-MM-YYYY-NNNN": the number families and the pure pieces of the
-// numbering that AccountingRepository::_next_number_for_prefix builds on. The next sequence of a
-// prefix is the largest sequence already stored under it plus one; there is no counter table.
+// Dated document numbers "DD-MM-YYYY-NNNN" of outgoing invoices and offers, part of the
+// invoicing area: the number families, the pure pieces and the two steps that read the clock and
+// the stored numbers. The next sequence of a prefix is the largest sequence already stored under
+// it plus one; there is no counter table.
 //
 //   dated_document_prefix({2025, 3, 5});             // "05-03-2025-"
 //   leading_integer("0007-B");                       // 7
 //   format_dated_number("05-03-2025-", 10000);       // "05-03-2025-10000"
+//   next_number_for_prefix(db, DocumentNumberFamily::OFFERS,
+//                          dated_document_prefix(clock, "2025-03-05", "Angebotsdatum"));
 //
-// Pure functions; thread-safe.
+// Stateless functions; thread-safe. The database functions run on the caller's connection and
+// transaction.
 #pragma once
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "kontavia/core/clock.h"
 #include "kontavia/core/dates.h"
 
 namespace kontavia {
@@ -28,6 +36,20 @@ inline constexpr std::size_t DOCUMENT_SEQUENCE_MIN_DIGITS = 4;
 
 // "DD-MM-YYYY-" of `date`.
 std::string dated_document_prefix(const CalendarDate& date);
+
+// "DD-MM-YYYY-" of `document_date` (today's local date when empty); "Das {label} ist
+// ungültig." when it is not a real YYYY-MM-DD date.
+std::string dated_document_prefix(const Clock& clock, std::string_view document_date,
+                                  std::string_view label);
+// The same for a date text already parsed: `date` is parse_iso_date(document_date).
+std::string dated_document_prefix(const Clock& clock, std::string_view document_date,
+                                  const std::optional<CalendarDate>& date, std::string_view label);
+
+// The next number of `family` under `prefix` (largest stored sequence + 1, at least four
+// digits); "Für dieses Datum kann keine weitere Nummer vergeben werden." when the sequence is
+// exhausted.
+std::string next_number_for_prefix(SQLite::Database& db, DocumentNumberFamily family,
+                                   std::string_view prefix);
 
 // The leading integer of `text` read the way SQLite converts text to an integer: leading
 // white space skipped, an optional sign and the longest run of ASCII digits, the rest ignored;

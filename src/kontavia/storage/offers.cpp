@@ -12,9 +12,9 @@
 #include "kontavia/storage/journal_writer.h"
 #include "kontavia/storage/letterhead.h"
 #include "kontavia/storage/numbering.h"
-#include "kontavia/storage/repository.h"
-#include "kontavia/storage/statement_binding.h"
+#include "kontavia/storage/offers_store.h"
 #include "kontavia/storage/row.h"
+#include "kontavia/storage/statement_binding.h"
 
 namespace kontavia {
 namespace {
@@ -106,8 +106,8 @@ BusinessDocumentData offer_document(const OfferValues& values, std::string_view 
     data.description = values.description;
     for (const OfferItem& item : values.items) {
         data.items.push_back({item.position_number, item.description, item.details,
-                              _quantity_text(item.quantity_millis), item.unit,
-                              item.unit_price_cents, item.line_total_cents});
+                              quantity_text(item.quantity_millis), item.unit, item.unit_price_cents,
+                              item.line_total_cents});
     }
     data.net_cents = values.net_cents;
     data.tax_cents = values.tax_cents;
@@ -128,7 +128,7 @@ json::array items_record(const std::vector<OfferItem>& items) {
                                     {"description", item.description},
                                     {"details", item.details},
                                     {"quantity_millis", item.quantity_millis},
-                                    {"quantity", _quantity_text(item.quantity_millis)},
+                                    {"quantity", quantity_text(item.quantity_millis)},
                                     {"unit", item.unit},
                                     {"unit_price_cents", item.unit_price_cents},
                                     {"line_total_cents", item.line_total_cents}});
@@ -206,62 +206,65 @@ void insert_offer(SQLite::Database& db, const std::string& id, const std::string
     }
 }
 
-}  // namespace
-
-std::string AccountingRepository::next_offer_number(std::string_view offer_date) const {
-    const std::string prefix = _dated_document_prefix(offer_date, OFFER_DATE_LABEL);
-    SQLite::Database db = _connect();
-    return _next_number_for_prefix(db, DocumentNumberFamily::OFFERS, prefix);
+// The checked values of the request, customer and project read on `db`.
+OfferValues _offer_values(SQLite::Database& db, const OfferRequest& request) {
+    return check_offer_request(request, ConnectionPartyLookup(db));
 }
 
-OfferValues AccountingRepository::_offer_values(SQLite::Database& db,
-                                                const json::object& payload) const {
-    return read_offer_values(payload, ConnectionPartyLookup(db));
-}
-
-StoredPdf AccountingRepository::_render_offer_pdf(SQLite::Database& db, const OfferValues& values,
-                                                  std::string_view offer_number) const {
-    const LetterheadData letterhead = _company_data(db, values.created_by_user_id);
-    return {_pdf_filename(OFFER_KIND_WORD, offer_number),
+// File name and PDF of the offer, with the letterhead of its creating user.
+StoredPdf _render_offer_pdf(SQLite::Database& db, const OfferValues& values,
+                            std::string_view offer_number) {
+    const LetterheadData letterhead = letterhead_data(db, values.created_by_user_id);
+    return {document_file_name(OFFER_KIND_WORD, offer_number),
             generate_business_document(offer_document(values, offer_number, letterhead))};
 }
 
-AccountingRepository::OfferPreview AccountingRepository::preview_offer(
-    const json::object& payload) {
-    SQLite::Database db = _connect();
-    const OfferValues values = _offer_values(db, payload);
-    const std::string prefix = _dated_document_prefix(values.offer_date, OFFER_DATE_LABEL);
-    std::string offer_number = _next_number_for_prefix(db, DocumentNumberFamily::OFFERS, prefix);
+}  // namespace
+
+std::string OffersStore::next_offer_number(std::string_view offer_date) const {
+    const std::string prefix =
+        dated_document_prefix(database_.clock(), offer_date, OFFER_DATE_LABEL);
+    SQLite::Database db = database_.connect();
+    return next_number_for_prefix(db, DocumentNumberFamily::OFFERS, prefix);
+}
+
+OffersStore::OfferPreview OffersStore::preview_offer(const OfferRequest& request) {
+    SQLite::Database db = database_.connect();
+    const OfferValues values = _offer_values(db, request);
+    const std::string prefix =
+        dated_document_prefix(database_.clock(), values.offer_date, OFFER_DATE_LABEL);
+    std::string offer_number = next_number_for_prefix(db, DocumentNumberFamily::OFFERS, prefix);
     StoredPdf pdf = _render_offer_pdf(db, values, offer_number);
     return {std::move(pdf), std::move(offer_number)};
 }
 
-json::object AccountingRepository::create_offer(const json::object& payload) {
+json::object OffersStore::create_offer(const OfferRequest& request) {
     const std::string id = new_uuid4();
-    const std::string created_at = utc_timestamp(clock().now());
-    SQLite::Database db = _connect();
+    const std::string created_at = utc_timestamp(database_.clock().now());
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    const OfferValues values = _offer_values(db, payload);
+    const OfferValues values = _offer_values(db, request);
     check_offer_storable(values);
-    const std::string prefix = _dated_document_prefix(values.offer_date, OFFER_DATE_LABEL);
+    const std::string prefix =
+        dated_document_prefix(database_.clock(), values.offer_date, OFFER_DATE_LABEL);
     const std::string offer_number =
-        _next_number_for_prefix(db, DocumentNumberFamily::OFFERS, prefix);
+        next_number_for_prefix(db, DocumentNumberFamily::OFFERS, prefix);
     const StoredPdf pdf = _render_offer_pdf(db, values, offer_number);
     insert_offer(db, id, offer_number, pdf, created_at, values);
     transaction.commit();
     return offer_record(id, offer_number, pdf, created_at, values);
 }
 
-json::array AccountingRepository::list_offers() {
-    SQLite::Database db = _connect();
+json::array OffersStore::list_offers() {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, std::string(SELECT_OFFER_LIST));
     json::array offers = rows_to_array(query);
     for (json::value& offer : offers) offer.as_object()["pdf_available"] = true;
     return offers;
 }
 
-StoredPdf AccountingRepository::get_offer_pdf(const std::string& offer_id) {
-    SQLite::Database db = _connect();
+StoredPdf OffersStore::get_offer_pdf(const std::string& offer_id) {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, std::string(SELECT_OFFER_PDF));
     query.bind(1, offer_id);
     if (!query.executeStep()) throw InvoiceNotFoundError("Das Angebot wurde nicht gefunden.");

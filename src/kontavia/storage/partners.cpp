@@ -1,30 +1,18 @@
+#include "kontavia/storage/schema/partners.h"
+
 #include <array>
 #include <unordered_map>
 
 #include "kontavia/core/clock.h"
 #include "kontavia/core/errors.h"
-#include "kontavia/core/request_values.h"
-#include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
 #include "kontavia/storage/ledger_sql.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/partners_store.h"
 #include "kontavia/storage/row.h"
-#include "kontavia/storage/schema_partners.h"
 
 namespace kontavia {
 
 namespace {
-
-constexpr std::array<std::string_view, 3> PARTNER_TYPES = {"customer", "supplier",
-                                                           "service_provider"};
-constexpr std::size_t MAX_NAME_LENGTH = 200;
-constexpr std::size_t MAX_EMAIL_LENGTH = 200;
-constexpr std::size_t MAX_PHONE_LENGTH = 100;
-constexpr std::size_t MAX_ADDRESS_LENGTH = 500;
-constexpr std::size_t MAX_PARTNER_NUMBER_LENGTH = 50;
-constexpr std::size_t MAX_PROJECT_NUMBER_LENGTH = 100;
-constexpr std::size_t MAX_PROJECT_NAME_LENGTH = 200;
-constexpr std::size_t MAX_PROJECT_DESCRIPTION_LENGTH = 1000;
 
 constexpr const char* PARTNER_COLUMNS =
     "SELECT id, partner_number, partner_type, name, email, phone, address, created_at "
@@ -45,38 +33,26 @@ void add_totals(boost::json::object& record, std::int64_t count, std::int64_t gr
 
 }  // namespace
 
-std::string AccountingRepository::_next_partner_number(SQLite::Database& db,
-                                                       std::string_view partner_type) const {
-    return next_partner_number(db, partner_type);
-}
-
-std::optional<boost::json::object> AccountingRepository::_find_partner(
-    SQLite::Database& db, std::string_view partner_id) const {
+std::optional<boost::json::object> find_partner(SQLite::Database& db, std::string_view partner_id) {
     SQLite::Statement query(db, std::string(PARTNER_COLUMNS) + "WHERE id = ?");
     query.bind(1, std::string(partner_id));
     return first_row(query);
 }
 
-boost::json::object AccountingRepository::create_partner(const boost::json::object& payload) {
-    const std::string partner_type = trim_unicode(read_text(payload, "partner_type"));
-    if (std::find(PARTNER_TYPES.begin(), PARTNER_TYPES.end(), partner_type) ==
-        PARTNER_TYPES.end()) {
-        throw AccountingError("Bitte Kunden, Lieferanten oder Dienstleister auswählen.");
-    }
-    const std::string name = required_text(payload, "name", "Name", MAX_NAME_LENGTH);
-    const std::string email = optional_text(payload, "email", "E-Mail", MAX_EMAIL_LENGTH);
-    const std::string phone = optional_text(payload, "phone", "Telefon", MAX_PHONE_LENGTH);
-    const std::string address = optional_text(payload, "address", "Anschrift", MAX_ADDRESS_LENGTH);
-    const std::string created_at = utc_timestamp(clock().now());
+boost::json::object PartnersStore::create_partner(const PartnerRequest& request) {
+    const std::string& partner_type = request.partner_type;
+    const std::string& name = request.name;
+    const std::string& email = request.email;
+    const std::string& phone = request.phone;
+    const std::string& address = request.address;
+    const std::string created_at = utc_timestamp(database_.clock().now());
     const std::string id = new_uuid4();
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    std::string partner_number = trim_unicode(read_text(payload, "partner_number"));
-    if (partner_number.empty()) partner_number = _next_partner_number(db, partner_type);
-    if (code_point_count(partner_number) > MAX_PARTNER_NUMBER_LENGTH) {
-        throw AccountingError("Die Partnernummer darf höchstens 50 Zeichen enthalten.");
-    }
+    const std::string partner_number = request.partner_number.empty()
+                                           ? next_partner_number(db, partner_type)
+                                           : request.partner_number;
 
     // NOCASE folds exactly the ASCII letters: "MUSTER GMBH" collides with "Muster GmbH",
     // "MÜLLER" does not collide with "Müller".
@@ -118,19 +94,17 @@ boost::json::object AccountingRepository::create_partner(const boost::json::obje
     return record;
 }
 
-boost::json::object AccountingRepository::create_project(const std::string& partner_id,
-                                                         const boost::json::object& payload) {
-    const std::string project_number =
-        required_text(payload, "project_number", "Projektnummer", MAX_PROJECT_NUMBER_LENGTH);
-    const std::string name = required_text(payload, "name", "Projektname", MAX_PROJECT_NAME_LENGTH);
-    const std::string description = optional_text(payload, "description", "Projektbeschreibung",
-                                                  MAX_PROJECT_DESCRIPTION_LENGTH);
-    const std::string created_at = utc_timestamp(clock().now());
+boost::json::object PartnersStore::create_project(const std::string& partner_id,
+                                                  const ProjectRequest& request) {
+    const std::string& project_number = request.project_number;
+    const std::string& name = request.name;
+    const std::string& description = request.description;
+    const std::string created_at = utc_timestamp(database_.clock().now());
     const std::string id = new_uuid4();
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    if (!_find_partner(db, partner_id)) {
+    if (!find_partner(db, partner_id)) {
         throw AccountingError("Der Geschäftspartner wurde nicht gefunden.");
     }
     SQLite::Statement duplicate(db,
@@ -160,8 +134,8 @@ boost::json::object AccountingRepository::create_project(const std::string& part
     return record;
 }
 
-boost::json::array AccountingRepository::list_partners() const {
-    SQLite::Database db = _connect();
+boost::json::array PartnersStore::list_partners() const {
+    SQLite::Database db = database_.connect();
     SQLite::Transaction snapshot(db);
 
     // Text columns compare with the default binary collation: plain character codes.
@@ -172,7 +146,7 @@ boost::json::array AccountingRepository::list_partners() const {
     boost::json::array partners;
     std::unordered_map<std::string, std::size_t> partner_index;
     while (partner_query.executeStep()) {
-        boost::json::object record = _row_to_dict(partner_query);
+        boost::json::object record = row_to_dict(partner_query);
         record["projects"] = boost::json::array();
         add_zero_totals(record);
         partner_index.emplace(record.at("id").as_string(), partners.size());
@@ -185,7 +159,7 @@ boost::json::array AccountingRepository::list_partners() const {
     // Project id -> (partner position, project position).
     std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> project_index;
     while (project_query.executeStep()) {
-        boost::json::object record = _row_to_dict(project_query);
+        boost::json::object record = row_to_dict(project_query);
         add_zero_totals(record);
         const auto owner = partner_index.find(std::string(record.at("partner_id").as_string()));
         if (owner == partner_index.end()) continue;

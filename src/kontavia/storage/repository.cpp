@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+#include "kontavia/storage/schema/inspect.h"
+#include "kontavia/storage/schema/upgrade.h"
+
 namespace kontavia {
 
 namespace {
@@ -24,10 +27,15 @@ AccountingRepository::AccountingRepository(std::filesystem::path database_path,
     configure_sqlite_once();
     const auto folder = database_path_.parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
-    initialize();
+    // Base tables, the upgrade chain and the chart of accounts, then the ledger lookup indexes
+    // (after the journal rebuild has replaced the journal tables), all on one connection that is
+    // closed again before the constructor returns.
+    SQLite::Database db = connect();
+    SchemaUpgrade(db, database_path_).run();
+    schema::execute_all(db, schema::LEDGER_LOOKUP_INDEXES);
 }
 
-SQLite::Database AccountingRepository::_connect() const {
+SQLite::Database AccountingRepository::connect() const {
     SQLite::Database db(database_path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                         BUSY_TIMEOUT_MS);
     db.exec("PRAGMA foreign_keys = ON");

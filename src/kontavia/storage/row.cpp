@@ -55,7 +55,7 @@ boost::json::object row_record(SQLite::Statement& statement, const RowShape& sha
 
 }  // namespace
 
-boost::json::object _row_to_dict(SQLite::Statement& statement) {
+boost::json::object row_to_dict(SQLite::Statement& statement) {
     return row_record(statement, RowShape(statement));
 }
 
@@ -71,7 +71,7 @@ boost::json::array rows_to_array(SQLite::Statement& statement) {
 
 std::optional<boost::json::object> first_row(SQLite::Statement& statement) {
     if (!statement.executeStep()) return std::nullopt;
-    return _row_to_dict(statement);
+    return row_to_dict(statement);
 }
 
 }  // namespace kontavia

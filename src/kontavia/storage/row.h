@@ -17,7 +17,7 @@ namespace kontavia {
 bool is_flag_column(std::string_view column_name);
 
 // The current row of `statement` as a record.
-boost::json::object _row_to_dict(SQLite::Statement& statement);
+boost::json::object row_to_dict(SQLite::Statement& statement);
 
 // Runs `statement` and returns all its rows as records.
 boost::json::array rows_to_array(SQLite::Statement& statement);

@@ -1,13 +1,13 @@
 // Login sessions: random tokens whose SHA-256 is stored with the user and an expiry 24 hours after
 // creation. Expired rows are removed whenever a session is created or looked up; there is no
 // background cleanup.
+#include <chrono>
+
 #include "kontavia/core/base64.h"
 #include "kontavia/core/crypto.h"
-#include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 #include "kontavia/storage/user_rows.h"
-
-#include <chrono>
+#include "kontavia/storage/users_store.h"
 
 namespace kontavia {
 namespace {
@@ -38,23 +38,21 @@ void delete_expired_sessions(SQLite::Database& db, const std::string& now) {
 
 }  // namespace
 
-std::string AccountingRepository::_session_token_hash(std::string_view token) {
-    return sha256_hex(token);
-}
+std::string session_token_hash(std::string_view token) { return sha256_hex(token); }
 
-std::string AccountingRepository::create_session(const std::string& user_id) {
+std::string UsersStore::create_session(const std::string& user_id) {
     const std::string token = encode_base64url_unpadded(random_bytes(TOKEN_BYTES));
-    const TimePoint now = clock().now();
+    const TimePoint now = database_.clock().now();
     const std::string created_at = session_timestamp(now);
     const std::string expires_at = session_timestamp(now + std::chrono::hours(SESSION_HOURS));
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     delete_expired_sessions(db, created_at);
     SQLite::Statement insert(db,
                              "INSERT INTO auth_sessions (token_hash, user_id, created_at, "
                              "expires_at) VALUES (?, ?, ?, ?)");
-    insert.bind(1, _session_token_hash(token));
+    insert.bind(1, session_token_hash(token));
     insert.bind(2, user_id);
     insert.bind(3, created_at);
     insert.bind(4, expires_at);
@@ -63,15 +61,14 @@ std::string AccountingRepository::create_session(const std::string& user_id) {
     return token;
 }
 
-std::optional<boost::json::object> AccountingRepository::get_user_by_session(
-    std::string_view token) {
+std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_view token) {
     if (token.empty()) return std::nullopt;
     static const std::string LOOKUP_SQL = select_users_sql(
         "",
         "WHERE id = (SELECT user_id FROM auth_sessions WHERE token_hash = ? AND expires_at > ?)");
-    const std::string now = session_timestamp(clock().now());
+    const std::string now = session_timestamp(database_.clock().now());
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     // Most lookups find nothing expired: they only read, so that requests do not queue for the
     // write lock. The lookup itself filters by expiry, so it needs no shared transaction.
     bool any_expired = false;
@@ -87,16 +84,16 @@ std::optional<boost::json::object> AccountingRepository::get_user_by_session(
         transaction.commit();
     }
     SQLite::Statement lookup(db, LOOKUP_SQL);
-    lookup.bind(1, _session_token_hash(token));
+    lookup.bind(1, session_token_hash(token));
     lookup.bind(2, now);
-    return _safe_user(first_row(lookup));
+    return safe_user(first_row(lookup));
 }
 
-void AccountingRepository::delete_session(std::string_view token) {
+void UsersStore::delete_session(std::string_view token) {
     if (token.empty()) return;
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Statement remove(db, "DELETE FROM auth_sessions WHERE token_hash = ?");
-    remove.bind(1, _session_token_hash(token));
+    remove.bind(1, session_token_hash(token));
     remove.exec();
 }
 

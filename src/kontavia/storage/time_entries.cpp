@@ -1,14 +1,13 @@
 // Time entries: worked time of an employee on a customer's project, created and listed.
 
-#include "kontavia/storage/time_entries.h"
-
 #include "kontavia/core/dates.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
+#include "kontavia/personnel/time_entry_rules.h"
 #include "kontavia/storage/acting_user.h"
-#include "kontavia/storage/repository.h"
+#include "kontavia/storage/personnel_store.h"
 #include "kontavia/storage/row.h"
 
 namespace kontavia {
@@ -92,21 +91,21 @@ void check_references(SQLite::Database& db, const TimeEntryFields& fields) {
 
 }  // namespace
 
-boost::json::array AccountingRepository::list_time_entries(
+boost::json::array PersonnelStore::list_time_entries(
     const std::optional<std::string>& entry_id) const {
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, SELECT_TIME_ENTRIES);
     if (entry_id) query.bind(1, *entry_id);
     return rows_to_array(query);
 }
 
-boost::json::object AccountingRepository::create_time_entry(
+boost::json::object PersonnelStore::create_time_entry(
     const boost::json::object& payload, const std::optional<std::string>& created_by_user_id) {
     const TimeEntryFields fields = read_time_entry_fields(payload);
     const std::string entry_id = new_uuid4();
-    const std::string created_at = utc_timestamp(clock_->now());
+    const std::string created_at = utc_timestamp(database_.clock().now());
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     check_references(db, fields);
     require_acting_user(db, created_by_user_id);

@@ -1,7 +1,10 @@
-// The user columns that the safe user record is built from, shared by the user and session
-// operations of AccountingRepository. Pure and thread-safe.
+// The pieces shared by the user and the session operations of the users store (users.cpp,
+// sessions.cpp): the user columns that the safe user record is built from, the record itself
+// and the stored form of a session token. Internal to the users area; pure and thread-safe.
 #pragma once
 
+#include <boost/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +13,11 @@ namespace kontavia {
 // "SELECT <extra_columns><safe user columns> FROM users <tail>". Both pieces must be literals;
 // the logo bytes are selected only as their length (logo_size).
 std::string select_users_sql(std::string_view extra_columns, std::string_view tail);
+
+// The safe user record of a user row (selected with its logo size), nullopt for none.
+std::optional<boost::json::object> safe_user(const std::optional<boost::json::object>& row);
+
+// SHA-256 of a session token as stored in auth_sessions.token_hash.
+std::string session_token_hash(std::string_view token);
 
 }  // namespace kontavia

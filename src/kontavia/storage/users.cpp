@@ -3,21 +3,21 @@
 // Password hashing (PBKDF2, about a fifth of a second) always runs before the write transaction
 // opens, so that no connection holds the database's write lock while it hashes: session lookups
 // of every other request would wait behind it.
+#include <sqlite3.h>
+
+#include <array>
+#include <initializer_list>
+
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/image_header.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
-#include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 #include "kontavia/storage/user_address.h"
 #include "kontavia/storage/user_rows.h"
-
-#include <sqlite3.h>
-
-#include <array>
-#include <initializer_list>
+#include "kontavia/storage/users_store.h"
 
 namespace kontavia {
 namespace {
@@ -91,9 +91,7 @@ const std::string& select_user_by_id_sql() {
     return sql;
 }
 
-const char* role_text(AccountingRepository::UserRole role) {
-    return role == AccountingRepository::UserRole::Owner ? "owner" : "user";
-}
+const char* role_text(UserRole role) { return role == UserRole::Owner ? "owner" : "user"; }
 
 // The checked values of a profile as they are stored.
 struct Profile {
@@ -173,17 +171,22 @@ json::object merged_profile(const json::object& stored_row, const json::object& 
     return merged;
 }
 
+// PBKDF2-HMAC-SHA-256 of the password with PASSWORD_ITERATIONS, as 64 hex digits.
+std::string _password_digest(std::string_view password, std::string_view salt) {
+    return to_hex(pbkdf2_sha256(password, salt, PASSWORD_ITERATIONS, DIGEST_BYTES));
+}
+
 PasswordHash new_password_hash(std::string_view password) {
     const std::string salt = random_bytes(SALT_BYTES);
-    return {AccountingRepository::_password_digest(password, salt), to_hex(salt)};
+    return {_password_digest(password, salt), to_hex(salt)};
 }
 
 // Hashes even when the stored salt is damaged, so that the answer time stays the same.
 bool password_matches(std::string_view password, const std::string& hash_hex,
                       const std::string& salt_hex) {
     const auto salt = from_hex(salt_hex);
-    const std::string digest = AccountingRepository::_password_digest(
-        password, salt.value_or(std::string(SALT_BYTES, '\0')));
+    const std::string digest =
+        _password_digest(password, salt.value_or(std::string(SALT_BYTES, '\0')));
     return salt.has_value() && constant_time_equal(digest, hash_hex);
 }
 
@@ -223,8 +226,8 @@ std::optional<json::object> query_one(SQLite::Database& db, const std::string& s
     return first_row(statement);
 }
 
-json::object stored_safe_user(SQLite::Database& db, const std::string& user_id) {
-    auto user = AccountingRepository::_safe_user(query_one(db, select_user_by_id_sql(), user_id));
+json::object storedsafe_user(SQLite::Database& db, const std::string& user_id) {
+    auto user = safe_user(query_one(db, select_user_by_id_sql(), user_id));
     if (!user) throw AuthenticationError(PROFILE_NOT_FOUND);
     return *user;
 }
@@ -249,8 +252,8 @@ Profile checked_profile_update(const json::object& stored_row, const json::objec
 
 // Checks `values` (request already merged over any company data), hashes the password and
 // inserts the user with `role` in one transaction on `db`.
-json::object insert_new_user(SQLite::Database& db, const json::object& values,
-                             AccountingRepository::UserRole role, TimePoint now) {
+json::object insert_new_user(SQLite::Database& db, const json::object& values, UserRole role,
+                             TimePoint now) {
     Profile profile;
     profile.username = checked_username(values);
     const std::string password = read_text(values, "password");
@@ -276,7 +279,7 @@ json::object insert_new_user(SQLite::Database& db, const json::object& values,
     insert.bind(6, password_hash.salt_hex);
     bind_profile(insert, 6, profile);
     exec_profile_write(insert);
-    json::object user = stored_safe_user(db, id);
+    json::object user = storedsafe_user(db, id);
     transaction.commit();
     return user;
 }
@@ -289,13 +292,7 @@ std::string select_users_sql(std::string_view extra_columns, std::string_view ta
     return sql;
 }
 
-std::string AccountingRepository::_password_digest(std::string_view password,
-                                                   std::string_view salt) {
-    return to_hex(pbkdf2_sha256(password, salt, PASSWORD_ITERATIONS, DIGEST_BYTES));
-}
-
-std::optional<json::object> AccountingRepository::_safe_user(
-    const std::optional<json::object>& row) {
+std::optional<json::object> safe_user(const std::optional<json::object>& row) {
     if (!row) return std::nullopt;
     const json::object& stored = *row;
     const auto text = [&](std::string_view key) { return json::value(read_text(stored, key)); };
@@ -327,7 +324,7 @@ std::optional<json::object> AccountingRepository::_safe_user(
     return user;
 }
 
-json::object AccountingRepository::_company_defaults_from_row(const json::object& row) {
+json::object company_defaults_from_row(const json::object& row) {
     json::object company;
     for (auto key : {"street", "house_number", "postal_code", "city", "company_name", "vat_id"}) {
         company[key] = read_text(row, key);
@@ -336,55 +333,54 @@ json::object AccountingRepository::_company_defaults_from_row(const json::object
     return company;
 }
 
-bool AccountingRepository::has_users() const {
-    SQLite::Database db = _connect();
+bool UsersStore::has_users() const {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, "SELECT EXISTS (SELECT 1 FROM users)");
     query.executeStep();
     return query.getColumn(0).getInt() != 0;
 }
 
-json::object AccountingRepository::register_user(const json::object& request) {
+json::object UsersStore::register_user(const json::object& request) {
     if (read_text(request, "password") != read_text(request, "password_confirmation")) {
         throw AccountingError(PASSWORDS_DIFFER);
     }
     // The lock makes "who is first" and the insert one step: every user is created under it, and
     // no operation deletes users, so the primary user read here is still the primary at insert.
-    std::lock_guard lock(_registration_lock);
-    SQLite::Database db = _connect();
+    std::lock_guard lock(database_.registration_lock());
+    SQLite::Database db = database_.connect();
     static const std::string PRIMARY_USER_SQL = select_users_sql(
         "", "ORDER BY CASE WHEN role = 'owner' THEN 0 ELSE 1 END, created_at, id LIMIT 1");
     const std::optional<json::object> primary = [&] {
         SQLite::Statement query(db, PRIMARY_USER_SQL);
         return first_row(query);
     }();
-    if (!primary) return insert_new_user(db, request, UserRole::Owner, clock().now());
+    if (!primary) return insert_new_user(db, request, UserRole::Owner, database_.clock().now());
 
     json::object own_members = request;
     for (auto key : COMPANY_REQUEST_MEMBERS) own_members.erase(key);
-    return insert_new_user(db, merged_over(_company_defaults_from_row(*primary), own_members),
-                           UserRole::User, clock().now());
+    return insert_new_user(db, merged_over(company_defaults_from_row(*primary), own_members),
+                           UserRole::User, database_.clock().now());
 }
 
-json::object AccountingRepository::create_additional_user(const json::object& request,
-                                                          const json::object& company_data) {
+json::object UsersStore::create_additional_user(const json::object& request,
+                                                const json::object& company_data) {
     return create_user(request, company_data, UserRole::User);
 }
 
-json::object AccountingRepository::create_user(const json::object& request,
-                                               const std::optional<json::object>& company_data,
-                                               UserRole role) {
-    std::lock_guard lock(_registration_lock);
-    SQLite::Database db = _connect();
+json::object UsersStore::create_user(const json::object& request,
+                                     const std::optional<json::object>& company_data,
+                                     UserRole role) {
+    std::lock_guard lock(database_.registration_lock());
+    SQLite::Database db = database_.connect();
     const json::object values = company_data ? merged_over(*company_data, request) : request;
-    return insert_new_user(db, values, role, clock().now());
+    return insert_new_user(db, values, role, database_.clock().now());
 }
 
-json::object AccountingRepository::authenticate_user(std::string_view username,
-                                                     std::string_view password) {
+json::object UsersStore::authenticate_user(std::string_view username, std::string_view password) {
     static const std::string LOGIN_SQL =
         select_users_sql("password_hash, password_salt, ", "WHERE username = ? COLLATE NOCASE");
     const std::optional<json::object> row = [&] {
-        SQLite::Database db = _connect();
+        SQLite::Database db = database_.connect();
         return query_one(db, LOGIN_SQL, trim_unicode(username));
     }();
     if (!row) {
@@ -396,13 +392,12 @@ json::object AccountingRepository::authenticate_user(std::string_view username,
                           read_text(*row, "password_salt"))) {
         throw AuthenticationError(WRONG_LOGIN);
     }
-    return *_safe_user(row);
+    return *safe_user(row);
 }
 
-json::object AccountingRepository::update_user(const std::string& user_id,
-                                               const json::object& request,
-                                               std::string_view current_token) {
-    SQLite::Database db = _connect();
+json::object UsersStore::update_user(const std::string& user_id, const json::object& request,
+                                     std::string_view current_token) {
+    SQLite::Database db = database_.connect();
     // First pass without a lock: every check in its order, and the hashing.
     const std::optional<json::object> stored = stored_profile_row(db, user_id);
     if (!stored) throw AuthenticationError(PROFILE_NOT_FOUND);
@@ -435,7 +430,7 @@ json::object AccountingRepository::update_user(const std::string& user_id,
         "COALESCE(?, password_hash), COALESCE(?, password_salt)) WHERE id = ?";
     SQLite::Statement update(db, UPDATE_SQL);
     int index = bind_profile(update, 0, profile);
-    update.bind(++index, utc_timestamp(clock().now()));
+    update.bind(++index, utc_timestamp(database_.clock().now()));
     if (new_hash) {
         update.bind(++index, new_hash->hash_hex);
         update.bind(++index, new_hash->salt_hex);
@@ -450,18 +445,16 @@ json::object AccountingRepository::update_user(const std::string& user_id,
         SQLite::Statement end_sessions(
             db, "DELETE FROM auth_sessions WHERE user_id = ? AND token_hash <> ?");
         end_sessions.bind(1, user_id);
-        end_sessions.bind(2, _session_token_hash(current_token));
+        end_sessions.bind(2, session_token_hash(current_token));
         end_sessions.exec();
     }
-    json::object user = stored_safe_user(db, user_id);
+    json::object user = storedsafe_user(db, user_id);
     transaction.commit();
     return user;
 }
 
-json::object AccountingRepository::update_user_logo(const std::string& user_id,
-                                                    std::string_view filename,
-                                                    std::string_view mime_type,
-                                                    const std::string& content) {
+json::object UsersStore::update_user_logo(const std::string& user_id, std::string_view filename,
+                                          std::string_view mime_type, const std::string& content) {
     if (content.empty() || content.size() > MAX_LOGO_BYTES)
         throw AccountingError(LOGO_SIZE_INVALID);
     const std::string media_type = to_lower_unicode(trim_unicode(mime_type));
@@ -478,7 +471,7 @@ json::object AccountingRepository::update_user_logo(const std::string& user_id,
     const json::object filename_member{{LOGO_FILENAME.key, filename}};
     const std::string stored_filename = required(filename_member, LOGO_FILENAME);
 
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement update(db,
                              "UPDATE users SET logo_filename = ?, logo_mime_type = ?, "
@@ -486,16 +479,16 @@ json::object AccountingRepository::update_user_logo(const std::string& user_id,
     update.bind(1, stored_filename);
     update.bind(2, media_type);
     update.bind(3, content.data(), static_cast<int>(content.size()));
-    update.bind(4, utc_timestamp(clock().now()));
+    update.bind(4, utc_timestamp(database_.clock().now()));
     update.bind(5, user_id);
     if (update.exec() == 0) throw AuthenticationError(PROFILE_NOT_FOUND);
-    json::object user = stored_safe_user(db, user_id);
+    json::object user = storedsafe_user(db, user_id);
     transaction.commit();
     return user;
 }
 
-LogoRecord AccountingRepository::get_user_logo(const std::string& user_id) {
-    SQLite::Database db = _connect();
+LogoRecord UsersStore::get_user_logo(const std::string& user_id) {
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db,
                             "SELECT logo_filename, logo_mime_type, logo_content FROM users "
                             "WHERE id = ? AND logo_content IS NOT NULL");
@@ -510,27 +503,27 @@ LogoRecord AccountingRepository::get_user_logo(const std::string& user_id) {
     return logo;
 }
 
-json::object AccountingRepository::remove_user_logo(const std::string& user_id) {
-    SQLite::Database db = _connect();
+json::object UsersStore::remove_user_logo(const std::string& user_id) {
+    SQLite::Database db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement update(db,
                              "UPDATE users SET logo_filename = '', logo_mime_type = '', "
                              "logo_content = NULL, updated_at = ? WHERE id = ?");
-    update.bind(1, utc_timestamp(clock().now()));
+    update.bind(1, utc_timestamp(database_.clock().now()));
     update.bind(2, user_id);
     if (update.exec() == 0) throw AuthenticationError(PROFILE_NOT_FOUND);
-    json::object user = stored_safe_user(db, user_id);
+    json::object user = storedsafe_user(db, user_id);
     transaction.commit();
     return user;
 }
 
-json::array AccountingRepository::list_users() {
+json::array UsersStore::list_users() {
     static const std::string LIST_SQL =
         select_users_sql("", "ORDER BY last_name COLLATE BINARY, first_name COLLATE BINARY, id");
-    SQLite::Database db = _connect();
+    SQLite::Database db = database_.connect();
     SQLite::Statement query(db, LIST_SQL);
     json::array users;
-    while (query.executeStep()) users.push_back(*_safe_user(_row_to_dict(query)));
+    while (query.executeStep()) users.push_back(*safe_user(row_to_dict(query)));
     return users;
 }
 

@@ -1,0 +1,100 @@
+// Annual closing benchmark: answer times of the closing draft and its PDF over real HTTP on a
+// ledger of many invoices, next to the sqlite3 command-line shell running the draft's balance
+// query (and all four draft statements) with the same SQL on the same file.
+//
+//   ./build-test/annual_closing_bench            # a ledger of 100000 invoices
+//   ./build-test/annual_closing_bench 20000      # another size
+//
+// The ledger is the one of the ledger benchmark (half outgoing with a stored PDF, half incoming,
+// every second one paid, spread over the last two years); the closing is drafted for the current
+// year, whose balances run from the first booking. Times are medians of seven runs. Needs
+// `sqlite3` on the PATH.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_ledger.h"
+#include "kontavia/reports/annual_closing.h"
+#include "kontavia/storage/year_end_sql.h"
+
+namespace kontavia::bench {
+namespace {
+
+constexpr int RUNS = 7;
+
+double median_of(const std::function<void()>& run) {
+    std::vector<double> times;
+    for (int attempt = 0; attempt < RUNS; ++attempt) {
+        const auto start = Clock::now();
+        run();
+        times.push_back(seconds_since(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// `sql` for sqlite3 with ?1 and ?2 set to the period start and end of `year`.
+std::string cli_script(int year, const std::string& sql) {
+    return ".parameter set ?1 \"'" + closing_period_start(year) + "'\"\n" +
+           ".parameter set ?2 \"'" + closing_period_end(year) + "'\"\n" + sql;
+}
+
+double cli_median(const Ledger& ledger, const std::string& script) {
+    const auto path = ledger.folder() / "closing.sql";
+    std::ofstream(path) << script;
+    return median_of([&] { run_sqlite_cli(ledger.database(), path); });
+}
+
+double route_median(const Ledger& ledger, const std::string& target, std::size_t& bytes) {
+    return median_of([&] {
+        const auto [status, size] =
+            http_request(ledger.port(), http::verb::get, target, ledger.cookie());
+        if (status != 200) throw std::runtime_error(target + " answered " + std::to_string(status));
+        bytes = size;
+    });
+}
+
+void measure(int invoice_count) {
+    Ledger ledger("closing-" + std::to_string(invoice_count));
+    const auto seeding = Clock::now();
+    seed_ledger(ledger.database(), ledger.user_id(), invoice_count);
+    std::printf("ledger of %d invoices written in %.1f s\n", invoice_count, seconds_since(seeding));
+
+    const int year = local_year(std::chrono::system_clock::now());
+    const std::string all_statements =
+        std::string(year_end_sql::ACCOUNT_BALANCES) + ";\n" + year_end_sql::PERIOD_ENTRIES + ";\n" +
+        year_end_sql::INVOICE_COUNT + ";\n" + year_end_sql::ENTRY_YEAR_PREFIXES + ";\n";
+    const double balance_query =
+        cli_median(ledger, cli_script(year, std::string(year_end_sql::ACCOUNT_BALANCES) + ";\n"));
+    const double draft_statements = cli_median(ledger, cli_script(year, all_statements));
+
+    const std::string query = "?year=" + std::to_string(year);
+    std::size_t draft_bytes = 0;
+    std::size_t pdf_bytes = 0;
+    const double draft = route_median(ledger, "/api/annual-closing" + query, draft_bytes);
+    const double pdf = route_median(ledger, "/api/annual-closing.pdf" + query, pdf_bytes);
+
+    std::printf("  sqlite3 balance query             %8.3f s\n", balance_query);
+    std::printf("  sqlite3 all four draft statements %8.3f s\n", draft_statements);
+    std::printf("  GET /api/annual-closing           %8.3f s (%zu bytes)  ratio %5.2f (%5.2f)\n",
+                draft, draft_bytes, draft / balance_query, draft / draft_statements);
+    std::printf("  GET /api/annual-closing.pdf       %8.3f s (%zu bytes)  ratio %5.2f (%5.2f)\n",
+                pdf, pdf_bytes, pdf / balance_query, pdf / draft_statements);
+}
+
+}  // namespace
+}  // namespace kontavia::bench
+
+int main(int argc, char** argv) {
+    constexpr int DEFAULT_INVOICES = 100000;
+    try {
+        kontavia::bench::measure(argc == 2 ? std::stoi(argv[1]) : DEFAULT_INVOICES);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "benchmark failed: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,32 @@
+// The public configuration route: version, tax rates, currency, schema version and the features
+// of the routes that are registered.
+#include "kontavia/booking/tax.h"
+#include "kontavia/http/route_table.h"
+#include "kontavia/shell/version.h"
+
+namespace kontavia {
+namespace {
+
+constexpr int SCHEMA_VERSION = 23;
+
+ApiResponse config(const RouteContext& context) {
+    boost::json::array tax_rates;
+    for (const int rate : SUPPORTED_TAX_RATES) tax_rates.push_back(rate);
+    boost::json::array features;
+    for (const auto feature : context.routes.features()) features.emplace_back(feature);
+    boost::json::object payload;
+    payload["app_version"] = APP_VERSION;
+    payload["tax_rates"] = std::move(tax_rates);
+    payload["currency"] = "EUR";
+    payload["schema"] = SCHEMA_VERSION;
+    payload["features"] = std::move(features);
+    return send_json(payload);
+}
+
+}  // namespace
+
+void register_config_routes(RouteTable& table) {
+    table.add({"GET", "/api/config", Access::PUBLIC, BodyLimit::NONE, {}, {}, config});
+}
+
+}  // namespace kontavia

@@ -1,0 +1,215 @@
+#include "kontavia/http/transport/connection.h"
+
+#include "kontavia/core/errors.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <iostream>
+#include <limits>
+
+namespace kontavia {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::size_t READ_CHUNK = 65536;
+constexpr std::chrono::milliseconds LINGER_TIME = std::chrono::seconds(2);
+constexpr std::size_t MAX_DISCARDED_BYTES = 16 * 1024 * 1024;
+
+// One accepted connection as a plain socket descriptor, owned by its connection thread. It is
+// detached from the listener's io_context on purpose, so that a connection thread may outlive the
+// listener without touching anything the listener owned. Reads keep a carry-over buffer, so
+// that bytes after one request head or body stay for the next request.
+class Connection final : public BodySource {
+public:
+    explicit Connection(int descriptor) : descriptor_(descriptor) {}
+    ~Connection() override { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The next request head (without its empty line). nullopt when the client is gone or the
+    // head is not complete by `deadline` (a client that trickles a head in byte by byte is idle
+    // too); sets `too_large` when the head exceeds the limit.
+    std::optional<std::string> read_head(bool& too_large, SteadyClock::time_point deadline) {
+        too_large = false;
+        while (true) {
+            const std::size_t end = buffer_.find("\r\n\r\n");
+            if (end != std::string::npos && end > MAX_REQUEST_HEAD_BYTES) {
+                too_large = true;
+                return std::nullopt;
+            }
+            if (end != std::string::npos) {
+                std::string head = buffer_.substr(0, end);
+                buffer_.erase(0, end + 4);
+                // Blank lines before a request line are tolerated.
+                while (head.starts_with("\r\n")) head.erase(0, 2);
+                return head;
+            }
+            if (buffer_.size() > MAX_REQUEST_HEAD_BYTES) {
+                too_large = true;
+                return std::nullopt;
+            }
+            if (!wait_for_input(deadline) || !fill()) return std::nullopt;
+        }
+    }
+
+    std::optional<std::string> read_exactly(std::size_t count) override {
+        while (buffer_.size() < count) {
+            if (!fill()) return std::nullopt;
+        }
+        std::string body = buffer_.substr(0, count);
+        buffer_.erase(0, count);
+        return body;
+    }
+
+    bool write(const std::string& bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t count =
+                ::send(descriptor_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) return false;
+            sent += static_cast<std::size_t>(count);
+        }
+        return true;
+    }
+
+    // The longest wait of one receive (a body read) and of one send.
+    void set_timeouts(std::chrono::milliseconds limit) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+        timeval timeout{};
+        timeout.tv_sec = seconds.count();
+        timeout.tv_usec =
+            std::chrono::duration_cast<std::chrono::microseconds>(limit - seconds).count();
+        ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(descriptor_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    }
+
+    void close() {
+        if (descriptor_ < 0) return;
+        ::shutdown(descriptor_, SHUT_RDWR);
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+
+    // Ends the connection after an answer while the client may still be sending (an oversized
+    // head or a body we did not read): stop sending, then read and discard what still arrives for
+    // a short while, so that the client receives the answer instead of a connection reset.
+    void close_after_unread_input() {
+        ::shutdown(descriptor_, SHUT_WR);
+        set_timeouts(LINGER_TIME);
+        std::size_t discarded = 0;
+        char chunk[READ_CHUNK];
+        while (discarded < MAX_DISCARDED_BYTES) {
+            const ssize_t count = ::recv(descriptor_, chunk, sizeof chunk, 0);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            discarded += static_cast<std::size_t>(count);
+        }
+        close();
+    }
+
+private:
+    // True when input (or the end of the stream) is waiting before `deadline`.
+    bool wait_for_input(SteadyClock::time_point deadline) const {
+        constexpr auto LONGEST_POLL = std::chrono::milliseconds(std::numeric_limits<int>::max());
+        while (true) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+            if (left.count() <= 0) return false;
+            pollfd entry{descriptor_, POLLIN, 0};
+            const int ready =
+                ::poll(&entry, 1, static_cast<int>(std::min(left, LONGEST_POLL).count()));
+            if (ready < 0 && errno == EINTR) continue;
+            return ready > 0;
+        }
+    }
+
+    bool fill() {
+        char chunk[READ_CHUNK];
+        while (true) {
+            const ssize_t count = ::recv(descriptor_, chunk, sizeof chunk, 0);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) return false;
+            buffer_.append(chunk, static_cast<std::size_t>(count));
+            return true;
+        }
+    }
+
+    int descriptor_;
+    std::string buffer_;
+};
+
+void send_error_page(Connection& connection, const RequestLog& log, int status,
+                     const std::string& request_line) {
+    log.log_message("code " + std::to_string(status) + ", message " +
+                    std::string(reason_phrase(status)));
+    connection.write(serialize_response(error_page(status), http_date_now()));
+    log.log_message("\"" + request_line + "\" " + std::to_string(status) + " -");
+}
+
+}  // namespace
+
+void serve_connection(int descriptor, const ConnectionSettings& settings) {
+    // Every failure here ends only this connection.
+    try {
+        Connection connection(descriptor);
+        connection.set_timeouts(settings.idle_timeout);
+        bool unread_input = false;
+        while (true) {
+            bool too_large = false;
+            const auto head_text =
+                connection.read_head(too_large, SteadyClock::now() + settings.idle_timeout);
+            if (!head_text) {
+                if (too_large) {
+                    send_error_page(connection, settings.log, 431, "");
+                    unread_input = true;
+                }
+                break;
+            }
+            const auto head = parse_request_head(*head_text);
+            if (!head) {
+                const std::string line = head_text->substr(0, head_text->find("\r\n"));
+                send_error_page(connection, settings.log, 400, line);
+                unread_input = true;
+                break;
+            }
+            HandledRequest result = settings.handler(*head, connection);
+            ApiResponse& response = result.response;
+            if (response.close_connection) {
+                settings.log.log_message("code " + std::to_string(response.status) + ", message " +
+                                        std::string(reason_phrase(response.status)));
+            }
+            // A body that was announced but not read must never be taken for the next request.
+            // A body in transfer coding is never read as such (only Content-Length bytes of it),
+            // so what follows it cannot be told from a further request either.
+            const bool unread_body =
+                head->announces_body() &&
+                (!result.body_consumed || head->header("Transfer-Encoding").has_value());
+            if (unread_body || !head->keep_alive()) response.close_connection = true;
+            unread_input = unread_body;
+            const bool written = connection.write(serialize_response(response, http_date_now()));
+            settings.log.log_message("\"" + head->request_line + "\" " +
+                                    std::to_string(response.status) + " -");
+            if (!written || response.close_connection) break;
+        }
+        if (unread_input) {
+            connection.close_after_unread_input();
+        } else {
+            connection.close();
+        }
+    } catch (const std::exception& error) {
+        std::cerr << ("Interner Fehler: " + describe_failure(error) + "\n") << std::flush;
+    } catch (...) {
+        std::cerr << "Interner Fehler: unbekannte Ausnahme\n" << std::flush;
+    }
+}
+
+}  // namespace kontavia

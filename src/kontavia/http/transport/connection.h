@@ -1,0 +1,71 @@
+// The HTTP/1.1 transport: one accepted connection, served request after request until it ends.
+//
+// Why hand-written on Asio sockets instead of Boost.Beast: a request whose Content-Length is not
+// an integer must be answered with the JSON error "Ungültige Anfragegröße.", and a body is read
+// only when the route wants it, after its limit was checked against the announced length.
+// Beast's parser refuses a malformed Content-Length itself before any handler runs and reads the
+// body eagerly, so neither rule could be kept with it. The transport therefore reads the head
+// itself (http_message.h) and hands the body to the handler as a BodySource to read on demand.
+//
+// The connection loop, for each request:
+//   1. read the head within the idle time-out (a head that trickles in byte by byte counts as
+//      idle too); a head above MAX_REQUEST_HEAD_BYTES gets the 431 error page, a malformed one
+//      the 400 error page, and the connection ends;
+//   2. ask the handler for the response; it may read the body through the BodySource;
+//   3. write the response; the connection ends after it when the client asked so, when the
+//      response says so (error pages), or when an announced body was left unread or came in
+//      transfer coding: such bytes must never be taken for a further request. Input the client is
+//      still sending is then drained for a short while, so that it receives the answer instead
+//      of a connection reset.
+// Reads of a body and writes wait at most the idle time-out. Writes never raise SIGPIPE; a
+// client that goes away ends only its own connection.
+//
+// Every response line and error page is written to the console log (request_log.h).
+#pragma once
+
+#include "kontavia/http/transport/http_message.h"
+#include "kontavia/http/transport/request_log.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kontavia {
+
+// How long a connection may take for its next request head (idle keep-alive time included), and
+// the longest wait of one read of a body and of one write.
+inline constexpr std::chrono::milliseconds DEFAULT_IDLE_TIMEOUT = std::chrono::seconds(120);
+
+// Where the request body comes from: the connection (or a string in tests).
+class BodySource {
+  public:
+    virtual ~BodySource() = default;
+    // Exactly `count` bytes, or nullopt when the client ended the stream first.
+    virtual std::optional<std::string> read_exactly(std::size_t count) = 0;
+};
+
+// What the request handler gives back for one request.
+struct HandledRequest {
+    ApiResponse response;
+    // True when the announced body was read completely (so the connection may go on).
+    bool body_consumed = false;
+};
+
+// Answers one request; reads its body from the BodySource only where it wants one. Called from
+// every connection thread at once, so it must be safe for concurrent use.
+using RequestHandler = std::function<HandledRequest(const RequestHead&, BodySource&)>;
+
+// What every connection of a listener shares. Read-only while connections run.
+struct ConnectionSettings {
+    RequestHandler handler;
+    RequestLog log;
+    std::chrono::milliseconds idle_timeout = DEFAULT_IDLE_TIMEOUT;
+};
+
+// Serves the connection on the socket `descriptor` (which it owns and closes) until it ends.
+// Never throws: a failure ends only this connection and is written to standard error.
+void serve_connection(int descriptor, const ConnectionSettings& settings);
+
+}  // namespace kontavia

@@ -1,0 +1,70 @@
+// The HTTP/1.1 wire format as the server speaks it: reading a request head and its Content-Length,
+// writing a response, the standard error page and the reason phrases. The head is read here, not
+// by a general parser, because a malformed Content-Length must reach the JSON layer, which answers
+// it with its own German message, and because a body is read only when a route asks for it (see
+// connection.h). Pure functions; thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kontavia {
+
+inline constexpr std::size_t MAX_REQUEST_HEAD_BYTES = 65536;
+inline constexpr std::size_t MAX_REQUEST_LINE_BYTES = 8192;
+inline constexpr std::size_t MAX_HEADER_COUNT = 100;
+
+struct RequestHead {
+    std::string method;
+    std::string target;
+    std::string version;  // "HTTP/1.1" or "HTTP/1.0"
+    std::string request_line;
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    // The value of the first header with this name (ASCII case ignored), nullopt when absent.
+    std::optional<std::string> header(std::string_view name) const;
+    // True when the client asks to keep the connection open after this request.
+    bool keep_alive() const;
+    // True when the request announces a body (Content-Length other than 0, or Transfer-Encoding).
+    bool announces_body() const;
+};
+
+// One response as the connection writes it. Route handlers build theirs with the send_*
+// functions of http/api.h; the transport builds its error pages itself.
+struct ApiResponse {
+    int status = 200;
+    std::string content_type;
+    std::string body;
+    // Headers after Content-Type and Content-Length, in order.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Ends the connection after this response.
+    bool close_connection = false;
+};
+
+// Parses the request head (everything before the empty line, without it). nullopt when the head
+// is malformed or exceeds the limits.
+std::optional<RequestHead> parse_request_head(std::string_view head);
+
+// A Content-Length value read as a decimal integer: blanks around it and a leading "+" or "-"
+// allowed, nothing else. nullopt when it is not such an integer; values beyond the range of
+// long long saturate (they are far above any body limit either way).
+std::optional<long long> parse_content_length(std::string_view text);
+
+// The standard reason phrase of a status ("Not Found").
+std::string_view reason_phrase(int status);
+
+// The HTML error page for `status`, with Connection: close.
+ApiResponse error_page(int status);
+
+// The response bytes: status line, Server and Date, Content-Type, Content-Length, the response's
+// headers, Connection: close where asked, then the body.
+std::string serialize_response(const ApiResponse& response, std::string_view date_header);
+
+// The current time as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT").
+std::string http_date_now();
+
+}  // namespace kontavia

@@ -1,0 +1,53 @@
+// InvoicingStore: invoice preview and posting, the invoice list and the stored invoice PDFs,
+// payments, and the numbering of outgoing invoices (the number rules are in
+// storage/numbering.h). A cheap view over the database owner; as safe for concurrent use as the
+// owner.
+//
+//   InvoicingStore invoicing(repository);
+//   boost::json::object posted =
+//       invoicing.post_invoice(read_invoice_request(body, user, false));
+#pragma once
+
+#include <boost/json.hpp>
+#include <string_view>
+
+#include "kontavia/booking/invoice_request.h"
+#include "kontavia/booking/payment_request.h"
+#include "kontavia/storage/records.h"
+#include "kontavia/storage/repository.h"
+
+namespace kontavia {
+
+class InvoicingStore {
+  public:
+    explicit InvoicingStore(AccountingRepository& database) : database_(database) {}
+
+    // The booking proposal with partner, project and document fields; writes nothing. The
+    // checks run in this order: counter account, partner and project, document, the number of
+    // an outgoing invoice, the booking proposal, the period lock.
+    boost::json::object preview_invoice(const InvoiceRequest& request) const;
+    // Posts an invoice in one immediate transaction: partner, document link, number, proposal,
+    // period lock, duplicate check, PDF of outgoing invoices, invoice row, journal entry, lines.
+    boost::json::object post_invoice(const InvoiceRequest& request);
+    // Every invoice with its payment state, newest invoice date first, then newest creation.
+    boost::json::array list_invoices() const;
+    // True when an invoice of that type and number exists whose partner name equals
+    // `partner_name` with ASCII case ignored.
+    bool invoice_exists(std::string_view invoice_type, std::string_view partner_name,
+                        std::string_view invoice_number) const;
+    // The stored PDF of an invoice; InvoiceNotFoundError "Für diese Rechnung wurde kein PDF
+    // erzeugt." when the invoice does not exist or has none.
+    StoredPdf get_generated_invoice_pdf(std::string_view invoice_id) const;
+    // The number the next outgoing invoice of `invoice_date` would get; reserves nothing.
+    std::string next_invoice_number(std::string_view invoice_date) const;
+
+    // Books a payment of the invoice through cash (1000) or bank (1200) in one immediate
+    // transaction: one journal entry of kind 'payment' with two lines, never more than the open
+    // amount. InvoiceNotFoundError, DuplicatePaymentError (fully paid) or AccountingError.
+    boost::json::object post_payment(std::string_view invoice_id, const PaymentRequest& request);
+
+  private:
+    AccountingRepository& database_;
+};
+
+}  // namespace kontavia

@@ -1,0 +1,46 @@
+// PartnersStore: partners (customers, suppliers, service providers) and their projects; never
+// changed or deleted once created. Names are unique per type with ASCII letters folded to one
+// case, partner numbers unique across all types (exact). The partner numbering and the
+// automatic partners of invoices are in storage/schema/partners.h, because the upgrade chain
+// uses them too. A cheap view over the database owner; as safe for concurrent use as the owner.
+//
+//   PartnersStore partners(repository);
+//   boost::json::object customer = partners.create_partner(read_partner_request(body));
+#pragma once
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <boost/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kontavia/booking/partner_request.h"
+#include "kontavia/storage/repository.h"
+
+namespace kontavia {
+
+class PartnersStore {
+  public:
+    explicit PartnersStore(AccountingRepository& database) : database_(database) {}
+
+    // Creates a partner in one immediate transaction: {id, partner_number, partner_type, name,
+    // email, phone, address, created_at, projects: [], invoice_count: 0, gross_cents: 0,
+    // remaining_cents: 0}. An empty partner number takes the next free one of the type.
+    boost::json::object create_partner(const PartnerRequest& request);
+    // Creates a project of a partner: {id, partner_id, project_number, name, description,
+    // created_at, invoice_count: 0, gross_cents: 0, remaining_cents: 0}.
+    boost::json::object create_project(const std::string& partner_id,
+                                       const ProjectRequest& request);
+    // All partners (customers, suppliers, service providers; then by name and number in binary
+    // order) with their projects and invoice totals.
+    boost::json::array list_partners() const;
+
+  private:
+    AccountingRepository& database_;
+};
+
+// The partner record with this id on the caller's connection, nullopt when there is none.
+std::optional<boost::json::object> find_partner(SQLite::Database& db, std::string_view partner_id);
+
+}  // namespace kontavia

@@ -1,0 +1,78 @@
+#include "kontavia/storage/schema/inspect.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace kontavia::schema {
+namespace {
+
+// Every table of the fixed schema, the only names that may be spliced into SQL text.
+constexpr std::array<std::string_view, 19> KNOWN_TABLES = {
+    "accounts",      "partners",          "projects",       "invoices",      "journal_entries",
+    "journal_lines", "annual_closings",   "users",          "auth_sessions", "offers",
+    "offer_items",   "invoice_documents", "loan_documents", "employees",     "time_entries",
+    "acquisitions",  "afa_assets",        "gwg_pools",      "gwg_pool_items"};
+
+std::string_view checked_table_name(std::string_view table) {
+    if (std::find(KNOWN_TABLES.begin(), KNOWN_TABLES.end(), table) == KNOWN_TABLES.end()) {
+        throw std::logic_error("unknown schema table: " + std::string(table));
+    }
+    return table;
+}
+
+}  // namespace
+
+bool table_exists(SQLite::Database& db, std::string_view table) {
+    SQLite::Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query.bind(1, std::string(table));
+    return query.executeStep();
+}
+
+std::vector<std::string> table_columns(SQLite::Database& db, std::string_view table) {
+    SQLite::Statement query(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    query.bind(1, std::string(table));
+    std::vector<std::string> columns;
+    while (query.executeStep()) columns.push_back(query.getColumn(0).getString());
+    return columns;
+}
+
+bool lacks_any_column(SQLite::Database& db, std::string_view table,
+                      std::span<const ColumnAddition> columns) {
+    const auto present = table_columns(db, table);
+    return std::any_of(columns.begin(), columns.end(), [&](const ColumnAddition& addition) {
+        return std::find(present.begin(), present.end(), addition.column) == present.end();
+    });
+}
+
+void add_missing_columns(SQLite::Database& db, std::string_view table,
+                         std::span<const ColumnAddition> columns) {
+    const auto present = table_columns(db, table);
+    for (const auto& addition : columns) {
+        if (std::find(present.begin(), present.end(), addition.column) != present.end()) continue;
+        db.exec(std::string(addition.sql));
+    }
+}
+
+void execute_all(SQLite::Database& db, std::span<const std::string_view> statements) {
+    for (auto statement : statements) db.exec(std::string(statement));
+}
+
+bool any_rows_in(SQLite::Database& db, std::span<const std::string_view> tables) {
+    for (auto table : tables) {
+        if (!table_exists(db, checked_table_name(table))) continue;
+        SQLite::Statement probe(db, "SELECT 1 FROM " + std::string(table) + " LIMIT 1");
+        if (probe.executeStep()) return true;
+    }
+    return false;
+}
+
+int read_user_version(SQLite::Database& db) {
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+void write_user_version(SQLite::Database& db, int version) {
+    db.exec("PRAGMA user_version = " + std::to_string(version));
+}
+
+}  // namespace kontavia::schema

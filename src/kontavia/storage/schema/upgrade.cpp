@@ -1,0 +1,499 @@
+#include "kontavia/storage/schema/upgrade.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "kontavia/assets/afa_catalogue.h"
+#include "kontavia/storage/schema/backup.h"
+#include "kontavia/storage/schema/inspect.h"
+#include "kontavia/storage/schema/partners.h"
+#include "kontavia/storage/schema/tables.h"
+#include "kontavia/storage/schema/users.h"
+
+namespace kontavia {
+
+using namespace schema;
+
+namespace {
+
+// The version a step writes and the suffix of the copy it takes before its change.
+struct Step {
+    int version;
+    std::string_view backup_suffix;
+};
+
+constexpr int JOURNAL_VERSION = 3;
+constexpr std::string_view PAYMENT_BACKUP_SUFFIX = ".pre-payment-v1.bak";
+constexpr std::string_view PARTIAL_PAYMENT_BACKUP_SUFFIX = ".pre-partial-payment-v2.bak";
+constexpr Step PARTNER_PROJECT_STEP{4, ".pre-partner-project-v3.bak"};
+constexpr Step INVOICE_DOCUMENT_STEP{5, ".pre-invoice-pdf-v4.bak"};
+constexpr Step USER_PROFILE_STEP{6, ".pre-user-profile-v5.bak"};
+constexpr Step GENERATED_DOCUMENTS_STEP{7, ".pre-generated-pdfs-offers-v6.bak"};
+constexpr Step STRUCTURED_ADDRESS_STEP{8, ".pre-structured-address-v7.bak"};
+constexpr Step OFFER_ITEMS_STEP{9, ".pre-offer-items-v8.bak"};
+constexpr Step OFFER_DETAILS_STEP{10, ".pre-offer-details-v9.bak"};
+constexpr Step COMPANY_BRANDING_STEP{11, ".pre-company-branding-v10.bak"};
+constexpr Step LOAN_DOCUMENT_STEP{12, ".pre-loan-documents-v11.bak"};
+constexpr Step EMPLOYEE_STEP{13, ".pre-employees-v12.bak"};
+constexpr Step ACQUISITION_STEP{14, ".pre-acquisitions-v13.bak"};
+constexpr Step EMPLOYEE_DETAILS_STEP{15, ".pre-employee-details-v14.bak"};
+constexpr Step DEPRECIATION_STEP{17, ".pre-depreciation-v15.bak"};
+constexpr std::string_view AFA_CONSTRUCTION_BACKUP_SUFFIX = ".pre-afa-baugewerbe-v16.bak";
+constexpr Step GWG_STEP{18, ".pre-gwg-v17.bak"};
+constexpr Step GWG_POOL_STEP{19, ".pre-gwg-pools-v18.bak"};
+constexpr Step ANNUAL_CLOSING_STEP{20, ".pre-annual-closing-v19.bak"};
+constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
+constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
+constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
+
+// The tables whose rows count as business data for the backup conditions of the later steps.
+constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
+constexpr std::array<std::string_view, 1> OFFER_DATA = {"offers"};
+constexpr std::array<std::string_view, 1> JOURNAL_DATA = {"journal_entries"};
+constexpr std::array<std::string_view, 1> EMPLOYEE_DATA = {"employees"};
+constexpr std::array<std::string_view, 1> USER_DATA = {"users"};
+constexpr std::array<std::string_view, 3> LOAN_STEP_DATA = {"users", "invoices", "offers"};
+constexpr std::array<std::string_view, 4> EMPLOYEE_STEP_DATA = {"users", "invoices", "offers",
+                                                                "loan_documents"};
+constexpr std::array<std::string_view, 5> ACQUISITION_STEP_DATA = {"users", "invoices", "offers",
+                                                                   "loan_documents", "employees"};
+constexpr std::array<std::string_view, 6> BUSINESS_DATA = {
+    "users", "invoices", "offers", "loan_documents", "employees", "acquisitions"};
+constexpr std::array<std::string_view, 4> EMPLOYEE_TIME_STEP_DATA = {"users", "employees",
+                                                                     "partners", "projects"};
+
+// The table constraint of older journals that allowed only one payment per invoice.
+constexpr std::string_view LEGACY_JOURNAL_CONSTRAINT = "unique (invoice_id, entry_kind)";
+constexpr std::string_view CONSTRUCTION_ASSET_KEY_PREFIX = "baugewerbe-";
+
+constexpr std::string_view COPY_JOURNAL_ENTRIES_WITH_KIND = R"sql(
+INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, description, created_at)
+SELECT id, invoice_id, entry_kind, entry_date, reference, description, created_at
+FROM journal_entries_legacy)sql";
+
+constexpr std::string_view COPY_JOURNAL_ENTRIES_AS_INVOICE_ENTRIES = R"sql(
+INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, description, created_at)
+SELECT id, invoice_id, 'invoice', entry_date, reference, description, created_at
+FROM journal_entries_legacy)sql";
+
+constexpr std::string_view COPY_JOURNAL_CREATORS = R"sql(
+UPDATE journal_entries SET created_by_user_id =
+    (SELECT legacy.created_by_user_id FROM journal_entries_legacy AS legacy
+     WHERE legacy.id = journal_entries.id))sql";
+
+constexpr std::string_view COPY_JOURNAL_LINES = R"sql(
+INSERT INTO journal_lines (id, journal_entry_id, account_code, debit_cents, credit_cents, description)
+SELECT id, journal_entry_id, account_code, debit_cents, credit_cents, description
+FROM journal_lines_legacy ORDER BY id)sql";
+
+constexpr std::string_view ADD_MISSING_OFFER_POSITIONS = R"sql(
+INSERT INTO offer_items
+    (offer_id, position_number, description, quantity_millis, unit, unit_price_cents, line_total_cents)
+SELECT id, 1, description, 1000, 'Stck', net_cents, net_cents FROM offers
+WHERE NOT EXISTS (SELECT 1 FROM offer_items WHERE offer_items.offer_id = offers.id)
+ORDER BY created_at, id)sql";
+
+bool contains(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Lower case with every run of white space collapsed into one blank.
+std::string normalized_sql(const std::string& sql) {
+    std::string out;
+    bool in_space = false;
+    for (unsigned char c : sql) {
+        if (std::isspace(c)) {
+            in_space = true;
+            continue;
+        }
+        if (in_space) out.push_back(' ');
+        in_space = false;
+        out.push_back(static_cast<char>(std::tolower(c)));
+    }
+    if (in_space) out.push_back(' ');
+    return out;
+}
+
+// Switches foreign-key enforcement off for the connection and on again when it goes out of
+// scope. Must be created while no transaction is open: the pragma has no effect inside one.
+class ForeignKeysOff {
+  public:
+    explicit ForeignKeysOff(SQLite::Database& db) : db_(db) {
+        db_.exec("PRAGMA foreign_keys = OFF");
+    }
+    ~ForeignKeysOff() {
+        try {
+            db_.exec("PRAGMA foreign_keys = ON");
+        } catch (...) {
+            // A connection that cannot take the pragma is closed by the failing start-up anyway.
+        }
+    }
+    ForeignKeysOff(const ForeignKeysOff&) = delete;
+    ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+  private:
+    SQLite::Database& db_;
+};
+
+}  // namespace
+
+SchemaUpgrade::SchemaUpgrade(SQLite::Database& db, std::filesystem::path database_path)
+    : db_(db), database_path_(std::move(database_path)) {}
+
+void SchemaUpgrade::run() {
+    begin_work();
+    create_base_tables();
+    _migrate_journal_schema();
+    _migrate_partner_project_schema();
+    _migrate_invoice_document_schema();
+    _migrate_user_profile_schema();
+    _migrate_generated_documents_schema();
+    _migrate_structured_user_address_schema();
+    _migrate_offer_items_schema();
+    _migrate_offer_item_details_schema();
+    _migrate_company_branding_schema();
+    _migrate_loan_document_schema();
+    _migrate_employee_schema();
+    _migrate_acquisition_schema();
+    _migrate_employee_details_schema();
+    _migrate_depreciation_schema();
+    _migrate_gwg_schema();
+    _migrate_gwg_pool_schema();
+    _migrate_annual_closing_schema();
+    _migrate_employee_time_schema();
+    _migrate_employee_hourly_wage_schema();
+    _migrate_user_role_schema();
+    seed_chart_of_accounts();
+    commit_work();
+}
+
+// ---------------------------------------------------------------- transaction and backups
+
+void SchemaUpgrade::begin_work() { work_.emplace(db_, SQLite::TransactionBehavior::IMMEDIATE); }
+
+void SchemaUpgrade::commit_work() {
+    if (!work_) return;
+    work_->commit();
+    work_.reset();
+}
+
+void SchemaUpgrade::backup(std::string_view suffix) {
+    commit_work();
+    backup_once(db_, database_path_, suffix);
+    begin_work();
+}
+
+// ---------------------------------------------------------------- base tables
+
+void SchemaUpgrade::create_base_tables() {
+    static constexpr std::array<std::string_view, 12> BASE_STATEMENTS = {
+        CREATE_ACCOUNTS,
+        CREATE_PARTNERS,
+        CREATE_PROJECTS,
+        CREATE_INVOICES,
+        CREATE_JOURNAL_ENTRIES,
+        CREATE_JOURNAL_LINES,
+        INDEX_JOURNAL_LINES_ACCOUNT,
+        INDEX_JOURNAL_ENTRIES_DATE,
+        CREATE_USERS,
+        CREATE_AUTH_SESSIONS,
+        CREATE_OFFERS,
+        CREATE_OFFER_ITEMS};
+    execute_all(db_, BASE_STATEMENTS);
+}
+
+// ---------------------------------------------------------------- step 1: journal rebuild
+
+bool SchemaUpgrade::journal_has_legacy_unique_constraint() {
+    SQLite::Statement query(db_,
+                            "SELECT sql FROM sqlite_master WHERE type = 'table' "
+                            "AND name = 'journal_entries'");
+    if (!query.executeStep() || query.getColumn(0).isNull()) return false;
+    return normalized_sql(query.getColumn(0).getString()).find(LEGACY_JOURNAL_CONSTRAINT) !=
+           std::string::npos;
+}
+
+void SchemaUpgrade::_migrate_journal_schema() {
+    const auto columns = table_columns(db_, "journal_entries");
+    const bool has_entry_kind = contains(columns, "entry_kind");
+    if (has_entry_kind && !journal_has_legacy_unique_constraint()) {
+        db_.exec(std::string(INDEX_ONE_INVOICE_ENTRY_PER_INVOICE));
+        if (read_user_version(db_) < JOURNAL_VERSION) write_user_version(db_, JOURNAL_VERSION);
+        return;
+    }
+    commit_work();
+    backup_once(db_, database_path_,
+                has_entry_kind ? PARTIAL_PAYMENT_BACKUP_SUFFIX : PAYMENT_BACKUP_SUFFIX);
+    rebuild_journal(columns);
+    begin_work();
+}
+
+void SchemaUpgrade::rebuild_journal(const std::vector<std::string>& legacy_entry_columns) {
+    // Declared before the transaction so that enforcement is back on only after the rollback.
+    ForeignKeysOff foreign_keys_off(db_);
+    SQLite::Transaction rebuild(db_, SQLite::TransactionBehavior::IMMEDIATE);
+    db_.exec("ALTER TABLE journal_lines RENAME TO journal_lines_legacy");
+    db_.exec("ALTER TABLE journal_entries RENAME TO journal_entries_legacy");
+    db_.exec(std::string(CREATE_REBUILT_JOURNAL_ENTRIES));
+    db_.exec(std::string(contains(legacy_entry_columns, "entry_kind")
+                             ? COPY_JOURNAL_ENTRIES_WITH_KIND
+                             : COPY_JOURNAL_ENTRIES_AS_INVOICE_ENTRIES));
+    // A journal that already records its creators keeps them.
+    if (contains(legacy_entry_columns, "created_by_user_id")) {
+        add_missing_columns(db_, "journal_entries", JOURNAL_CREATOR_COLUMNS);
+        db_.exec(std::string(COPY_JOURNAL_CREATORS));
+    }
+    db_.exec(std::string(CREATE_JOURNAL_LINES));
+    db_.exec(std::string(COPY_JOURNAL_LINES));
+    db_.exec("DROP TABLE journal_lines_legacy");
+    db_.exec("DROP TABLE journal_entries_legacy");
+    static constexpr std::array<std::string_view, 3> JOURNAL_INDEXES = {
+        INDEX_JOURNAL_LINES_ACCOUNT, INDEX_JOURNAL_ENTRIES_DATE,
+        INDEX_ONE_INVOICE_ENTRY_PER_INVOICE};
+    execute_all(db_, JOURNAL_INDEXES);
+    write_user_version(db_, JOURNAL_VERSION);
+    rebuild.commit();
+}
+
+// ---------------------------------------------------------------- steps 2 to 9
+
+void SchemaUpgrade::_migrate_partner_project_schema() {
+    if (lacks_any_column(db_, "invoices", INVOICE_PARTNER_COLUMNS)) {
+        backup(PARTNER_PROJECT_STEP.backup_suffix);
+        add_missing_columns(db_, "invoices", INVOICE_PARTNER_COLUMNS);
+    }
+    adopt_invoice_partners(db_);
+    execute_all(db_, PARTNER_PROJECT_INDEXES);
+    write_user_version(db_, PARTNER_PROJECT_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_invoice_document_schema() {
+    if (!table_exists(db_, "invoice_documents")) {
+        if (any_rows_in(db_, INVOICE_DATA)) backup(INVOICE_DOCUMENT_STEP.backup_suffix);
+        db_.exec(std::string(CREATE_INVOICE_DOCUMENTS));
+    }
+    execute_all(db_, INVOICE_DOCUMENT_INDEXES);
+    write_user_version(db_, INVOICE_DOCUMENT_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_user_profile_schema() {
+    if (lacks_any_column(db_, "invoices", INVOICE_CREATOR_COLUMNS) ||
+        lacks_any_column(db_, "journal_entries", JOURNAL_CREATOR_COLUMNS)) {
+        backup(USER_PROFILE_STEP.backup_suffix);
+        add_missing_columns(db_, "invoices", INVOICE_CREATOR_COLUMNS);
+        add_missing_columns(db_, "journal_entries", JOURNAL_CREATOR_COLUMNS);
+    }
+    execute_all(db_, USER_PROFILE_INDEXES);
+    write_user_version(db_, USER_PROFILE_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_generated_documents_schema() {
+    const bool offers_missing = !table_exists(db_, "offers");
+    if (lacks_any_column(db_, "invoices", INVOICE_DOCUMENT_COLUMNS) || offers_missing) {
+        backup(GENERATED_DOCUMENTS_STEP.backup_suffix);
+        add_missing_columns(db_, "invoices", INVOICE_DOCUMENT_COLUMNS);
+        if (offers_missing) db_.exec(std::string(CREATE_OFFERS));
+    }
+    execute_all(db_, OFFER_INDEXES);
+    write_user_version(db_, GENERATED_DOCUMENTS_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_structured_user_address_schema() {
+    if (lacks_any_column(db_, "users", USER_ADDRESS_COLUMNS)) {
+        backup(STRUCTURED_ADDRESS_STEP.backup_suffix);
+        add_missing_columns(db_, "users", USER_ADDRESS_COLUMNS);
+    }
+    split_user_addresses(db_);
+    write_user_version(db_, STRUCTURED_ADDRESS_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_offer_items_schema() {
+    if (any_rows_in(db_, OFFER_DATA)) backup(OFFER_ITEMS_STEP.backup_suffix);
+    db_.exec(std::string(CREATE_OFFER_ITEMS));
+    db_.exec(std::string(ADD_MISSING_OFFER_POSITIONS));
+    execute_all(db_, OFFER_ITEM_INDEXES);
+    write_user_version(db_, OFFER_ITEMS_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_offer_item_details_schema() {
+    if (lacks_any_column(db_, "offer_items", OFFER_ITEM_DETAIL_COLUMNS)) {
+        if (any_rows_in(db_, OFFER_DATA)) backup(OFFER_DETAILS_STEP.backup_suffix);
+        add_missing_columns(db_, "offer_items", OFFER_ITEM_DETAIL_COLUMNS);
+    }
+    write_user_version(db_, OFFER_DETAILS_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_company_branding_schema() {
+    if (lacks_any_column(db_, "users", USER_LOGO_COLUMNS) ||
+        lacks_any_column(db_, "offers", OFFER_TEXT_COLUMNS)) {
+        backup(COMPANY_BRANDING_STEP.backup_suffix);
+        add_missing_columns(db_, "users", USER_LOGO_COLUMNS);
+        add_missing_columns(db_, "offers", OFFER_TEXT_COLUMNS);
+    }
+    write_user_version(db_, COMPANY_BRANDING_STEP.version);
+}
+
+// ---------------------------------------------------------------- steps 10 to 13
+
+void SchemaUpgrade::_migrate_loan_document_schema() {
+    if (!table_exists(db_, "loan_documents")) {
+        if (any_rows_in(db_, LOAN_STEP_DATA)) backup(LOAN_DOCUMENT_STEP.backup_suffix);
+        db_.exec(std::string(CREATE_LOAN_DOCUMENTS));
+    }
+    execute_all(db_, LOAN_DOCUMENT_INDEXES);
+    write_user_version(db_, LOAN_DOCUMENT_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_employee_schema() {
+    if (!table_exists(db_, "employees")) {
+        if (any_rows_in(db_, EMPLOYEE_STEP_DATA)) backup(EMPLOYEE_STEP.backup_suffix);
+        db_.exec(std::string(CREATE_EMPLOYEES));
+    }
+    execute_all(db_, EMPLOYEE_INDEXES);
+    write_user_version(db_, EMPLOYEE_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_acquisition_schema() {
+    if (!table_exists(db_, "acquisitions")) {
+        if (any_rows_in(db_, ACQUISITION_STEP_DATA)) backup(ACQUISITION_STEP.backup_suffix);
+        db_.exec(std::string(CREATE_ACQUISITIONS));
+    }
+    execute_all(db_, ACQUISITION_INDEXES);
+    write_user_version(db_, ACQUISITION_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_employee_details_schema() {
+    if (lacks_any_column(db_, "employees", EMPLOYEE_DETAIL_COLUMNS)) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(EMPLOYEE_DETAILS_STEP.backup_suffix);
+        add_missing_columns(db_, "employees", EMPLOYEE_DETAIL_COLUMNS);
+    }
+    write_user_version(db_, EMPLOYEE_DETAILS_STEP.version);
+}
+
+// ---------------------------------------------------------------- step 14: depreciation
+
+void SchemaUpgrade::_migrate_depreciation_schema() {
+    const bool depreciation_columns_missing =
+        lacks_any_column(db_, "acquisitions", ACQUISITION_DEPRECIATION_COLUMNS);
+    const bool catalogue_exists = table_exists(db_, "afa_assets");
+    bool construction_entries_present = false;
+    if (catalogue_exists) {
+        SQLite::Statement probe(db_, "SELECT 1 FROM afa_assets WHERE substr(asset_key, 1, ?) = ?");
+        probe.bind(1, static_cast<int>(CONSTRUCTION_ASSET_KEY_PREFIX.size()));
+        probe.bind(2, std::string(CONSTRUCTION_ASSET_KEY_PREFIX));
+        construction_entries_present = probe.executeStep();
+    }
+
+    // A catalogue from before the construction table arrives: keep a copy of it.
+    if (!depreciation_columns_missing && catalogue_exists && !construction_entries_present &&
+        any_rows_in(db_, BUSINESS_DATA)) {
+        backup(AFA_CONSTRUCTION_BACKUP_SUFFIX);
+    }
+    if (depreciation_columns_missing) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(DEPRECIATION_STEP.backup_suffix);
+        add_missing_columns(db_, "acquisitions", ACQUISITION_DEPRECIATION_COLUMNS);
+    }
+    db_.exec(std::string(CREATE_AFA_ASSETS));
+    refresh_afa_catalogue();
+    execute_all(db_, AFA_ASSET_INDEXES);
+    write_user_version(db_, DEPRECIATION_STEP.version);
+}
+
+void SchemaUpgrade::refresh_afa_catalogue() {
+    SQLite::Statement upsert(db_, std::string(UPSERT_AFA_ASSET));
+    for (const auto& entry : afa_catalogue_entries()) {
+        upsert.reset();
+        upsert.bind(1, entry.asset_key);
+        upsert.bind(2, entry.name);
+        upsert.bind(3, entry.useful_life_years);
+        upsert.bind(4, entry.reference);
+        upsert.bind(5, joined_aliases(entry));
+        upsert.bind(6, entry.movable ? 1 : 0);
+        upsert.bind(7, entry.source_name);
+        upsert.bind(8, entry.source_url);
+        upsert.exec();
+    }
+}
+
+// ---------------------------------------------------------------- steps 15 to 20
+
+void SchemaUpgrade::_migrate_gwg_schema() {
+    if (lacks_any_column(db_, "acquisitions", ACQUISITION_GWG_COLUMNS)) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(GWG_STEP.backup_suffix);
+        add_missing_columns(db_, "acquisitions", ACQUISITION_GWG_COLUMNS);
+    }
+    write_user_version(db_, GWG_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_gwg_pool_schema() {
+    if ((!table_exists(db_, "gwg_pools") || !table_exists(db_, "gwg_pool_items")) &&
+        any_rows_in(db_, BUSINESS_DATA)) {
+        backup(GWG_POOL_STEP.backup_suffix);
+    }
+    db_.exec(std::string(CREATE_GWG_POOLS));
+    db_.exec(std::string(CREATE_GWG_POOL_ITEMS));
+    execute_all(db_, GWG_POOL_INDEXES);
+    write_user_version(db_, GWG_POOL_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_annual_closing_schema() {
+    if (!table_exists(db_, "annual_closings") && any_rows_in(db_, JOURNAL_DATA)) {
+        backup(ANNUAL_CLOSING_STEP.backup_suffix);
+    }
+    db_.exec(std::string(CREATE_ANNUAL_CLOSINGS));
+    write_user_version(db_, ANNUAL_CLOSING_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_employee_time_schema() {
+    const bool something_missing =
+        lacks_any_column(db_, "employees", EMPLOYEE_PAYROLL_NUMBER_COLUMNS) ||
+        !table_exists(db_, "time_entries");
+    if (something_missing && any_rows_in(db_, EMPLOYEE_TIME_STEP_DATA)) {
+        backup(EMPLOYEE_TIME_STEP.backup_suffix);
+    }
+    add_missing_columns(db_, "employees", EMPLOYEE_PAYROLL_NUMBER_COLUMNS);
+    execute_all(db_, EMPLOYEE_PAYROLL_NUMBER_INDEXES);
+    db_.exec(std::string(CREATE_TIME_ENTRIES));
+    execute_all(db_, TIME_ENTRY_INDEXES);
+    write_user_version(db_, EMPLOYEE_TIME_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_employee_hourly_wage_schema() {
+    if (lacks_any_column(db_, "employees", EMPLOYEE_HOURLY_WAGE_COLUMNS)) {
+        if (any_rows_in(db_, EMPLOYEE_DATA)) backup(EMPLOYEE_HOURLY_WAGE_STEP.backup_suffix);
+        add_missing_columns(db_, "employees", EMPLOYEE_HOURLY_WAGE_COLUMNS);
+    }
+    write_user_version(db_, EMPLOYEE_HOURLY_WAGE_STEP.version);
+}
+
+void SchemaUpgrade::_migrate_user_role_schema() {
+    if (lacks_any_column(db_, "users", USER_ROLE_COLUMNS)) {
+        if (any_rows_in(db_, USER_DATA)) backup(USER_ROLE_STEP.backup_suffix);
+        add_missing_columns(db_, "users", USER_ROLE_COLUMNS);
+    }
+    apply_owner_rule(db_);
+    write_user_version(db_, USER_ROLE_STEP.version);
+}
+
+// ---------------------------------------------------------------- chart of accounts
+
+void SchemaUpgrade::seed_chart_of_accounts() {
+    SQLite::Statement insert(db_, std::string(INSERT_DEMO_ACCOUNT));
+    for (const auto& account : DEMO_ACCOUNTS) {
+        insert.reset();
+        insert.bind(1, std::string(account.code));
+        insert.bind(2, std::string(account.name));
+        insert.bind(3, std::string(account.category));
+        insert.bind(4, account.selectable ? 1 : 0);
+        insert.bind(5, std::string(account.usage));
+        if (account.allowed_tax_rate) {
+            insert.bind(6, *account.allowed_tax_rate);
+        } else {
+            insert.bind(6);
+        }
+        insert.exec();
+    }
+}
+
+}  // namespace kontavia

@@ -1,0 +1,75 @@
+// The start-up of a database file: creates the base tables, runs the 20 upgrade steps of the
+// chain in their fixed order and seeds the standard chart of accounts, all on one connection.
+// Every step looks at the schema and data itself and changes only what is missing, so the whole
+// sequence runs on every start, on new, old and current files alike. Before a risky change a
+// step commits the work so far and takes its one-time backup copy (schema_backup.h). The
+// sequence ends with `user_version` 23 and a commit; any failure rolls back the open work and
+// propagates, and the next start repeats every step.
+//
+//   SQLite::Database db = repository.connect();
+//   SchemaUpgrade(db, repository.database_path()).run();
+//
+// One instance per start-up; not thread-safe.
+#pragma once
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kontavia {
+
+class SchemaUpgrade {
+  public:
+    SchemaUpgrade(SQLite::Database& db, std::filesystem::path database_path);
+
+    // Base tables, the upgrade chain, the chart of accounts; committed at the end.
+    void run();
+
+  private:
+    void create_base_tables();
+
+    void _migrate_journal_schema();
+    void _migrate_partner_project_schema();
+    void _migrate_invoice_document_schema();
+    void _migrate_user_profile_schema();
+    void _migrate_generated_documents_schema();
+    void _migrate_structured_user_address_schema();
+    void _migrate_offer_items_schema();
+    void _migrate_offer_item_details_schema();
+    void _migrate_company_branding_schema();
+    void _migrate_loan_document_schema();
+    void _migrate_employee_schema();
+    void _migrate_acquisition_schema();
+    void _migrate_employee_details_schema();
+    void _migrate_depreciation_schema();
+    void _migrate_gwg_schema();
+    void _migrate_gwg_pool_schema();
+    void _migrate_annual_closing_schema();
+    void _migrate_employee_time_schema();
+    void _migrate_employee_hourly_wage_schema();
+    void _migrate_user_role_schema();
+
+    void seed_chart_of_accounts();
+
+    // Replaces the journal tables of an older file by the current form in one transaction with
+    // foreign-key enforcement switched off (and on again, whatever happens).
+    void rebuild_journal(const std::vector<std::string>& legacy_entry_columns);
+    bool journal_has_legacy_unique_constraint();
+    void refresh_afa_catalogue();
+
+    // The start-up's open work transaction (IMMEDIATE: the start-up decides on what it reads).
+    void begin_work();
+    void commit_work();
+    // Commits the work so far and writes the one-time copy for `suffix` unless it exists.
+    void backup(std::string_view suffix);
+
+    SQLite::Database& db_;
+    std::filesystem::path database_path_;
+    std::optional<SQLite::Transaction> work_;
+};
+
+}  // namespace kontavia
