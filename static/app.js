@@ -15,6 +15,7 @@
 import { h, replace } from "./lib/dom.js";
 import { api, setUnauthorizedHandler } from "./lib/api.js";
 import { session, navigate, onUserChange } from "./lib/shell.js";
+import { closeAllDialogs } from "./lib/dialogs.js";
 import { errorBox } from "./views/common.js";
 import * as auth from "./views/auth.js";
 import * as dashboard from "./views/dashboard.js";
@@ -169,6 +170,7 @@ async function logout() {
 
 async function route() {
   const token = ++generation;
+  closeAllDialogs();
   const { path, query } = parseHash();
   if (path === "/") { navigate(HOME); return; }
   const found = findRoute(path);

@@ -30,6 +30,7 @@ const SCREENS = [
   ["personal/neu", "Neuer Mitarbeiter"],
   ["arbeitszeiten", "Arbeitszeiten"],
   ["darlehen", "Darlehen"],
+  ["jahresabschluss", "Jahresabschluss"],
 ];
 
 async function seed(page) {
@@ -129,5 +130,11 @@ test("dialogs keep the focus inside, close with Escape and pass the check", asyn
   await page.getByRole("button", { name: "Neuer Geschäftspartner" }).click();
   await page.getByRole("dialog", { name: "Neuer Geschäftspartner" }).waitFor();
   await assertAccessible(page, "Partnerdialog");
+
+  const year = new Date().getFullYear();
+  await page.goto("/#/jahresabschluss");
+  await page.getByRole("button", { name: `Geschäftsjahr ${year} abschließen` }).click();
+  await page.getByRole("dialog", { name: `Geschäftsjahr ${year} endgültig abschließen` }).waitFor();
+  await assertAccessible(page, "Abschlussdialog");
   assert.deepEqual(page.scriptErrors, []);
 });
