@@ -15,7 +15,7 @@ const MODES = { catalogue: "catalogue", gwg: "gwg", none: "none" };
 function degressiveHint(entry) {
   return entry.degressive_allowed
     ? h("span", { class: "badge badge-paid" }, `Degressiv möglich: ${formatBasisPoints(entry.degressive_rate_basis_points)}`)
-    : h("span", { class: "muted" }, "nur linear");
+    : h("span", { class: "muted" }, "degressiv nicht zulässig");
 }
 
 // Optional amount input → decimal text for the API, "" when empty.
@@ -86,14 +86,11 @@ export async function newAcquisition(root) {
   function resultTable(hits) {
     return h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
       h("caption", { class: "visually-hidden" }, "Treffer in der AfA-Tabelle"),
-      h("thead", {}, h("tr", {}, ["Anlagegut", "Nutzungsdauer", "Fundstelle", "Linear", "Degressiv", ""].map((label, index) =>
-        h("th", { scope: "col", class: index === 3 ? "num" : null }, label)))),
+      h("thead", {}, h("tr", {}, ["Anlagegut", "Nutzungsdauer und AfA-Sätze", ""].map((label) => h("th", { scope: "col" }, label)))),
       h("tbody", {}, hits.map((entry) => h("tr", {},
-        h("td", {}, h("strong", {}, entry.name)),
-        h("td", {}, `${entry.useful_life_years} Jahre`),
-        h("td", {}, `Nr. ${entry.reference}`, h("span", { class: "muted block" }, entry.source_name)),
-        h("td", { class: "num" }, formatBasisPoints(entry.linear_rate_basis_points)),
-        h("td", {}, degressiveHint(entry)),
+        h("td", {}, h("strong", {}, entry.name), h("span", { class: "muted block" }, `Nr. ${entry.reference} · ${entry.source_name}`)),
+        h("td", {}, h("span", { class: "block" }, `${entry.useful_life_years} Jahre · linear ${formatBasisPoints(entry.linear_rate_basis_points)}`),
+          degressiveHint(entry)),
         h("td", {}, h("button", { type: "button", class: "secondary small", "aria-label": `${entry.name} übernehmen`,
           onclick: () => take(entry) }, "Übernehmen")))))));
   }

@@ -43,7 +43,7 @@ export async function list(root) {
     { label: "Eintritt", value: (e) => formatDate(e.start_date), sort: (e) => e.start_date, className: "nowrap" },
     { label: "Stundenlohn", value: (e) => (e.hourly_wage_cents ? formatMoney(e.hourly_wage_cents) : "–"), sort: (e) => e.hourly_wage_cents, numeric: true },
     { label: "Status", value: (e) => h("span", { class: ["badge", e.active ? "badge-paid" : "badge-open"] }, e.active ? "aktiv" : "inaktiv"), sort: (e) => (e.active ? 0 : 1) },
-    { label: "Aktionen", value: (e) => h("div", { class: "row-actions" },
+    { label: "Aktionen", value: (e) => h("div", { class: "row-actions stacked" },
       linkButton("Bearbeiten", `#/personal/${encodeURIComponent(e.id)}`, { small: true, label: `${employeeName(e)} bearbeiten` }),
       e.contract_available ? h("button", { type: "button", class: "secondary small", "aria-label": `Vertrag von ${employeeName(e)} ansehen`,
         onclick: () => showPdf({ title: `Arbeitsvertrag ${employeeName(e)}`, path: contractPath(e) }) }, "Vertrag") : null) },
@@ -51,7 +51,7 @@ export async function list(root) {
   let text = "";
   const show = () => table.update(employees.filter((e) => matchesText(text, e.employee_number, e.first_name, e.last_name, e.position, e.email)));
   show();
-  body.replaceChildren(h("div", { class: "toolbar" }, filterBox("Suchen (Name, Nummer, Position)", (value) => { text = value; show(); })), table.node);
+  body.replaceChildren(h("div", { class: "toolbar" }, filterBox("Suchen", (value) => { text = value; show(); })), table.node);
 }
 
 // New employee (no id) or an existing one (params.id).

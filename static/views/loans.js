@@ -37,20 +37,20 @@ export async function list(root) {
 
   const table = dataTable([
     { label: "Vertragsdatum", value: (l) => (l.contract_date ? formatDate(l.contract_date) : "–"), className: "nowrap" },
-    { label: "Bezeichnung", value: (l) => h("span", {}, h("strong", {}, l.title),
-      l.contract_number ? h("span", { class: "muted block" }, `Vertrag Nr. ${l.contract_number}`) : null) },
-    { label: "Darlehensgeber", value: (l) => l.lender },
-    { label: "Darlehensbetrag", value: (l) => (l.original_amount_cents === null ? "–" : formatMoney(l.original_amount_cents)), numeric: true },
+    { label: "Vertrag", value: (l) => h("span", {}, h("strong", {}, l.title),
+      l.lender || l.contract_number ? h("span", { class: "muted block" },
+        [l.lender, l.contract_number ? `Vertrag Nr. ${l.contract_number}` : ""].filter(Boolean).join(" · ")) : null) },
+    { label: "Betrag", value: (l) => (l.original_amount_cents === null ? "–" : formatMoney(l.original_amount_cents)), numeric: true },
     { label: "Datei", value: (l) => h("span", {}, l.filename,
       h("span", { class: "muted block" }, `${formatBytes(l.size_bytes)} · hochgeladen ${formatTimestamp(l.created_at)}${l.created_by_name ? ` von ${l.created_by_name}` : ""}`)) },
-    { label: "Aktionen", value: (l) => h("div", { class: "row-actions" },
+    { label: "Aktionen", value: (l) => h("div", { class: "row-actions stacked" },
       h("button", { type: "button", class: "secondary small", "aria-label": `${l.title} ansehen`,
         onclick: () => showPdf({ title: l.title, path: filePath(l), fallbackName: l.filename }) }, "Ansehen"),
       h("button", { type: "button", class: "danger small", "aria-label": `${l.title} löschen`, onclick: () => remove(l) }, "Löschen")) },
   ], {
     caption: "Darlehensverträge",
     empty: "Noch keine Darlehensverträge hinterlegt.",
-    footer: (rows) => [{ content: `Summe (${rows.length} ${rows.length === 1 ? "Vertrag" : "Verträge"})`, colspan: 3 },
+    footer: (rows) => [{ content: `Summe (${rows.length} ${rows.length === 1 ? "Vertrag" : "Verträge"})`, colspan: 2 },
       { content: formatMoney(rows.reduce((sum, l) => sum + (l.original_amount_cents ?? 0), 0)), numeric: true }, { content: "", colspan: 2 }],
   });
 

@@ -97,17 +97,17 @@ export async function page(root) {
   const table = dataTable([
     { label: "Datum", value: (t) => formatDate(t.work_date), sort: (t) => `${t.work_date} ${t.start_time}`, className: "nowrap" },
     { label: "Mitarbeiter", value: (t) => `${t.first_name} ${t.last_name}`, sort: (t) => `${t.last_name} ${t.first_name}` },
-    { label: "Kunde", value: (t) => t.partner_name, sort: (t) => t.partner_name },
-    { label: "Projekt", value: (t) => `${t.project_number} – ${t.project_name}`, sort: (t) => t.project_number },
-    { label: "Zeit", value: (t) => `${t.start_time}–${t.end_time}`, className: "nowrap" },
-    { label: "Pause", value: (t) => `${t.break_minutes} Min.`, numeric: true },
+    { label: "Kunde / Projekt", value: (t) => h("span", {}, t.partner_name,
+      h("span", { class: "muted block" }, `${t.project_number} – ${t.project_name}`)), sort: (t) => `${t.partner_name} ${t.project_number}` },
+    { label: "Zeit", value: (t) => h("span", { class: "nowrap" }, `${t.start_time}–${t.end_time}`,
+      h("span", { class: "muted block" }, `${t.break_minutes} Min. Pause`)) },
     { label: "Arbeitszeit", value: (t) => formatMinutes(t.duration_minutes), sort: (t) => t.duration_minutes, numeric: true },
     { label: "Tätigkeit", value: (t) => h("span", {}, t.description,
       t.created_by_name ? h("span", { class: "muted block" }, `erfasst von ${t.created_by_name}`) : null) },
   ], {
     caption: "Arbeitszeiten",
     empty: "Noch keine Arbeitszeiten erfasst.",
-    footer: (rows) => [{ content: `Summe (${rows.length} ${rows.length === 1 ? "Eintrag" : "Einträge"})`, colspan: 6 },
+    footer: (rows) => [{ content: `Summe (${rows.length} ${rows.length === 1 ? "Eintrag" : "Einträge"})`, colspan: 4 },
       { content: formatMinutes(rows.reduce((sum, t) => sum + t.duration_minutes, 0)), numeric: true }, { content: "" }],
   });
   function show() {

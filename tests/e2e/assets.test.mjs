@@ -22,8 +22,8 @@ test("a catalogue hit becomes an acquisition with its plan, saved and listed", a
   await page.getByLabel("Anschaffungsdatum").fill("2025-06-30");
   await page.getByLabel("Suchbegriff").fill("Laptop");
   const hit = page.getByRole("row").filter({ hasText: "Laptops" });
-  await hit.getByText("nur linear").waitFor();
-  assert.match(await hit.innerText(), /Laptops.*3 Jahre.*Nr\. 6\.14\.3\.2.*BMF AfA-Tabelle AV.*33,33 %/s);
+  await hit.getByText("degressiv nicht zulässig").waitFor();
+  assert.match(await hit.innerText(), /Laptops.*Nr\. 6\.14\.3\.2 · BMF AfA-Tabelle AV.*3 Jahre.*linear 33,33 %/s);
   await page.getByLabel("Anschaffungsdatum").fill("2025-08-01");
   await hit.getByText("Degressiv möglich: 30,00 %").waitFor();
 
