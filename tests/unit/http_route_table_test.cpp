@@ -63,7 +63,9 @@ TEST(RouteTable, RefusesEntriesThatBreakItsRules) {
         // Overlapping what the table below holds already.
         route("GET", "/api/invoices"),
         route("GET", "/api/invoices/next/pdf"),
-        route("GET", "/api/invoices/<id>"),
+        // An id route of another segment count competes when it would answer the paths of
+        // neither count differently (access or body limit); see the test below.
+        {"GET", "/api/invoices/<id>", PUBLIC, NONE, {}, {}, answer},
         route("GET", "/api/invoices/<id>/pdf"),
     };
     for (const Route& entry : refused) {
@@ -83,6 +85,32 @@ TEST(RouteTable, RefusesEntriesThatBreakItsRules) {
     EXPECT_EQ(table.match("GET", "/api/invoices/3/pdf")->pattern, "/api/invoices/<id>/pdf");
     EXPECT_EQ(table.match("DELETE", "/api/invoices/3")->pattern, "/api/invoices/<id>");
     EXPECT_EQ(table.match("PUT", "/api/invoices"), nullptr);
+}
+
+TEST(RouteTable, IdRoutesOfOneCollectionAreToldApartByTheirSegmentCount) {
+    RouteTable table;
+    table.add(route("GET", "/api/invoice-documents/<id>"));
+    table.add(route("GET", "/api/invoice-documents/<id>/e-invoice"));
+    table.add(route("GET", "/api/invoice-documents/<id>/e-invoice.xml"));
+    EXPECT_EQ(table.match("GET", "/api/invoice-documents/7")->pattern,
+              "/api/invoice-documents/<id>");
+    EXPECT_EQ(table.match("GET", "/api/invoice-documents/7/e-invoice")->pattern,
+              "/api/invoice-documents/<id>/e-invoice");
+    EXPECT_EQ(table.match("GET", "/api/invoice-documents/7/e-invoice.xml")->pattern,
+              "/api/invoice-documents/<id>/e-invoice.xml");
+    // Other counts still reach a route of the collection, which answers them as unknown.
+    const Route* deeper = table.match("GET", "/api/invoice-documents/7/x/e-invoice");
+    ASSERT_NE(deeper, nullptr);
+    EXPECT_FALSE(deeper->id_in("/api/invoice-documents/7/x/e-invoice").has_value());
+
+    // A route that would treat such paths differently competes and is refused.
+    RouteTable mixed;
+    mixed.add(route("GET", "/api/invoice-documents/<id>"));
+    EXPECT_THROW(
+        mixed.add({"GET", "/api/invoice-documents/<id>/e-invoice", PUBLIC, NONE, {}, {}, answer}),
+        std::logic_error);
+    mixed.add(route("POST", "/api/invoice-documents/<id>/a", STANDARD));
+    EXPECT_THROW(mixed.add(route("POST", "/api/invoice-documents/<id>", LARGE)), std::logic_error);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "kontavia/core/decimal.h"
 #include "kontavia/core/json.h"
@@ -164,6 +165,16 @@ TEST(MoneyDecimal, ScalesAndClassifiesExactly) {
     EXPECT_EQ(Decimal::from_scaled(std::numeric_limits<std::int64_t>::min(), 0).sign(), -1);
     for (const char* text : {"", ".", "+", "1..2", "1.2.3", "e5", "1e+", "0x10", "--1", "1,5"}) {
         EXPECT_FALSE(Decimal::parse(text).has_value()) << text;
+    }
+}
+
+TEST(MoneyDecimal, WritesPlainTextWithoutSuperfluousZeros) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"7.00", "7"},          {"0.5000", "0.5"}, {"-0.05", "-0.05"},  {"1.2e3", "1200"},
+        {"00012.340", "12.34"}, {"-0", "0"},       {".0001", "0.0001"}, {"-Inf", "-Infinity"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(Decimal::parse(text)->to_plain_text(), expected) << text;
     }
 }
 

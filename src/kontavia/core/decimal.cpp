@@ -166,4 +166,28 @@ std::optional<std::int64_t> Decimal::to_scaled_integer(int places) const {
     return whole.negative_ ? -value : value;
 }
 
+std::string Decimal::to_plain_text() const {
+    if (kind_ == Kind::NOT_A_NUMBER) return "NaN";
+    if (kind_ == Kind::INFINITE) return negative_ ? "-Infinity" : "Infinity";
+    if (digits_.empty()) return "0";
+    std::string text = negative_ ? "-" : "";
+    const auto length = static_cast<std::int64_t>(digits_.size());
+    if (exponent_ >= 0) {
+        text += digits_;
+        text.append(static_cast<std::size_t>(exponent_), '0');
+        return text;
+    }
+    const std::int64_t whole_digits = length + exponent_;
+    if (whole_digits > 0) {
+        text += digits_.substr(0, static_cast<std::size_t>(whole_digits));
+        text += '.';
+        text += digits_.substr(static_cast<std::size_t>(whole_digits));
+        return text;
+    }
+    text += "0.";
+    text.append(static_cast<std::size_t>(-whole_digits), '0');
+    text += digits_;
+    return text;
+}
+
 }  // namespace kontavia

@@ -63,6 +63,11 @@ class Decimal {
     // non-finite values and for results outside the signed 64-bit range.
     [[nodiscard]] std::optional<std::int64_t> to_scaled_integer(int places) const;
 
+    // The finite value as plain decimal text without exponent, leading or trailing zeros: "12.5",
+    // "-0.05", "1200", "0". The text is as long as the value needs, so callers bound the
+    // exponent of what they read. Non-finite values give "NaN", "Infinity" or "-Infinity".
+    [[nodiscard]] std::string to_plain_text() const;
+
   private:
     Decimal() = default;
     // Removes leading and trailing zeros of the digits, keeping the value.

@@ -212,8 +212,8 @@ std::optional<std::int64_t> last_amount(const icu::RegexPattern& pattern,
 
 bool is_suggested_rate(std::int64_t rate) { return rate == REDUCED_RATE || rate == STANDARD_RATE; }
 
-// The partner with the longest trimmed name (at least MIN_PARTNER_NAME_LENGTH characters) that
-// occurs in the text under full case folding; the first such partner among equally long names.
+}  // namespace
+
 std::optional<PartnerName> matching_partner(std::string_view compact,
                                             const std::vector<PartnerName>& partners) {
     const std::string folded_text = casefold_full(compact);
@@ -230,8 +230,6 @@ std::optional<PartnerName> matching_partner(std::string_view compact,
     if (!best) return std::nullopt;
     return *best;
 }
-
-}  // namespace
 
 InvoiceSuggestions analyze_invoice_text(std::string_view text,
                                         const std::vector<PartnerName>& partners) {

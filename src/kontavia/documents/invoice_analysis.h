@@ -37,6 +37,11 @@ struct InvoiceSuggestions {
 // A partner name shorter than this (after trimming) is never matched: too many false hits.
 inline constexpr std::size_t MIN_PARTNER_NAME_LENGTH = 3;
 
+// The partner with the longest trimmed name (at least MIN_PARTNER_NAME_LENGTH characters) that
+// occurs in `text` under full case folding; the first such partner among equally long names.
+std::optional<PartnerName> matching_partner(std::string_view text,
+                                            const std::vector<PartnerName>& partners);
+
 InvoiceSuggestions analyze_invoice_text(std::string_view text,
                                         const std::vector<PartnerName>& partners);
 

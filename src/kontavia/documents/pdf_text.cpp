@@ -1,30 +1,19 @@
 #include "kontavia/documents/pdf_text.h"
 
 #include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
 #include <algorithm>
 #include <climits>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "kontavia/core/unicode.h"
+#include "kontavia/documents/poppler_access.h"
 
 namespace kontavia {
 namespace {
-
-// Poppler reports every syntax problem of a damaged file on standard error; uploads of damaged
-// files are expected here and are answered with a status, so the messages are dropped.
-void ignore_poppler_message(const std::string& /*message*/, void* /*closure*/) {}
-
-void silence_poppler() {
-    static std::once_flag once;
-    std::call_once(once,
-                   [] { poppler::set_debug_error_function(ignore_poppler_message, nullptr); });
-}
 
 // The text of one page without its surrounding white space: poppler ends every page with a line
 // break and a form feed, which would otherwise stand between the pages' texts. Nullopt when the
@@ -79,11 +68,8 @@ std::string_view extraction_status_text(ExtractionStatus status) {
 }
 
 PdfText extract_pdf_text(std::string_view pdf_bytes) {
-    silence_poppler();
-    // Poppler's colour management (lcms2) shares state between documents without locking it, so
-    // documents are read one at a time. Reading takes milliseconds per page; uploads are rare.
-    static std::mutex poppler_lock;
-    const std::lock_guard<std::mutex> hold(poppler_lock);
+    // Documents are read one at a time. Reading takes milliseconds per page; uploads are rare.
+    const PopplerAccess access;
     try {
         return read_document(pdf_bytes);
     } catch (const std::exception&) {

@@ -36,15 +36,24 @@ bool either_ends_with_the_other(std::string_view a, std::string_view b) {
     return a.ends_with(b) || b.ends_with(a);
 }
 
-// True when some path matches both routes (of one method).
+// True when some path has the text around the ids of both patterns.
+bool texts_overlap(const PatternParts& first, const PatternParts& second) {
+    // The longer prefix followed by the longer suffix is such a path.
+    return either_starts_with_the_other(first.prefix, second.prefix) &&
+           either_ends_with_the_other(first.suffix, second.suffix);
+}
+
+// True when the two routes (of one method) would compete for a path: a path matches both and
+// either has the segment count of both, or has the count of neither and the two would treat it
+// differently before answering that it is unknown (another access or body limit).
 bool overlap(const Route& a, const Route& b) {
     const PatternParts first = split_pattern(a.pattern);
     const PatternParts second = split_pattern(b.pattern);
     if (!first.has_id) return b.matches(a.pattern);
     if (!second.has_id) return a.matches(b.pattern);
-    // The longer prefix followed by the longer suffix is such a path.
-    return either_starts_with_the_other(first.prefix, second.prefix) &&
-           either_ends_with_the_other(first.suffix, second.suffix);
+    if (!texts_overlap(first, second)) return false;
+    if (path_segments(a.pattern).size() == path_segments(b.pattern).size()) return true;
+    return a.access != b.access || a.body_limit != b.body_limit;
 }
 
 bool known_feature(std::string_view feature) {
@@ -124,10 +133,13 @@ void RouteTable::add(Route route) {
 }
 
 const Route* RouteTable::match(std::string_view method, std::string_view path) const {
+    const Route* wrong_segment_count = nullptr;
     for (const Route& route : routes_) {
-        if (route.method == method && route.matches(path)) return &route;
+        if (route.method != method || !route.matches(path)) continue;
+        if (!route.has_id() || route.id_in(path)) return &route;
+        if (wrong_segment_count == nullptr) wrong_segment_count = &route;
     }
-    return nullptr;
+    return wrong_segment_count;
 }
 
 std::vector<std::string_view> RouteTable::features() const {

@@ -13,9 +13,13 @@
 //   }
 //
 // Path patterns begin with "/api/" and hold at most one "<id>", always as the third segment
-// ("/api/<collection>/<id>" or "/api/<collection>/<id>/<action>"). No path matches two routes of
-// one method: add() refuses an entry that overlaps one already there, so the order in which the
-// areas register never decides anything. Filled once at start-up and read-only afterwards, so
+// ("/api/<collection>/<id>" or "/api/<collection>/<id>/<action>"). A path reaches the route whose
+// text around the id and whose segment count it has; "/api/invoice-documents/<id>" and
+// "/api/invoice-documents/<id>/e-invoice" therefore live side by side. A path with the text of
+// an id route but another segment count reaches that route only to be answered as unknown after
+// its session test. No path can reach two routes of one method: add() refuses an entry that would
+// compete with one already there, so the order in which the areas register never decides
+// anything. Filled once at start-up and read-only afterwards, so
 // safe for concurrent reads.
 #pragma once
 
@@ -109,7 +113,8 @@ class RouteTable {
     // does not fit the method, no handler, or a path that a route already there matches too.
     void add(Route route);
 
-    // The route of `method` that matches `path`, nullptr when none does.
+    // The route of `method` that matches `path` with its segment count; else an id route whose
+    // text around the id `path` has (its segment count differs); nullptr when none matches.
     const Route* match(std::string_view method, std::string_view path) const;
 
     // The features of ADVERTISED_FEATURES that at least one route provides, in that order.

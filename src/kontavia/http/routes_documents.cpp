@@ -1,7 +1,9 @@
 // Routes of uploaded invoice documents and of the loan register.
 #include "kontavia/core/request_values.h"
+#include "kontavia/einvoice/e_invoice_upload.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
+#include "kontavia/storage/e_invoices_store.h"
 #include "kontavia/storage/invoice_documents_store.h"
 #include "kontavia/storage/loan_documents_store.h"
 
@@ -11,13 +13,15 @@ namespace {
 namespace json = boost::json;
 
 constexpr int CREATED = 201;
+constexpr std::string_view XML_CONTENT_TYPE = "application/xml";
 
 ApiResponse deleted() { return send_json(json::object{{"deleted", true}}); }
 
 ApiResponse upload_invoice_document(const RouteContext& context) {
-    return send_json(
-        InvoiceDocumentsStore(context.repository).create_invoice_document(context.request.body),
-        CREATED);
+    const UploadedPdf upload =
+        read_pdf_upload(context.request.body, INVOICE_DOCUMENT_UPLOAD_MESSAGES);
+    return send_json(InvoiceDocumentsStore(context.repository).create_invoice_document(upload),
+                     CREATED);
 }
 
 ApiResponse download_invoice_document(const RouteContext& context) {
@@ -29,6 +33,20 @@ ApiResponse download_invoice_document(const RouteContext& context) {
 ApiResponse remove_invoice_document(const RouteContext& context) {
     InvoiceDocumentsStore(context.repository).delete_invoice_document(context.request.path_id);
     return deleted();
+}
+
+ApiResponse read_e_invoice_record(const RouteContext& context) {
+    return send_json(EInvoicesStore(context.repository).get_e_invoice(context.request.path_id));
+}
+
+ApiResponse download_e_invoice_xml(const RouteContext& context) {
+    StoredXml xml = EInvoicesStore(context.repository).get_e_invoice_xml(context.request.path_id);
+    return send_download(std::move(xml.content), XML_CONTENT_TYPE, xml.filename);
+}
+
+ApiResponse upload_e_invoice(const RouteContext& context) {
+    const einvoice::EInvoiceUpload upload = einvoice::read_e_invoice_upload(context.request.body);
+    return send_json(EInvoicesStore(context.repository).create_e_invoice(upload), CREATED);
 }
 
 ApiResponse list_loans(const RouteContext& context) {
@@ -64,6 +82,12 @@ void register_documents_routes(RouteTable& table) {
                download_invoice_document});
     table.add({"DELETE", "/api/invoice-documents/<id>",   USER, NONE, {}, {},
                remove_invoice_document});
+    table.add({"GET",    "/api/invoice-documents/<id>/e-invoice",     USER, NONE, {}, {},
+               read_e_invoice_record});
+    table.add({"GET",    "/api/invoice-documents/<id>/e-invoice.xml", USER, NONE, {}, {},
+               download_e_invoice_xml});
+    table.add({"POST",   "/api/e-invoices",               USER, LARGE, {}, {},
+               upload_e_invoice});
     table.add({"GET",    "/api/loan-documents",           USER, NONE, {}, {"loan_documents"},
                list_loans});
     table.add({"POST",   "/api/loan-documents",           USER, LARGE, {}, {"loan_documents"},

@@ -26,6 +26,7 @@ class PageFlow {
             }
         }
         pdf_.set_info(template_.title, template_.author);
+        for (const EmbeddedFile& file : template_.attachments) pdf_.attach_file(file);
         return pdf_.save();
     }
 

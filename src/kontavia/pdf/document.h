@@ -19,6 +19,7 @@
 
 #include "kontavia/pdf/canvas.h"
 #include "kontavia/pdf/flowables.h"
+#include "kontavia/pdf/hpdf_document.h"
 
 namespace kontavia::pdf {
 
@@ -50,6 +51,8 @@ struct DocumentTemplate {
     std::function<void(PageCanvas& canvas, int page_number)> decorate_page;
     // Called for every page after the layout of the whole document, in page order.
     std::function<void(PageCanvas& canvas, int page_number, int page_count)> finish_page;
+    // Files embedded unchanged in the document (the XML of an e-invoice, for example).
+    std::vector<EmbeddedFile> attachments;
 };
 
 std::string render_pdf(const DocumentTemplate& document, const std::vector<Flowable>& story);

@@ -1,5 +1,7 @@
 #include "kontavia/pdf/hpdf_document.h"
 
+#include <hpdf_namedict.h>
+
 #include <cstdio>
 
 #include "kontavia/core/unicode.h"
@@ -157,6 +159,69 @@ std::string HpdfDocument::save() {
     if (status != HPDF_OK && status != HPDF_STREAM_EOF) throw_if_failed("Dokument lesen");
     bytes.resize(size);
     return bytes;
+}
+
+// libharu 2.3 can attach files only by reading them from disk (HPDF_AttachFile), and then names
+// them by their full path. The embedded-file objects are therefore built here from libharu's
+// object layer, which writes them like every other object of the document.
+void HpdfDocument::attach_file(const EmbeddedFile& file) {
+    HPDF_Doc pdf = handle();
+    HPDF_MMgr memory = pdf->mmgr;
+    HPDF_Xref xref = pdf->xref;
+    HPDF_STATUS status = HPDF_OK;
+
+    HPDF_NameDict names = HPDF_Catalog_GetNames(pdf->catalog);
+    if (names == nullptr) {
+        names = HPDF_NameDict_New(memory, xref);
+        if (names == nullptr) throw PdfError("PDF-Anhang konnte nicht eingebettet werden.");
+        status |= HPDF_Catalog_SetNames(pdf->catalog, names);
+    }
+    HPDF_NameTree tree = HPDF_NameDict_GetNameTree(names, HPDF_NAME_EMBEDDED_FILES);
+    if (tree == nullptr) {
+        tree = HPDF_NameTree_New(memory, xref);
+        if (tree == nullptr) throw PdfError("PDF-Anhang konnte nicht eingebettet werden.");
+        status |= HPDF_NameDict_SetNameTree(names, HPDF_NAME_EMBEDDED_FILES, tree);
+    }
+
+    HPDF_Dict stream = HPDF_DictStream_New(memory, xref);
+    HPDF_Dict parameters = HPDF_Dict_New(memory);
+    HPDF_Dict specification = HPDF_Dict_New(memory);
+    HPDF_Dict stream_reference = HPDF_Dict_New(memory);
+    if (stream == nullptr || parameters == nullptr || specification == nullptr ||
+        stream_reference == nullptr) {
+        throw PdfError("PDF-Anhang konnte nicht eingebettet werden.");
+    }
+    status |= HPDF_Xref_Add(xref, specification);
+    status |= HPDF_Dict_AddName(stream, "Type", "EmbeddedFile");
+    status |= HPDF_Dict_AddName(stream, "Subtype", file.mime_type.c_str());
+    status |= HPDF_Dict_AddNumber(parameters, "Size", static_cast<HPDF_INT32>(file.content.size()));
+    status |= HPDF_Dict_Add(stream, "Params", parameters);
+    status |=
+        HPDF_Stream_Write(stream->stream, reinterpret_cast<const HPDF_BYTE*>(file.content.data()),
+                          static_cast<HPDF_UINT>(file.content.size()));
+
+    status |= HPDF_Dict_AddName(specification, "Type", "Filespec");
+    status |=
+        HPDF_Dict_Add(specification, "F", HPDF_String_New(memory, file.name.c_str(), nullptr));
+    status |=
+        HPDF_Dict_Add(specification, "UF", HPDF_String_New(memory, file.name.c_str(), nullptr));
+    status |= HPDF_Dict_Add(specification, "Desc",
+                            HPDF_String_New(memory, file.description.c_str(), nullptr));
+    status |= HPDF_Dict_AddName(specification, "AFRelationship", file.relationship.c_str());
+    status |= HPDF_Dict_Add(stream_reference, "F", stream);
+    status |= HPDF_Dict_Add(specification, "EF", stream_reference);
+    status |=
+        HPDF_NameTree_Add(tree, HPDF_String_New(memory, file.name.c_str(), nullptr), specification);
+
+    auto* associated =
+        static_cast<HPDF_Array>(HPDF_Dict_GetItem(pdf->catalog, "AF", HPDF_OCLASS_ARRAY));
+    if (associated == nullptr) {
+        associated = HPDF_Array_New(memory);
+        if (associated == nullptr) throw PdfError("PDF-Anhang konnte nicht eingebettet werden.");
+        status |= HPDF_Dict_Add(pdf->catalog, "AF", associated);
+    }
+    status |= HPDF_Array_Add(associated, specification);
+    if (status != HPDF_OK) throw PdfError("PDF-Anhang konnte nicht eingebettet werden.");
 }
 
 }  // namespace kontavia::pdf

@@ -25,6 +25,15 @@
 
 namespace kontavia::pdf {
 
+// A file carried inside a PDF. Name, media type and description are ASCII.
+struct EmbeddedFile {
+    std::string name;          // such as "factur-x.xml"
+    std::string mime_type;     // such as "text/xml"
+    std::string description;   // shown by PDF readers in their list of attachments
+    std::string relationship;  // the /AFRelationship: "Data", "Alternative", "Source", ...
+    std::string content;
+};
+
 // A failure of the PDF writer (an internal error, never caused by document content).
 class PdfError : public std::runtime_error {
   public:
@@ -48,6 +57,10 @@ class HpdfDocument {
     HPDF_Image image(const RasterImage& image);
 
     void set_info(std::string_view title, std::string_view author);
+    // Embeds `file` byte for byte (uncompressed) as an associated file of the document: listed
+    // in the catalogue's EmbeddedFiles name tree and its /AF array, where PDF readers and
+    // e-invoice software (ZUGFeRD, Factur-X) look for it.
+    void attach_file(const EmbeddedFile& file);
     std::string save();
 
   private:

@@ -1,7 +1,8 @@
 // Invoice documents: upload with text extraction and booking suggestions, download, removal.
 //
-// The text of up to 40 pages is extracted before a connection is opened, so no lock is held
-// while poppler reads; the insert and the partner read then share one short transaction.
+// The text of up to 40 pages is extracted, and an embedded e-invoice read, before a connection is
+// opened, so no lock is held while poppler and libxml2 read; the inserts and the partner read
+// then share one short transaction.
 #include "kontavia/core/clock.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
@@ -11,19 +12,12 @@
 #include "kontavia/documents/pdf_text.h"
 #include "kontavia/documents/pdf_upload.h"
 #include "kontavia/storage/invoice_documents_store.h"
+#include "kontavia/storage/partners_store.h"
 
 namespace kontavia {
 namespace {
 
 namespace json = boost::json;
-
-constexpr PdfUploadMessages INVOICE_DOCUMENT_UPLOAD = {
-    "Bitte eine PDF-Datei mit einem gültigen Dateinamen auswählen.",
-    "Als Rechnungsbeleg sind nur PDF-Dateien zulässig.",
-    "Die PDF-Datei konnte nicht gelesen werden.",
-    "Die PDF-Datei darf höchstens 10 MB groß sein.",
-    "Die ausgewählte Datei ist keine gültige PDF-Datei.",
-};
 
 constexpr std::string_view DOCUMENT_NOT_FOUND = "Der PDF-Beleg wurde nicht gefunden.";
 
@@ -33,9 +27,9 @@ INSERT INTO invoice_documents
      extraction_status, created_at)
 VALUES (?, NULL, ?, ?, ?, ?, ?, ?, ?, ?))sql";
 
-// The natural insertion order decides between equally long partner names.
-constexpr std::string_view SELECT_PARTNER_NAMES =
-    "SELECT id, name, partner_type FROM partners ORDER BY rowid";
+constexpr std::string_view INSERT_E_INVOICE = R"sql(
+INSERT INTO e_invoices (document_id, syntax, filename, content, size_bytes, sha256, created_at)
+VALUES (?, ?, ?, ?, ?, ?, ?))sql";
 
 constexpr std::string_view SELECT_DOCUMENT = R"sql(
 SELECT id, invoice_id, filename, mime_type, content, sha256, extraction_status, created_at
@@ -45,20 +39,32 @@ constexpr std::string_view SELECT_ATTACHMENT =
     "SELECT invoice_id FROM invoice_documents WHERE id = ?";
 constexpr std::string_view DELETE_DOCUMENT = "DELETE FROM invoice_documents WHERE id = ?";
 
-std::vector<PartnerName> read_partner_names(SQLite::Database& db) {
-    SQLite::Statement query(db, std::string(SELECT_PARTNER_NAMES));
-    std::vector<PartnerName> partners;
-    while (query.executeStep()) {
-        partners.push_back({query.getColumn(0).getString(), query.getColumn(1).getString(),
-                            query.getColumn(2).getString()});
-    }
-    return partners;
+void insert_e_invoice(SQLite::Database& db, const std::string& document_id,
+                      const einvoice::EmbeddedEInvoice& e_invoice, const std::string& created_at) {
+    SQLite::Statement insert(db, std::string(INSERT_E_INVOICE));
+    insert.bind(1, document_id);
+    insert.bind(2, std::string(einvoice::syntax_name(e_invoice.invoice.syntax)));
+    insert.bind(3, e_invoice.filename);
+    insert.bindNoCopy(4, e_invoice.xml.data(), static_cast<int>(e_invoice.xml.size()));
+    insert.bind(5, static_cast<std::int64_t>(e_invoice.xml.size()));
+    insert.bind(6, sha256_hex(e_invoice.xml));
+    insert.bind(7, created_at);
+    insert.exec();
 }
 
 }  // namespace
 
-json::object InvoiceDocumentsStore::create_invoice_document(const json::object& payload) {
-    const UploadedPdf upload = read_pdf_upload(payload, INVOICE_DOCUMENT_UPLOAD);
+json::object InvoiceDocumentsStore::create_invoice_document(const UploadedPdf& upload) {
+    return store_document(upload, einvoice::find_embedded_e_invoice(upload.content));
+}
+
+json::object InvoiceDocumentsStore::create_invoice_document(
+    const UploadedPdf& upload, const einvoice::EmbeddedEInvoice& e_invoice) {
+    return store_document(upload, e_invoice);
+}
+
+json::object InvoiceDocumentsStore::store_document(
+    const UploadedPdf& upload, const std::optional<einvoice::EmbeddedEInvoice>& e_invoice) {
     const PdfText extracted = extract_pdf_text(upload.content);
     const std::string status(extraction_status_text(extracted.status));
     const std::string id = new_uuid4();
@@ -80,6 +86,7 @@ json::object InvoiceDocumentsStore::create_invoice_document(const json::object& 
         insert.bind(8, status);
         insert.bind(9, created_at);
         insert.exec();
+        if (e_invoice) insert_e_invoice(db, id, *e_invoice, created_at);
         partners = read_partner_names(db);
         transaction.commit();
     }

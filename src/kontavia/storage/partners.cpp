@@ -33,6 +33,16 @@ void add_totals(boost::json::object& record, std::int64_t count, std::int64_t gr
 
 }  // namespace
 
+std::vector<PartnerName> read_partner_names(SQLite::Database& db) {
+    SQLite::Statement query(db, "SELECT id, name, partner_type FROM partners ORDER BY rowid");
+    std::vector<PartnerName> partners;
+    while (query.executeStep()) {
+        partners.push_back({query.getColumn(0).getString(), query.getColumn(1).getString(),
+                            query.getColumn(2).getString()});
+    }
+    return partners;
+}
+
 std::optional<boost::json::object> find_partner(SQLite::Database& db, std::string_view partner_id) {
     SQLite::Statement query(db, std::string(PARTNER_COLUMNS) + "WHERE id = ?");
     query.bind(1, std::string(partner_id));

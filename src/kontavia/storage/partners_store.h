@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kontavia/booking/partner_request.h"
+#include "kontavia/documents/invoice_analysis.h"
 #include "kontavia/storage/repository.h"
 
 namespace kontavia {
@@ -42,5 +44,9 @@ class PartnersStore {
 
 // The partner record with this id on the caller's connection, nullopt when there is none.
 std::optional<boost::json::object> find_partner(SQLite::Database& db, std::string_view partner_id);
+
+// Id, name and type of every partner on the caller's connection, in the partner table's natural
+// insertion order (which decides between equally long names when partners are matched by name).
+std::vector<PartnerName> read_partner_names(SQLite::Database& db);
 
 }  // namespace kontavia

@@ -227,6 +227,20 @@ CREATE TABLE IF NOT EXISTS invoice_documents (
     created_at TEXT NOT NULL
 ))sql";
 
+// The e-invoice an invoice document carries (the XML embedded in an uploaded PDF, or the XML
+// uploaded as an e-invoice), kept unchanged; removed with its document. Not part of the numbered
+// upgrade chain: the start-up creates it when missing, like the base tables.
+inline constexpr std::string_view CREATE_E_INVOICES = R"sql(
+CREATE TABLE IF NOT EXISTS e_invoices (
+    document_id TEXT PRIMARY KEY REFERENCES invoice_documents(id) ON DELETE CASCADE,
+    syntax TEXT NOT NULL CHECK (syntax IN ('cii', 'zugferd1', 'ubl')),
+    filename TEXT NOT NULL,
+    content BLOB NOT NULL,
+    size_bytes INTEGER NOT NULL CHECK (size_bytes > 0),
+    sha256 TEXT NOT NULL,
+    created_at TEXT NOT NULL
+))sql";
+
 inline constexpr std::string_view CREATE_LOAN_DOCUMENTS = R"sql(
 CREATE TABLE IF NOT EXISTS loan_documents (
     id TEXT PRIMARY KEY,

@@ -164,6 +164,7 @@ void SchemaUpgrade::run() {
     _migrate_employee_time_schema();
     _migrate_employee_hourly_wage_schema();
     _migrate_user_role_schema();
+    create_addition_tables();
     seed_chart_of_accounts();
     commit_work();
 }
@@ -202,6 +203,8 @@ void SchemaUpgrade::create_base_tables() {
         CREATE_OFFER_ITEMS};
     execute_all(db_, BASE_STATEMENTS);
 }
+
+void SchemaUpgrade::create_addition_tables() { db_.exec(std::string(CREATE_E_INVOICES)); }
 
 // ---------------------------------------------------------------- step 1: journal rebuild
 

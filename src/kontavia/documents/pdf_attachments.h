@@ -1,0 +1,28 @@
+// The files embedded in a PDF (its EmbeddedFiles name tree), read with poppler: how ZUGFeRD and
+// Factur-X invoices carry their XML.
+//
+//   for (const PdfAttachment& file : embedded_pdf_files(bytes, MAX_XML_BYTES)) use(file.name);
+//
+// Files whose stated size exceeds `max_bytes` are not read; they, and files that turn out larger
+// when read, are listed with an empty content and `too_large` set. Damaged, encrypted or
+// attachment-free PDFs give an empty list; nothing throws for any input. Safe for concurrent use
+// (poppler is used under PopplerAccess).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kontavia {
+
+struct PdfAttachment {
+    std::string name;       // the file name as the PDF states it
+    std::string mime_type;  // may be empty
+    std::string content;    // the bytes, unchanged
+    bool too_large = false;
+};
+
+std::vector<PdfAttachment> embedded_pdf_files(std::string_view pdf_bytes, std::size_t max_bytes);
+
+}  // namespace kontavia

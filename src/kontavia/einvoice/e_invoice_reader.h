@@ -1,0 +1,32 @@
+// Reads an e-invoice from its XML bytes into the e-invoice record (e_invoice.h): UN/CEFACT CII
+// (ZUGFeRD 2.x and Factur-X in every profile from MINIMUM to EXTENDED, XRechnung CII), ZUGFeRD 1.0
+// and UBL 2.1 Invoice and CreditNote (XRechnung UBL). The syntax is recognised by the namespace
+// and name of the root element; every syntax is read by the same code from its own table of
+// XPath locations, so that CII and UBL versions of one invoice give the same record.
+//
+//   EInvoice invoice = read_e_invoice(xml);   // throws EInvoiceError for anything else
+//
+// The XML is outside input and parsed under the rules of xml_document.h. A file that is not
+// well-formed, hostile, too large or too deep, whose root is no invoice, or that states an amount,
+// quantity or date that cannot be read exactly, throws EInvoiceError with a German message.
+// Sums that do not add up are not refused here; see consistency_checks.h. Pure and safe for
+// concurrent use.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "kontavia/einvoice/e_invoice.h"
+#include "kontavia/einvoice/xml_document.h"
+
+namespace kontavia::einvoice {
+
+inline constexpr std::string_view NOT_AN_E_INVOICE_MESSAGE =
+    "Die XML-Datei ist keine E-Rechnung (XRechnung, ZUGFeRD oder Factur-X).";
+
+[[nodiscard]] EInvoice read_e_invoice(std::string_view xml);
+
+// The syntax whose root element `root` is, or nullopt when it is no invoice root.
+std::optional<InvoiceSyntax> syntax_of_root(const xmlNode* root);
+
+}  // namespace kontavia::einvoice

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kontavia/core/json.h"
+#include "kontavia/documents/pdf_attachments.h"
+#include "kontavia/einvoice/consistency_checks.h"
+#include "kontavia/einvoice/e_invoice_pdf.h"
+#include "kontavia/einvoice/e_invoice_reader.h"
+#include "kontavia/einvoice/embedded_invoice.h"
+#include "kontavia/pdf/business_document.h"
+#include "kontavia/pdf/document.h"
+#include "unit/einvoice_test_support.h"
+#include "unit/pdf_test_reader.h"
+
+namespace kontavia::einvoice {
+namespace {
+
+using pdf::testing::appear_in_order;
+using pdf::testing::read_pdf;
+
+constexpr const char* MULTI_RATE_CASE =
+    "xrechnung-testsuite/business-cases/standard/03.01a-INVOICE_uncefact.xml";
+
+std::string page_texts(const pdf::testing::ReadPdf& read) {
+    std::string text;
+    for (const auto& page : read.pages) text += page.text + "\n";
+    return text;
+}
+
+TEST(EInvoicePdf, PrintsTheInvoiceAndCarriesItsXmlByteForByte) {
+    const std::string xml = testing::fixture("zugferd1-comfort.xml");
+    const EInvoice invoice = read_e_invoice(xml);
+    const std::string bytes =
+        render_e_invoice_pdf(invoice, check_e_invoice(invoice), xml, "Rechnung Schäfer.xml");
+
+    const auto read = read_pdf(bytes);
+    ASSERT_FALSE(read.pages.empty());
+    EXPECT_EQ(read.title, "E-Rechnung ZF1-2019-0042");
+    EXPECT_TRUE(appear_in_order(page_texts(read), {"E-Rechnung",
+                                                   "Rechnungssteller",
+                                                   "Rechnungsempfänger",
+                                                   "Bürobedarf Schäfer GmbH",
+                                                   "Muster Handwerk KG",
+                                                   "USt-IdNr.: DE811234567",
+                                                   "ZF1-2019-0042",
+                                                   "15.03.2019",
+                                                   "29.03.2019",
+                                                   "12.03.2019",
+                                                   "Kopierpapier A4, 500 Blatt",
+                                                   "12,5 EUR",
+                                                   "100,00 EUR",
+                                                   "Treuerabatt",
+                                                   "19 %",
+                                                   "195,00 EUR",
+                                                   "37,05 EUR",
+                                                   "Gesamtbetrag",
+                                                   "232,05 EUR",
+                                                   "IBAN: DE02120300000000202051",
+                                                   "BIC: BYLADEM1001",
+                                                   "Zahlbar innerhalb von 14 Tagen"}));
+
+    const auto files = embedded_pdf_files(bytes, MAX_XML_BYTES);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, "Rechnung Sch_fer.xml");
+    EXPECT_EQ(files[0].mime_type, "text/xml");
+    EXPECT_EQ(files[0].content, xml);
+
+    const auto found = find_embedded_e_invoice(bytes);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->xml, xml);
+    EXPECT_EQ(write_json(e_invoice_to_json(found->invoice, {})),
+              write_json(e_invoice_to_json(invoice, {})));
+}
+
+TEST(EInvoicePdf, ContinuesLongInvoicesOnFurtherPagesAndPrintsWarnings) {
+    const std::string xml = testing::material(MULTI_RATE_CASE);
+    EInvoice invoice = read_e_invoice(xml);
+    ASSERT_EQ(invoice.lines.size(), 14u);
+    invoice.totals.grand_total_cents = 1;
+    const auto read = read_pdf(render_e_invoice_pdf(invoice, check_e_invoice(invoice), xml,
+                                                    "03.01a-INVOICE_uncefact.xml"));
+    const std::string text = page_texts(read);
+    EXPECT_TRUE(appear_in_order(text, {"578,89 EUR", "109,99 EUR", "108,39 EUR", "7,59 EUR",
+                                       "Hinweise zur Prüfung", "BR-CO-15"}));
+    EXPECT_NE(read.pages.back().text.find("von " + std::to_string(read.pages.size())),
+              std::string::npos);
+}
+
+TEST(EInvoicePdf, FindsTheInvoiceByItsStandardNameFirst) {
+    const std::string cii = testing::material(
+        "xrechnung-testsuite/business-cases/standard/01.01a-INVOICE_uncefact.xml");
+    const std::string ubl = testing::material("en16931/examples/ubl/ubl-tc434-creditnote1.xml");
+    const auto pdf_with = [](std::vector<pdf::EmbeddedFile> files) {
+        pdf::DocumentTemplate document;
+        document.attachments = std::move(files);
+        return pdf::render_pdf(document, {pdf::Paragraph(pdf::ParagraphStyle{}, "Beleg")});
+    };
+    const auto attached = [](std::string name, std::string content) {
+        return pdf::EmbeddedFile{std::move(name), "text/xml", "", "Data", std::move(content)};
+    };
+    struct Case {
+        const char* what;
+        std::vector<pdf::EmbeddedFile> files;
+        std::optional<std::string> expected_name;
+    };
+    const Case cases[] = {
+        {"kein Anhang", {}, std::nullopt},
+        {"kein XML", {attached("notiz.txt", "Hallo")}, std::nullopt},
+        {"keine Rechnung", {attached("bestellung.xml", "<Order/>")}, std::nullopt},
+        {"beliebiger Name", {attached("beleg.xml", ubl)}, "beleg.xml"},
+        {"Standardname zuerst",
+         {attached("beleg.xml", ubl), attached("ZUGFeRD-invoice.xml", cii)},
+         "ZUGFeRD-invoice.xml"},
+        {"kaputter Standardname",
+         {attached("factur-x.xml", "<kaputt"), attached("anhang.xml", cii)},
+         "anhang.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto found = find_embedded_e_invoice(pdf_with(c.files));
+        ASSERT_EQ(found.has_value(), c.expected_name.has_value());
+        if (found) {
+            EXPECT_EQ(found->filename, *c.expected_name);
+        }
+    }
+    // The generated business documents carry no attachment.
+    BusinessDocumentData data;
+    data.document_number = "05-03-2025-0001";
+    EXPECT_FALSE(find_embedded_e_invoice(generate_business_document(data)).has_value());
+    EXPECT_FALSE(find_embedded_e_invoice("%PDF-1.7 kaputt").has_value());
+    EXPECT_TRUE(embedded_pdf_files(pdf_with({attached("gross.xml", cii)}), 100)[0].too_large);
+}
+
+}  // namespace
+}  // namespace kontavia::einvoice
