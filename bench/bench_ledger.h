@@ -48,11 +48,11 @@ inline double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// One HTTP request on a fresh connection; returns the status and the body size.
-inline std::pair<int, std::size_t> http_request(int port, http::verb method,
-                                                const std::string& target,
-                                                const std::string& cookie,
-                                                const std::string& body = "") {
+// One HTTP request on a fresh connection; returns the status and the body.
+inline std::pair<int, std::string> http_exchange(int port, http::verb method,
+                                                 const std::string& target,
+                                                 const std::string& cookie,
+                                                 const std::string& body = "") {
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket(io);
     socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
@@ -69,20 +69,32 @@ inline std::pair<int, std::size_t> http_request(int port, http::verb method,
     http::response_parser<http::string_body> parser;
     parser.body_limit(boost::none);
     http::read(socket, buffer, parser);
-    return {static_cast<int>(parser.get().result_int()), parser.get().body().size()};
+    return {static_cast<int>(parser.get().result_int()), std::move(parser.get().body())};
 }
 
-// Runs `sqlite3 -json <database>` with `script` as its input and its output discarded.
+// One HTTP request on a fresh connection; returns the status and the body size.
+inline std::pair<int, std::size_t> http_request(int port, http::verb method,
+                                                const std::string& target,
+                                                const std::string& cookie,
+                                                const std::string& body = "") {
+    const auto [status, answer] = http_exchange(port, method, target, cookie, body);
+    return {status, answer.size()};
+}
+
+// Runs `sqlite3 <mode> <database>` with `script` as its input and its output written to `output`
+// (discarded by default).
 inline void run_sqlite_cli(const std::filesystem::path& database,
-                           const std::filesystem::path& script) {
+                           const std::filesystem::path& script, const std::string& mode = "-json",
+                           const std::filesystem::path& output = "/dev/null") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, script.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     std::string program = "sqlite3";
-    std::string mode = "-json";
+    std::string mode_option = mode;
     std::string path = database.string();
-    char* argv[] = {program.data(), mode.data(), path.data(), nullptr};
+    char* argv[] = {program.data(), mode_option.data(), path.data(), nullptr};
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, "sqlite3", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

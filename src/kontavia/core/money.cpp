@@ -48,6 +48,26 @@ std::optional<Decimal> parse_decimal_with_comma(std::string_view text) {
     return Decimal::parse(normalized);
 }
 
+std::optional<Decimal> parse_grouped_amount(std::string_view text) {
+    std::string kept;
+    for (const char c : text) {
+        if ((c >= '0' && c <= '9') || c == ',' || c == '.' || c == '-') kept.push_back(c);
+    }
+    if (kept.empty()) return std::nullopt;
+    const auto last_comma = kept.rfind(',');
+    const auto last_dot = kept.rfind('.');
+    // German form (decimal comma) unless a dot follows the last comma.
+    const bool german =
+        last_comma != std::string::npos && (last_dot == std::string::npos || last_comma > last_dot);
+    std::string normal;
+    for (const char c : kept) {
+        if (german && c == '.') continue;
+        if (!german && c == ',') continue;
+        normal.push_back(c == ',' ? '.' : c);
+    }
+    return Decimal::parse(normal);
+}
+
 std::int64_t money_to_cents(const boost::json::value& value) {
     return money_text_to_cents(value_to_text(value));
 }

@@ -33,6 +33,13 @@ inline constexpr int CENT_PLACES = 2;
 // a number.
 [[nodiscard]] std::optional<Decimal> parse_decimal_with_comma(std::string_view text);
 
+// An amount as printed in documents and lists, in German (1.234,56) or English (1,234.56) form:
+// every character other than ASCII digits, ",", "." and "-" is dropped; when both marks occur,
+// the one that stands last is the decimal mark and the other one groups thousands; a lone ","
+// is the decimal mark. nullopt when nothing is left or the rest is no number. "1.234" is read
+// as 1.234 (a lone "." is always the decimal point).
+[[nodiscard]] std::optional<Decimal> parse_grouped_amount(std::string_view text);
+
 // A required amount greater than zero, in cents. Fails with "Der Nettobetrag ist ungültig." when
 // the value is no number (null, booleans and the empty text included) or too large, and with
 // "Der Nettobetrag muss größer als 0 sein." when it is not finite, not positive, or rounds to

@@ -1,13 +1,10 @@
 #include "kontavia/documents/invoice_analysis.h"
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
 #include <memory>
-#include <stdexcept>
 
 #include "kontavia/core/dates.h"
 #include "kontavia/core/decimal.h"
+#include "kontavia/core/icu_text.h"
 #include "kontavia/core/money.h"
 #include "kontavia/core/unicode.h"
 
@@ -40,27 +37,8 @@ constexpr std::size_t FOUR_DIGIT_YEAR_LENGTH = 4;
 constexpr int MIN_YEAR = 1;
 constexpr int MAX_YEAR = 9999;
 
-icu::UnicodeString to_icu(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string from_icu(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern) {
-    UParseError parse_error{};
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(to_icu(pattern), UREGEX_CASE_INSENSITIVE, parse_error, status));
-    if (U_FAILURE(status) || !compiled) {
-        throw std::logic_error("invoice analysis pattern does not compile: " +
-                               std::string(pattern));
-    }
-    return compiled;
+    return compile_icu_pattern(pattern, UREGEX_CASE_INSENSITIVE);
 }
 
 std::string amount_pattern(std::string_view labels) {
@@ -177,23 +155,7 @@ std::optional<std::string> convert_date(std::string_view text) {
 // The amount of a matched amount text in cents; nullopt when it is not a positive amount or too
 // large to hold.
 std::optional<std::int64_t> amount_cents(std::string_view matched) {
-    std::string kept;
-    for (const char c : matched) {
-        if ((c >= '0' && c <= '9') || c == ',' || c == '.' || c == '-') kept.push_back(c);
-    }
-    if (kept.empty()) return std::nullopt;
-    const auto last_comma = kept.rfind(',');
-    const auto last_dot = kept.rfind('.');
-    // German form (decimal comma) unless a dot follows the last comma.
-    const bool german =
-        last_comma != std::string::npos && (last_dot == std::string::npos || last_comma > last_dot);
-    std::string normal;
-    for (const char c : kept) {
-        if (german && c == '.') continue;
-        if (!german && c == ',') continue;
-        normal.push_back(c == ',' ? '.' : c);
-    }
-    const auto value = Decimal::parse(normal);
+    const auto value = parse_grouped_amount(matched);
     if (!value || !value->is_finite() || value->sign() <= 0) return std::nullopt;
     const auto cents = value->to_scaled_integer(CENT_PLACES);
     if (!cents || *cents <= 0) return std::nullopt;

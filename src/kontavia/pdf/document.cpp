@@ -14,7 +14,9 @@ namespace {
 class PageFlow {
   public:
     explicit PageFlow(const DocumentTemplate& document)
-        : template_(document), area_(document.page.text_area()) {}
+        : template_(document),
+          area_(document.page.text_area()),
+          pdf_(document.compress_page_contents) {}
 
     std::string run(const std::vector<Flowable>& story) {
         for (const Flowable& flowable : story) add(flowable);

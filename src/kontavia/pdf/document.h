@@ -47,6 +47,10 @@ struct DocumentTemplate {
     PageSetup page;
     std::string title;
     std::string author;
+    // Deflates the page contents too (images always are). Worth it for long documents such as
+    // list exports, whose uncompressed text would be ten times larger; a short document is
+    // written faster without it.
+    bool compress_page_contents = false;
     // Called for every page when it is started, before its content is set.
     std::function<void(PageCanvas& canvas, int page_number)> decorate_page;
     // Called for every page after the layout of the whole document, in page order.

@@ -54,13 +54,15 @@ void HpdfDocument::record_error(HPDF_STATUS error, HPDF_STATUS detail, void* use
     state->detail = detail;
 }
 
-HpdfDocument::HpdfDocument() : error_state_(std::make_unique<ErrorState>()) {
+HpdfDocument::HpdfDocument(bool compress_page_contents)
+    : error_state_(std::make_unique<ErrorState>()) {
     document_.reset(HPDF_New(&HpdfDocument::record_error, error_state_.get()));
     if (!document_) throw PdfError("PDF-Dokument konnte nicht angelegt werden.");
-    // Pixel data is compressed; page contents are not: they are a few kilobytes per page, and
-    // libharu sets up a fresh deflate state for every stream, which costs more than all the
+    // Pixel data is compressed; page contents by default not: they are a few kilobytes per page,
+    // and libharu sets up a fresh deflate state for every stream, which costs more than all the
     // drawing of an invoice page.
-    HPDF_SetCompressionMode(handle(), HPDF_COMP_IMAGE);
+    HPDF_SetCompressionMode(
+        handle(), compress_page_contents ? HPDF_COMP_IMAGE | HPDF_COMP_TEXT : HPDF_COMP_IMAGE);
     throw_if_failed("Dokument anlegen");
 }
 

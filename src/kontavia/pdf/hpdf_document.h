@@ -42,7 +42,8 @@ class PdfError : public std::runtime_error {
 
 class HpdfDocument {
   public:
-    HpdfDocument();
+    // Pixel data is always compressed, page contents only with `compress_page_contents`.
+    explicit HpdfDocument(bool compress_page_contents = false);
     HpdfDocument(const HpdfDocument&) = delete;
     HpdfDocument& operator=(const HpdfDocument&) = delete;
 
