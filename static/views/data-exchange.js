@@ -8,10 +8,11 @@ import { selectField, radioGroup, fileField, alertRegion, onSubmit, fail } from 
 import { readAsBase64 } from "../lib/upload.js";
 import { downloadFile } from "../lib/download.js";
 import { showPdf } from "../lib/pdf.js";
-import { pageHeader, loading, section, INVOICE_TYPES } from "./common.js";
+import { pageHeader, loading, section } from "./common.js";
 
 const MAX_IMPORT_BYTES = 10 * 1024 * 1024;
 const COMMIT_STEP = 20;
+const TYPE_SHORT = { incoming: "Eingang", outgoing: "Ausgang" };
 const ROW_STATUS = { ready: "bereit", duplicate: "bereits vorhanden", invalid: "fehlerhaft" };
 const RESULT_STATUS = { imported: "importiert", skipped: "übersprungen", invalid: "ungültig" };
 const SCOPES = [
@@ -42,9 +43,9 @@ function focusHeading(area) {
 }
 
 function rowAmount(row) {
-  if (row.status === "ready") return formatMoney(row.gross_cents);
+  if (row.status === "ready") return h("span", {}, formatMoney(row.gross_cents), h("span", { class: "muted block" }, "brutto"));
   const net = amountToCents(row.payload?.net_amount ?? "");
-  return net === null ? "–" : `${formatMoney(net)} netto`;
+  return net === null ? "–" : h("span", {}, formatMoney(net), h("span", { class: "muted block" }, "netto"));
 }
 
 function messages(row) {
@@ -125,14 +126,13 @@ function previewView(preview) {
       h("td", {}, box),
       h("td", { class: "num" }, String(row.row_number)),
       h("td", {}, h("span", { class: `badge badge-import-${row.status}` }, ROW_STATUS[row.status] ?? row.status)),
-      h("td", {}, INVOICE_TYPES[p.invoice_type] ?? "–"),
+      h("td", {}, TYPE_SHORT[p.invoice_type] ?? "–"),
       h("td", {}, p.invoice_number || "–"),
       h("td", { class: "nowrap" }, p.invoice_date ? formatDate(p.invoice_date) : "–"),
-      h("td", {}, p.partner_name || "–"),
+      h("td", {}, p.partner_name || "–", messages(row)),
       h("td", {}, row.counter_account_code ?? p.counter_account_code ?? ""),
       h("td", { class: "num" }, row.status === "ready" ? formatPercent(row.tax_rate) : ""),
-      h("td", { class: "num" }, rowAmount(row)),
-      h("td", {}, messages(row)));
+      h("td", { class: "num" }, rowAmount(row)));
   });
 
   async function commit() {
@@ -177,8 +177,9 @@ function previewView(preview) {
         selection),
       h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
         h("caption", { class: "visually-hidden" }, "Zeilen der Importdatei"),
-        h("thead", {}, h("tr", {}, ["Auswahl", "Zeile", "Status", "Art", "Nummer", "Datum", "Partner", "Konto", "USt", "Betrag", "Hinweise"]
-          .map((label, index) => h("th", { scope: "col", class: [1, 8, 9].includes(index) ? "num" : null }, label)))),
+        h("thead", {}, h("tr", {}, h("th", { scope: "col" }, h("span", { class: "visually-hidden" }, "Auswahl")),
+          ["Zeile", "Status", "Art", "Nummer", "Datum", "Partner", "Konto", "USt", "Betrag"]
+            .map((label, index) => h("th", { scope: "col", class: [0, 7, 8].includes(index) ? "num" : null }, label)))),
         h("tbody", {}, rows))),
       alert.node,
       h("div", { class: "actions import-commit" }, commitButton, progressBox)),
@@ -234,7 +235,7 @@ function exportSection() {
     } }, "PDF ansehen"));
   return section("Rechnungen exportieren",
     h("p", { class: "muted" }, "Die Rechnungsliste mit Zahlungsstatus und offenen Beträgen – als CSV für Tabellenkalkulation und andere Programme oder als PDF-Tabelle mit Summen."),
-    alert.node, scope.node, h("div", { class: "actions" }, buttons), done);
+    alert.node, h("div", { class: "form" }, scope.node, h("div", { class: "actions" }, buttons)), done);
 }
 
 export async function page(root) {

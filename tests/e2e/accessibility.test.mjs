@@ -31,6 +31,7 @@ const SCREENS = [
   ["arbeitszeiten", "Arbeitszeiten"],
   ["darlehen", "Darlehen"],
   ["jahresabschluss", "Jahresabschluss"],
+  ["daten", "Daten"],
 ];
 
 async function seed(page) {

@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
-import { startServer, launchBrowser, newPage, setupOwner, api, screenshot } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, screenshot, assertAccessible } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -43,7 +43,7 @@ test("a CSV import with ready, duplicate and invalid rows; the ready row is impo
   const preview = page.getByRole("region", { name: "Vorschau" });
   await preview.getByText("Rechnungen.csv · CSV", { exact: false }).waitFor();
   const row = (number) => preview.getByRole("row").filter({ has: page.getByRole("checkbox", { name: `Zeile ${number} importieren` }) });
-  assert.match(await row(2).innerText(), /2.*bereit.*Ausgangsrechnung.*AR-100.*15\.01\.2025.*Nordlicht GmbH.*8400.*19 %.*1\.190,00\s€/s);
+  assert.match(await row(2).innerText(), /2.*bereit.*Ausgang.*AR-100.*15\.01\.2025.*Nordlicht GmbH.*8400.*19 %.*1\.190,00\s€/s);
   assert.match(await row(3).innerText(), /3.*bereits vorhanden.*BW-1.*Diese Rechnung ist bereits vorhanden\./s);
   assert.match(await row(4).innerText(), /4.*fehlerhaft.*Ohne Nummer GmbH.*Rechnungsnummer fehlt\./s);
   assert.equal(await row(2).getByRole("checkbox").isChecked(), true);
@@ -51,6 +51,7 @@ test("a CSV import with ready, duplicate and invalid rows; the ready row is impo
   assert.equal(await row(4).getByRole("checkbox").isDisabled(), true);
   await preview.getByText("1 von 3 Zeilen ausgewählt").waitFor();
   await screenshot(page, "import-vorschau");
+  await assertAccessible(page, "Importvorschau");
 
   // Nothing chosen, nothing to import; then the ready row alone.
   await preview.getByRole("button", { name: "Auswahl aufheben" }).click();
@@ -61,6 +62,7 @@ test("a CSV import with ready, duplicate and invalid rows; the ready row is impo
   await result.getByText("1 von 1 Zeilen importiert, 0 übersprungen.").waitFor();
   assert.match(await result.getByRole("row").filter({ hasText: "AR-100" }).innerText(), /2.*AR-100.*importiert/s);
   assert.equal(await preview.getByRole("button", { name: "1 Zeile importieren" }).isDisabled(), true);
+  await assertAccessible(page, "Importergebnis");
 
   await result.getByRole("link", { name: "Zur Rechnungsliste" }).click();
   await page.getByRole("heading", { name: "Rechnungen", level: 1 }).waitFor();
