@@ -25,16 +25,7 @@ namespace {
 
 constexpr int RUNS = 7;
 
-double median_of(const std::function<void()>& run) {
-    std::vector<double> times;
-    for (int attempt = 0; attempt < RUNS; ++attempt) {
-        const auto start = Clock::now();
-        run();
-        times.push_back(seconds_since(start));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+double median_of(const std::function<void()>& run) { return median_seconds(RUNS, run); }
 
 // `sql` for sqlite3 with ?1 and ?2 set to the period start and end of `year`.
 std::string cli_script(int year, const std::string& sql) {

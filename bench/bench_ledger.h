@@ -8,12 +8,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +48,18 @@ inline constexpr int PARTNERS_PER_TYPE = 100;
 
 inline double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The median time of `runs` runs of `run`, in seconds.
+inline double median_seconds(int runs, const std::function<void()>& run) {
+    std::vector<double> times;
+    for (int attempt = 0; attempt < runs; ++attempt) {
+        const auto start = Clock::now();
+        run();
+        times.push_back(seconds_since(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // One HTTP request on a fresh connection; returns the status and the body.

@@ -45,6 +45,12 @@ int main(int argc, char* argv[]) {
         }
         run_server(options.host, options.port, options.db, static_directory());
         return 0;
+    } catch (const AddressInUseError& error) {
+        // The sentence tells the user what to do; the log keeps the system's description too.
+        const std::string message = address_in_use_message(error.host(), error.port());
+        _report_start_error(message + "\n" + describe_failure(error));
+        std::cerr << message << std::endl;
+        return START_FAILURE_STATUS;
     } catch (const std::exception& error) {
         const std::string description = describe_failure(error);
         _report_start_error(description);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 using kontavia::testing::TestServer;
@@ -27,16 +28,16 @@ TEST(HttpDispatch, ConfigAnswersByteForByte) {
     TestServer server;
     const auto answer = server.get("/api/config");
     EXPECT_EQ(answer.status, 200);
-    // The features of the routes registered today; the BWA and the business calculations are not
-    // built yet.
+    // The features of every route.
     EXPECT_EQ(answer.body,
               R"({"app_version": "0.1.1", "tax_rates": [0, 7, 19], "currency": "EUR", "schema": 23, )"
               R"("features": ["generated_invoice_pdfs", "offers", "company_logo", "loan_documents", )"
               R"("employee_directory", "employee_contracts", "acquisition_register", )"
               R"("afa_reference_database", "afa_baugewerbe_database", "structured_depreciation", )"
               R"("gwg_immediate_depreciation", "depreciation_preview", "annual_closing_draft", )"
-              R"("gwg_annual_pool", "annual_closing_finalization", "employee_payroll_identifiers", )"
-              R"("employee_time_tracking", "employee_updates", )"
+              R"("gwg_annual_pool", "business_calculations", "annual_closing_finalization", )"
+              R"("bwa_report", )"
+              R"("employee_payroll_identifiers", "employee_time_tracking", "employee_updates", )"
               R"("account_registration"]})");
     ASSERT_GE(answer.header_list.size(), 6u);
     EXPECT_EQ(answer.header_list[0].first, "Server");
@@ -439,4 +440,64 @@ TEST(HttpDispatch, BodyOfExactlyTheLimitIsReadOneByteMoreIsRefused) {
         EXPECT_EQ(above.response.body, EMPTY_OR_TOO_LARGE) << c.method << " " << c.path;
         EXPECT_FALSE(above.body_consumed) << c.method << " " << c.path;
     }
+}
+
+// A foreign web page reaches the local server through the user's browser. Through a rebound host
+// name it meets the forbidden page before any route; from its own origin it may read nothing new
+// and change nothing. The server's own origins and clients without Origin go on as before.
+TEST(HttpDispatch, ForeignSitesCannotRegisterOrChangeData) {
+    TestServer server;
+    const std::string port = std::to_string(server.port());
+    const std::string registration =
+        R"({"username": "fremd", "password": "geheim123", "password_confirmation": "geheim123",)"
+        R"( "first_name": "F", "last_name": "F", "street": "S", "house_number": "1",)"
+        R"( "postal_code": "12345", "city": "B", "company_name": "F"})";
+    const std::string rebound = server.raw_exchange(
+        "POST /api/auth/register HTTP/1.1\r\nHost: attacker.example:" + port +
+        "\r\nOrigin: http://attacker.example:" + port +
+        "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(registration.size()) +
+        "\r\nConnection: close\r\n\r\n" + registration);
+    EXPECT_EQ(rebound.find("HTTP/1.1 403 Forbidden"), 0u) << rebound;
+    EXPECT_NE(rebound.find("Content-Type: text/html;charset=utf-8"), std::string::npos);
+
+    const std::string foreign = R"({"error": "Anfrage von einer fremden Seite abgelehnt."})";
+    const auto from = [&](const std::string& origin) {
+        return std::vector<std::pair<std::string, std::string>>{{"Origin", origin},
+                                                                {"Content-Type", "text/plain"}};
+    };
+    for (const std::string& origin : {"http://attacker.example:" + port, std::string("null"),
+                                     "http://127.0.0.1:" + std::to_string(server.port() + 1),
+                                     "https://127.0.0.1:" + port}) {
+        const auto answer =
+            server.request("POST", "/api/auth/register", registration, from(origin));
+        EXPECT_EQ(answer.status, 403) << origin;
+        EXPECT_EQ(answer.body, foreign) << origin;
+    }
+    EXPECT_EQ(server.get("/api/auth/status").json().at("needs_setup"), true);
+
+    // The browser's own page, from each name of the loopback address, and a script without Origin.
+    const auto setup = server.request("POST", "/api/auth/setup", registration,
+                                      from("http://127.0.0.1:" + port));
+    ASSERT_EQ(setup.status, 201) << setup.body;
+    const std::string cookie = setup.session_cookie();
+    for (const std::string& origin : {"http://localhost:" + port, "http://[::1]:" + port}) {
+        auto headers = from(origin);
+        headers.emplace_back("Cookie", cookie);
+        const auto answer = server.request("PUT", "/api/profile", R"({"city": "Köln"})", headers);
+        EXPECT_EQ(answer.status, 200) << origin;
+    }
+    EXPECT_EQ(server.put("/api/profile", {{"city", "Bonn"}}, cookie).status, 200);
+
+    // With the user's cookie, every method that changes data is refused from a foreign origin.
+    auto foreign_headers = from("http://attacker.example:" + port);
+    foreign_headers.emplace_back("Cookie", cookie);
+    for (const auto& [method, target, body] :
+         {std::tuple{"PUT", "/api/profile", R"({"city": "Hackstadt"})"},
+          std::tuple{"DELETE", "/api/profile/logo", ""},
+          std::tuple{"POST", "/api/auth/logout", "{}"}}) {
+        const auto answer = server.request(method, target, body, foreign_headers);
+        EXPECT_EQ(answer.status, 403) << method << " " << target;
+        EXPECT_EQ(answer.body, foreign) << method << " " << target;
+    }
+    EXPECT_EQ(server.get("/api/profile", cookie).json().at("city"), "Bonn");
 }

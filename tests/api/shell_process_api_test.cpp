@@ -163,7 +163,15 @@ TEST_F(ShellProcess, TakenPortEndsWithStatusOneAfterTheDatabaseWasPrepared) {
                              (data_dir_ / "elsewhere" / "books.db").string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(std::filesystem::exists(data_dir_ / "elsewhere" / "books.db"));
-    EXPECT_NE(start_errors().find("system_error"), std::string::npos) << start_errors();
+    const std::string sentence = "Die Adresse 127.0.0.1:" + std::to_string(port) +
+                                 " ist bereits belegt. Läuft Kontavia schon? Mit --port lässt "
+                                 "sich ein anderer Port wählen.";
+    EXPECT_NE(result.output.find(sentence), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("system:"), std::string::npos) << result.output;
+    // The log names the sentence first, then the system's own description.
+    const std::string log = start_errors();
+    EXPECT_TRUE(log.starts_with(sentence + "\n")) << log;
+    EXPECT_NE(log.find("Address already in use", sentence.size()), std::string::npos) << log;
 }
 
 TEST_F(ShellProcess, InterruptBeforeServingIsAStartError) {

@@ -113,6 +113,47 @@ TEST(UsersApi, LoginAndLogout) {
     EXPECT_EQ(error_of(after), "Bitte zuerst anmelden.");
 }
 
+// Ten failed logins for one name lock it for a minute, without a digest, for known and unknown
+// names alike; a successful login clears the count.
+TEST(UsersApi, TheEleventhFailedLoginWaitsAMinuteAndSuccessClearsTheCount) {
+    TestServer server;
+    server.setup_owner("max");
+    const std::string too_many =
+        "Zu viele fehlgeschlagene Anmeldungen. Bitte in einer Minute erneut versuchen.";
+    const auto login = [&](const std::string& username, const std::string& password) {
+        return server.post("/api/auth/login", {{"username", username}, {"password", password}});
+    };
+    // Ten wrong passwords at once, as a guesser sends them.
+    const auto fail_ten_times = [&](const std::string& username) {
+        std::vector<std::thread> guessers;
+        std::vector<std::string> errors(10);
+        for (auto& error : errors) {
+            guessers.emplace_back([&] { error = error_of(login(username, "falsch123")); });
+        }
+        for (auto& guesser : guessers) guesser.join();
+        for (const auto& error : errors) EXPECT_EQ(error, "Benutzername oder Passwort ist falsch.");
+    };
+
+    for (const std::string& name : {std::string("max"), std::string("niemand")}) {
+        SCOPED_TRACE(name);
+        fail_ten_times(name);
+        const HttpResult locked = login(name, PASSWORD);
+        EXPECT_EQ(locked.status, 401);
+        EXPECT_EQ(error_of(locked), too_many);
+    }
+    // The lock covers every spelling of the name the login finds, and no other name.
+    EXPECT_EQ(error_of(login(" MAX ", PASSWORD)), too_many);
+    EXPECT_EQ(error_of(login("anna", PASSWORD)), "Benutzername oder Passwort ist falsch.");
+
+    server.clock().advance(std::chrono::seconds(59));
+    EXPECT_EQ(error_of(login("max", PASSWORD)), too_many);
+    server.clock().advance(std::chrono::seconds(1));
+    EXPECT_EQ(login("max", PASSWORD).status, 200);
+    // Cleared: one more failure does not lock the name again.
+    EXPECT_EQ(error_of(login("max", "falsch123")), "Benutzername oder Passwort ist falsch.");
+    EXPECT_EQ(login("max", PASSWORD).status, 200);
+}
+
 TEST(UsersApi, SessionEndsAfterTwentyFourHours) {
     TestServer server;
     const std::string cookie = server.setup_owner();

@@ -48,9 +48,11 @@ struct HttpResult {
 
 class TestServer {
 public:
-    // `idle_timeout` replaces the server's idle time-out (for tests of slow clients).
+    // `idle_timeout` replaces the server's idle time-out (for tests of slow clients),
+    // `max_connections` its connection cap.
     explicit TestServer(const std::string& utc_time = DEFAULT_TEST_TIME,
-                        std::optional<std::chrono::milliseconds> idle_timeout = std::nullopt);
+                        std::optional<std::chrono::milliseconds> idle_timeout = std::nullopt,
+                        std::optional<std::size_t> max_connections = std::nullopt);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;

@@ -4,6 +4,7 @@
 #include "kontavia/http/api.h"
 #include "kontavia/http/transport/http_message.h"
 #include "kontavia/http/transport/listener.h"
+#include "kontavia/http/transport/own_site.h"
 #include "kontavia/http/transport/request_log.h"
 #include "support/test_server.h"
 
@@ -66,6 +67,73 @@ TEST(RequestHead, DecidesKeepAliveAndBodyFromHeaders) {
         EXPECT_EQ(head->keep_alive(), c.keep_alive) << c.head;
         EXPECT_EQ(head->announces_body(), c.announces_body) << c.head;
     }
+}
+
+TEST(RequestHead, BodyFramedInTwoWaysConflicts) {
+    const std::pair<const char*, bool> cases[] = {
+        {"POST / HTTP/1.1\r\nContent-Length: 5", false},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\ncontent-length: 5", false},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: +05", false},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6", true},
+        {"POST / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 40", true},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: abc", true},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked", false},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked", true},
+        {"POST / HTTP/1.1\r\ntransfer-encoding: identity\r\nContent-Length: 0", true},
+    };
+    for (const auto& [text, conflicting] : cases) {
+        const auto head = parse_request_head(text);
+        ASSERT_TRUE(head.has_value()) << text;
+        EXPECT_EQ(head->has_conflicting_framing(), conflicting) << text;
+    }
+    // A second length hidden behind a first of 0 still announces a body.
+    EXPECT_TRUE(parse_request_head("GET / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 9")
+                    ->announces_body());
+}
+
+TEST(OwnSite, AcceptsOnlyItsOwnHostsAndOriginsWhileOnLoopback) {
+    const OwnSite loopback("127.0.0.1", 8000, true);
+    const std::pair<std::optional<std::string>, bool> hosts[] = {
+        {std::nullopt, true},          {"127.0.0.1", true},
+        {"127.0.0.1:8000", true},      {"localhost", true},
+        {"LocalHost:8000", true},      {"[::1]", true},
+        {"[::1]:8000", true},          {"attacker.example:8000", false},
+        {"attacker.example", false},   {"127.0.0.1:9000", false},
+        {"127.0.0.1.nip.io:8000", false}, {"localhost.attacker.example", false},
+        {"", false},                   {"[::1", false},
+        {"[::1]x", false},             {"127.0.0.1:", false},
+    };
+    for (const auto& [host, accepted] : hosts) {
+        EXPECT_EQ(loopback.accepts_host(host), accepted) << host.value_or("(none)");
+    }
+    const std::pair<std::optional<std::string>, bool> origins[] = {
+        {std::nullopt, true},
+        {"http://127.0.0.1:8000", true},
+        {"http://localhost:8000", true},
+        {"HTTP://LOCALHOST:8000", true},
+        {"http://[::1]:8000", true},
+        {"http://attacker.example:8000", false},
+        {"http://127.0.0.1:9000", false},
+        {"http://127.0.0.1", false},
+        {"https://127.0.0.1:8000", false},
+        {"null", false},
+        {"", false},
+    };
+    for (const auto& [origin, accepted] : origins) {
+        EXPECT_EQ(loopback.accepts_origin(origin), accepted) << origin.value_or("(none)");
+    }
+
+    // The bound host is one of the site's names; on port 80 an origin leaves the port out.
+    const OwnSite other_loopback("127.0.0.2", 80, true);
+    EXPECT_TRUE(other_loopback.accepts_host("127.0.0.2:80"));
+    EXPECT_TRUE(other_loopback.accepts_origin("http://127.0.0.2"));
+    EXPECT_TRUE(other_loopback.accepts_origin("http://localhost:80"));
+
+    // Bound to every interface, Host is not checked; origins still are.
+    const OwnSite everywhere("0.0.0.0", 8000, false);
+    EXPECT_TRUE(everywhere.accepts_host("buero-pc.fritz.box:8000"));
+    EXPECT_FALSE(everywhere.accepts_origin("http://attacker.example:8000"));
+    EXPECT_TRUE(everywhere.accepts_origin("http://127.0.0.1:8000"));
 }
 
 TEST(RequestHead, RefusesMalformedOrOversizedHeads) {
@@ -227,8 +295,8 @@ TEST(HttpTransport, TheHandlerDecidesWhetherTheBodyIsReadAndAnUnreadOneEndsTheCo
     EchoListener server;
     const std::string answer = server.exchange(
         "POST /read HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd"
-        "POST /skip HTTP/1.1\r\nContent-Length: 37\r\n\r\n"
-        "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n");
+        "POST /skip HTTP/1.1\r\nContent-Length: 43\r\n\r\n"
+        "GET /smuggled HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_NE(answer.find("\r\n\r\n/read:abcd"), std::string::npos) << answer;
     EXPECT_NE(answer.find("Connection: close\r\n\r\n/skip"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("/smuggled"), std::string::npos) << answer;
@@ -252,9 +320,10 @@ TEST(HttpTransport, MethodsWithoutHandlerAndBrokenRequestsGetTheErrorPage) {
 
 TEST(HttpTransport, PersistentConnectionsServeSeveralRequests) {
     TestServer server;
-    const std::string two = "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n"
-                            "POST /api/unknown HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}"
-                            "GET /api/config HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string two =
+        "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+        "POST /api/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}"
+        "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     const std::string answer = server.raw_exchange(two);
     EXPECT_EQ(answer.find("HTTP/1.1 200 OK"), 0u);
     const std::size_t second = answer.find("HTTP/1.1 401 Unauthorized");
@@ -266,21 +335,101 @@ TEST(HttpTransport, UnreadBodyIsNeverTakenForTheNextRequest) {
     TestServer server;
     // A GET with a body: the body is not read, and the connection ends after the answer, so the
     // smuggled second request is never answered.
-    const std::string smuggled = "GET /api/unknown HTTP/1.1\r\nHost: x\r\nContent-Length: 37\r\n\r\n"
-                                 "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string smuggled =
+        "GET /api/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 45\r\n\r\n"
+        "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     const std::string answer = server.raw_exchange(smuggled);
     EXPECT_EQ(answer.find("HTTP/1.1 404"), 0u);
     EXPECT_EQ(answer.find("app_version"), std::string::npos);
 
-    // A body in transfer coding: only Content-Length bytes of it are read, so whatever follows
-    // may still belong to it and is never answered as a request of its own.
-    const std::string chunked = "POST /api/auth/logout HTTP/1.1\r\nHost: x\r\n"
-                                "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n{}"
-                                "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n";
+    // A body in transfer coding is never read as such (only Content-Length bytes of it would
+    // be), so whatever follows may still belong to it and is never answered as a request.
+    const std::string chunked = "POST /api/auth/logout HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"
+                                "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     const std::string chunked_answer = server.raw_exchange(chunked);
-    EXPECT_EQ(chunked_answer.find("HTTP/1.1 200"), 0u) << chunked_answer;
+    EXPECT_EQ(chunked_answer.find("HTTP/1.1 400"), 0u) << chunked_answer;
     EXPECT_NE(chunked_answer.find("Connection: close"), std::string::npos);
     EXPECT_EQ(chunked_answer.find("app_version"), std::string::npos);
+}
+
+TEST(HttpTransport, BodyLengthsThatDisagreeAreRefusedAndEndTheConnection) {
+    TestServer server;
+    const std::string smuggled = "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string heads[] = {
+        "POST /api/auth/logout HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n"
+        "Content-Length: 53\r\n\r\n{}",
+        "GET /api/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n"
+        "Content-Length: 51\r\n\r\n",
+        "POST /api/auth/logout HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n{}",
+    };
+    for (const std::string& head : heads) {
+        const std::string answer = server.raw_exchange(head + smuggled);
+        EXPECT_EQ(answer.find("HTTP/1.1 400 Bad Request"), 0u) << answer;
+        EXPECT_THAT(answer, HasSubstr("Connection: close\r\n"));
+        EXPECT_THAT(answer, HasSubstr(R"({"error": "Ungültige Anfragegröße."})"));
+        EXPECT_EQ(answer.find("app_version"), std::string::npos) << answer;
+    }
+}
+
+TEST(HttpTransport, ForeignHostNamesGetTheForbiddenPage) {
+    TestServer server;
+    const std::string port = std::to_string(server.port());
+    const std::pair<std::string, int> cases[] = {
+        {"Host: attacker.example:" + port + "\r\n", 403},
+        {"Host: 127.0.0.1.attacker.example\r\n", 403},
+        {"Host: localhost:" + port + "\r\n", 200},
+        {"Host: [::1]:" + port + "\r\n", 200},
+        {"", 200},
+    };
+    for (const auto& [host, status] : cases) {
+        const std::string answer = server.raw_exchange("GET /api/config HTTP/1.1\r\n" + host +
+                                                       "Connection: close\r\n\r\n");
+        EXPECT_EQ(answer.find("HTTP/1.1 " + std::to_string(status)), 0u) << host << answer;
+        if (status == 403) {
+            EXPECT_THAT(answer, HasSubstr("Content-Type: text/html;charset=utf-8\r\n"));
+            EXPECT_THAT(answer, HasSubstr("Connection: close\r\n"));
+            EXPECT_EQ(answer.find("app_version"), std::string::npos);
+        }
+    }
+}
+
+TEST(HttpTransport, ConnectionsBeyondTheCapGetTheBusyPage) {
+    namespace asio = boost::asio;
+    constexpr std::size_t CAP = 2;
+    TestServer server(DEFAULT_TEST_TIME, std::nullopt, CAP);
+    asio::io_context io;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
+                                           static_cast<unsigned short>(server.port()));
+    // Connections that were answered once and stay open, each holding its server thread.
+    std::vector<asio::ip::tcp::socket> held;
+    for (std::size_t i = 0; i < CAP; ++i) {
+        held.emplace_back(io);
+        held.back().connect(endpoint);
+        asio::write(held.back(), asio::buffer(std::string(
+                                     "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
+        std::string answer;
+        char chunk[4096];
+        while (answer.find("account_registration") == std::string::npos) {
+            answer.append(chunk, held.back().read_some(asio::buffer(chunk)));
+        }
+    }
+
+    const HttpResult refused = server.get("/api/config");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.header("Content-Type"), "text/html;charset=utf-8");
+    EXPECT_EQ(refused.header("Connection"), "close");
+    EXPECT_THAT(refused.body, HasSubstr("Service Unavailable"));
+
+    // Once a held connection ends, its place is free again.
+    held.front().close();
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        status = server.get("/api/config").status;
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
 }
 
 TEST(HttpTransport, RequestHeadsMustArriveWithinTheIdleTimeout) {
@@ -296,9 +445,9 @@ TEST(HttpTransport, RequestHeadsMustArriveWithinTheIdleTimeout) {
         bool closed_while_sending = false;
         std::string answer;  // what arrived before the server closed; "timeout" when it did not
     };
-    // Sends `parts` one after another with a pause between them, then waits up to two seconds
-    // for the answer.
-    auto trickle = [&](const std::vector<std::string>& parts) {
+    // Sends `parts` one after another with a pause between them (with `then_end_sending`, ends
+    // the client's side after the last one), then waits up to two seconds for the answer.
+    auto trickle = [&](const std::vector<std::string>& parts, bool then_end_sending = false) {
         asio::ip::tcp::socket socket(io);
         socket.connect(endpoint);
         const timeval wait{2, 0};
@@ -310,6 +459,7 @@ TEST(HttpTransport, RequestHeadsMustArriveWithinTheIdleTimeout) {
             if (error) result.closed_while_sending = true;
             std::this_thread::sleep_for(TRICKLE_PAUSE);
         }
+        if (then_end_sending) socket.shutdown(asio::ip::tcp::socket::shutdown_send, error);
         char chunk[4096];
         while (true) {
             const std::size_t count = socket.read_some(asio::buffer(chunk), error);
@@ -333,16 +483,21 @@ TEST(HttpTransport, RequestHeadsMustArriveWithinTheIdleTimeout) {
     EXPECT_EQ(head.answer, "");
 
     // An answered request, then silence: the idle keep-alive connection is closed.
-    const Trickled idle = trickle({"GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n"});
+    const Trickled idle = trickle({"GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
     EXPECT_EQ(idle.answer.find("HTTP/1.1 200 OK"), 0u) << idle.answer;
 
-    // A slow body is no slow head: each part of it arrives within the time-out.
-    std::vector<std::string> slow_body = {
-        "POST /api/auth/logout HTTP/1.1\r\nHost: x\r\nContent-Length: 8\r\n\r\n"};
+    // The whole body has the same time-out as the head: one that arrives in parts within it is
+    // read, one that trickles in for longer is refused, however often its bytes come.
+    const std::string logout_head =
+        "POST /api/auth/logout HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 8\r\n\r\n";
+    const Trickled quick_body = trickle({logout_head, "{   ", " }\r\n"}, true);
+    EXPECT_EQ(quick_body.answer.find("HTTP/1.1 200 OK"), 0u) << quick_body.answer;
+
+    std::vector<std::string> slow_body = {logout_head};
     for (const char c : std::string("{    }\r\n")) slow_body.emplace_back(1, c);
-    const Trickled body = trickle(slow_body);
-    EXPECT_FALSE(body.closed_while_sending);
-    EXPECT_EQ(body.answer.find("HTTP/1.1 200 OK"), 0u) << body.answer;
+    const Trickled body = trickle(slow_body, true);
+    EXPECT_EQ(body.answer.find("HTTP/1.1 400 Bad Request"), 0u) << body.answer;
+    EXPECT_THAT(body.answer, HasSubstr("Connection: close"));
 }
 
 TEST(HttpTransport, VanishingAndSilentClientsDoNotDisturbOthers) {
@@ -363,7 +518,8 @@ TEST(HttpTransport, VanishingAndSilentClientsDoNotDisturbOthers) {
         // Clients that ask for a large file and vanish before reading the answer.
         asio::ip::tcp::socket socket(io);
         socket.connect(endpoint);
-        asio::write(socket, asio::buffer(std::string("GET /big.js HTTP/1.1\r\nHost: x\r\n\r\n")));
+        asio::write(socket,
+                    asio::buffer(std::string("GET /big.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
         socket.set_option(asio::socket_base::linger(true, 0));
         socket.close();
     }

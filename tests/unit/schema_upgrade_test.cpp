@@ -251,6 +251,56 @@ TEST(SchemaUpgrade, RebuiltJournalTakesAnyNumberOfPaymentsButOneInvoiceEntry) {
                 ElementsAre("3"));
 }
 
+// The old one-payment key is found from the table's indexes, however its statement spells it;
+// text that only looks like it, or a wider key, leaves the journal as it is.
+TEST(SchemaUpgrade, LegacyPaymentKeyIsFoundInAnySpellingAndOnlyThen) {
+    struct Case {
+        const char* key;  // the end of the journal_entries statement
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"UNIQUE(invoice_id, entry_kind))", true},
+        {"UNIQUE (invoice_id,entry_kind))", true},
+        {"unique(INVOICE_ID,ENTRY_KIND))", true},
+        {"UnIqUe\n    (\n    invoice_id\n  ,\tentry_kind\n  )\n)", true},
+        {"CONSTRAINT one_payment UNIQUE (\"invoice_id\", [entry_kind]))", true},
+        {"UNIQUE (entry_kind, invoice_id))", true},
+        {"UNIQUE (invoice_id, entry_kind, entry_date))", false},
+        {"note TEXT NOT NULL DEFAULT 'UNIQUE (invoice_id, entry_kind)')", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string journal =
+            std::string("CREATE TABLE journal_entries (id TEXT PRIMARY KEY, invoice_id TEXT NOT "
+                        "NULL REFERENCES invoices(id), entry_kind TEXT NOT NULL DEFAULT "
+                        "'invoice', entry_date TEXT NOT NULL, reference TEXT NOT NULL, "
+                        "description TEXT NOT NULL, created_at TEXT NOT NULL, ") +
+            c.key + ";" + R"sql(
+CREATE TABLE journal_lines (id INTEGER PRIMARY KEY AUTOINCREMENT,
+    journal_entry_id TEXT NOT NULL REFERENCES journal_entries(id),
+    account_code TEXT NOT NULL REFERENCES accounts(code), debit_cents INTEGER NOT NULL DEFAULT 0,
+    credit_cents INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL);
+INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, description,
+    created_at) VALUES
+    ('je-1', 'inv-1', 'invoice', '2024-03-01', 'R-1', 'Rechnung R-1', 'then'),
+    ('je-2', 'inv-1', 'payment', '2024-03-20', 'Z1', 'Zahlung', 'then');
+)sql";
+        SchemaTestFolder folder;
+        folder.build(legacy_file({LEGACY_LEDGER, journal.c_str()}), 2);
+        folder.start();
+        EXPECT_EQ(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")), c.rebuilt);
+        if (!c.rebuilt) continue;
+        auto db = open_existing(folder.database());
+        db.exec("INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, "
+                "description, created_at) VALUES ('je-3', 'inv-1', 'payment', '2024-03-21', 'Z2', "
+                "'Zahlung', 'now')");
+        EXPECT_THAT(query_rows(folder.database(),
+                               "SELECT id FROM journal_entries WHERE entry_kind = 'payment' "
+                               "ORDER BY id"),
+                    ElementsAre("je-2", "je-3"));
+    }
+}
+
 // A journal with the old payment constraint that already records its creators keeps them.
 TEST(SchemaUpgrade, RebuiltJournalKeepsRecordedCreators) {
     SchemaTestFolder folder;

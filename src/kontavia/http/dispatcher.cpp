@@ -13,6 +13,14 @@ namespace kontavia {
 namespace {
 
 constexpr const char* UNKNOWN_ENDPOINT = "API-Endpunkt nicht gefunden.";
+constexpr const char* MALFORMED_LENGTH = "Ungültige Anfragegröße.";
+constexpr const char* FOREIGN_SITE = "Anfrage von einer fremden Seite abgelehnt.";
+constexpr int FORBIDDEN_STATUS = 403;
+
+// The methods that change data and so must not be sent by a foreign web page.
+bool changes_data(std::string_view method) {
+    return method == "POST" || method == "PUT" || method == "DELETE";
+}
 
 // POST and DELETE test the session before they look at the path; GET and PUT answer an unknown
 // path without one.
@@ -30,8 +38,8 @@ struct Dispatcher::Call {
 };
 
 Dispatcher::Dispatcher(AccountingRepository& repository, RouteTable routes,
-                       std::filesystem::path static_directory)
-    : repository_(repository), routes_(std::move(routes)) {
+                       std::filesystem::path static_directory, OwnSite site)
+    : repository_(repository), routes_(std::move(routes)), site_(std::move(site)) {
     std::error_code error;
     static_directory_ =
         std::filesystem::weakly_canonical(std::filesystem::absolute(static_directory), error);
@@ -49,6 +57,15 @@ HandledRequest Dispatcher::handle(const RequestHead& head, BodySource& body) con
     HandledRequest result;
     if (!is_routed_method(head.method)) {
         result.response = error_page(501);
+        return result;
+    }
+    if (head.has_conflicting_framing()) {
+        result.response = send_json(boost::json::object{{"error", MALFORMED_LENGTH}}, 400);
+        result.response.close_connection = true;
+        return result;
+    }
+    if (changes_data(head.method) && !site_.accepts_origin(head.header("Origin"))) {
+        result.response = send_json(boost::json::object{{"error", FOREIGN_SITE}}, FORBIDDEN_STATUS);
         return result;
     }
     try {
@@ -93,7 +110,7 @@ ApiResponse Dispatcher::run(Call& call, const Route& route) const {
 
 boost::json::object Dispatcher::read_json(Call& call, std::size_t limit) const {
     const auto length = parse_content_length(call.head.header("Content-Length").value_or("0"));
-    if (!length) throw AccountingError("Ungültige Anfragegröße.");
+    if (!length) throw AccountingError(MALFORMED_LENGTH);
     if (*length <= 0 || static_cast<unsigned long long>(*length) > limit) {
         throw AccountingError("Die Anfrage ist leer oder zu groß.");
     }

@@ -3,11 +3,14 @@
 // the BodySource only for POST and PUT, calls the handler and maps every failure to one JSON error
 // answer. It never touches sockets: the connection loop of the transport hands it a BodySource.
 //
-//   Dispatcher dispatcher(repository, build_route_table(), static_directory);
+//   Dispatcher dispatcher(repository, build_route_table(), static_directory, listener.own_site());
 //   HandledRequest result = dispatcher.handle(head, body_source);
 //
 // The order of the checks, for the methods GET, POST, PUT and DELETE (any other gets the 501
 // error page):
+//   0. A head that frames its body in two ways (http_message.h) gets 400 "Ungültige
+//      Anfragegröße." and the connection ends. A POST, PUT or DELETE whose Origin is a foreign
+//      site (own_site.h) gets 403 "Anfrage von einer fremden Seite abgelehnt.".
 //   1. GET of a path outside /api/: the static files.
 //   2. POST and PUT: the body is read and checked first, with the limit of the matching route
 //      (the standard limit when no route matches); nothing else happens before.
@@ -23,6 +26,7 @@
 #include "kontavia/http/api.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/transport/connection.h"
+#include "kontavia/http/transport/own_site.h"
 
 #include <exception>
 #include <filesystem>
@@ -33,8 +37,10 @@ class AccountingRepository;
 
 class Dispatcher {
   public:
+    // `site`: the server's own addresses, against which the Origin of a request is checked (the
+    // default checks none: for dispatchers that no listener serves).
     Dispatcher(AccountingRepository& repository, RouteTable routes,
-               std::filesystem::path static_directory);
+               std::filesystem::path static_directory, OwnSite site = OwnSite());
 
     HandledRequest handle(const RequestHead& head, BodySource& body) const;
 
@@ -47,6 +53,7 @@ class Dispatcher {
     AccountingRepository& repository_;
     RouteTable routes_;
     std::filesystem::path static_directory_;
+    OwnSite site_;
 };
 
 // The JSON error answer for a failure, in the order AuthenticationError 401, the duplicates 409,

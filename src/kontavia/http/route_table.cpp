@@ -163,6 +163,7 @@ RouteTable build_route_table() {
     register_personnel_routes(table);
     register_assets_routes(table);
     register_closing_routes(table);
+    register_reports_routes(table);
     register_exchange_routes(table);
     return table;
 }

@@ -133,6 +133,7 @@ void register_documents_routes(RouteTable& table);
 void register_personnel_routes(RouteTable& table);
 void register_assets_routes(RouteTable& table);
 void register_closing_routes(RouteTable& table);
+void register_reports_routes(RouteTable& table);
 void register_exchange_routes(RouteTable& table);
 
 // The table with every area's routes.

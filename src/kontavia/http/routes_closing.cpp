@@ -1,9 +1,5 @@
 // Routes of the year-end area: the annual closing with its PDF and its finalization. The BWA and
-// the business calculations join them here, for example:
-//
-//   table.add({"GET", "/api/bwa", USER, NONE, {YEAR_DEFAULTS_TO_CURRENT}, {"bwa_report"}, bwa});
-//   table.add({"GET", "/api/calculations", USER, NONE, {YEAR_DEFAULTS_TO_CURRENT},
-//              {"business_calculations"}, calculations});
+// the business calculations are in routes_reports.cpp.
 #include "kontavia/core/clock.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"

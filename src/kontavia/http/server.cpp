@@ -12,13 +12,14 @@ namespace {
 // The request handler of the transport: the dispatcher, holding a share of the repository so
 // that a connection thread still at work after the server stopped never sees it destroyed.
 RequestHandler dispatching_handler(std::shared_ptr<AccountingRepository> repository,
-                                   const std::filesystem::path& static_directory) {
+                                   const std::filesystem::path& static_directory,
+                                   const OwnSite& site) {
     struct Served {
         std::shared_ptr<AccountingRepository> repository;
         Dispatcher dispatcher;
     };
     auto served = std::make_shared<const Served>(
-        Served{repository, Dispatcher(*repository, build_route_table(), static_directory)});
+        Served{repository, Dispatcher(*repository, build_route_table(), static_directory, site)});
     return [served](const RequestHead& head, BodySource& body) {
         return served->dispatcher.handle(head, body);
     };
@@ -30,9 +31,12 @@ AccountingHTTPServer::AccountingHTTPServer(std::shared_ptr<AccountingRepository>
                                            const std::string& host, int port,
                                            const std::filesystem::path& static_directory,
                                            bool console_log)
-    : listener_(host, port,
-                ConnectionSettings{dispatching_handler(std::move(repository), static_directory),
-                                   RequestLog(console_log)}) {}
+    : listener_(host, port, ConnectionSettings{nullptr, RequestLog(console_log)}) {
+    // The dispatcher checks origins against the address the listener has bound (port 0 becomes
+    // a real port only there).
+    listener_.set_handler(
+        dispatching_handler(std::move(repository), static_directory, listener_.own_site()));
+}
 
 void run_server(const std::string& host, int port, const std::string& database_path,
                 const std::filesystem::path& static_directory) {

@@ -24,18 +24,22 @@ class AccountingRepository;
 
 class AccountingHTTPServer {
   public:
-    // Binds host:port (throws boost::system::system_error when that fails). With `console_log`,
-    // every response is logged to standard output.
+    // Binds host:port (throws AddressInUseError when the address is taken,
+    // boost::system::system_error for other failures). With `console_log`, every response is
+    // logged to standard output.
     AccountingHTTPServer(std::shared_ptr<AccountingRepository> repository, const std::string& host,
                          int port, const std::filesystem::path& static_directory, bool console_log);
 
     // The bound port (useful with port 0).
     int port() const { return listener_.port(); }
 
-    // Replaces DEFAULT_IDLE_TIMEOUT; call before serve().
+    // Replaces DEFAULT_IDLE_TIMEOUT (for request heads and bodies); call before serve().
     void set_idle_timeout(std::chrono::milliseconds timeout) {
         listener_.set_idle_timeout(timeout);
     }
+
+    // Replaces MAX_CONNECTIONS; call before serve().
+    void set_max_connections(std::size_t count) { listener_.set_max_connections(count); }
 
     // Accepts connections until stop(). With `stop_on_interrupt`, the interrupt signal prints
     // "\nServer wird beendet." and stops.

@@ -91,17 +91,6 @@ const VariantTexts& variant_texts(const AnnualClosing& closing) {
     return closing.is_finalized() ? FINALIZED_TEXTS : DRAFT_TEXTS;
 }
 
-// The non-empty parts of `parts`, joined by `separator`.
-std::string join_present(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!text.empty()) text += separator;
-        text += part;
-    }
-    return text;
-}
-
 std::string company_name(const ClosingProfile& profile) {
     std::string name = trim_unicode(profile.company_name);
     return name.empty() ? std::string("Unternehmen") : name;
@@ -110,10 +99,10 @@ std::string company_name(const ClosingProfile& profile) {
 // Contact name, address and VAT id of the profile, the empty ones left out.
 std::string profile_line(const ClosingProfile& profile) {
     const std::string address =
-        join_present({join_present({profile.street, profile.house_number}, " "),
-                      join_present({profile.postal_code, profile.city}, " ")},
-                     ", ");
-    return join_present(
+        join_non_empty({join_non_empty({profile.street, profile.house_number}, " "),
+                        join_non_empty({profile.postal_code, profile.city}, " ")},
+                       ", ");
+    return join_non_empty(
         {contact_name(profile.first_name, profile.last_name), address, profile.vat_id}, " | ");
 }
 

@@ -56,4 +56,14 @@ std::string contact_name(std::string_view first_name, std::string_view last_name
     return first + " " + last;
 }
 
+std::string join_non_empty(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
 }  // namespace kontavia::pdf

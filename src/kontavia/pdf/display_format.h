@@ -6,11 +6,13 @@
 //   format_money(123456, MONEY_PLAIN)      -> "1234,56"
 //   format_quantity("1.5")                 -> "1,5"
 //   contact_name(" Anna ", "")             -> "Anna"
+//   join_non_empty({"Hauptstr.", "", "1"}, " ") -> "Hauptstr. 1"
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kontavia::pdf {
 
@@ -31,5 +33,9 @@ std::string format_quantity(std::string_view quantity);
 
 // The trimmed first and last name joined by one blank, an empty part left out.
 std::string contact_name(std::string_view first_name, std::string_view last_name);
+
+// The non-empty parts joined by `separator`, so that a missing address part leaves no stray
+// separator behind.
+std::string join_non_empty(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace kontavia::pdf

@@ -111,20 +111,9 @@ struct OfferTexts {
           valid_until(format_german_date(data.valid_until)) {}
 };
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!text.empty()) text += separator;
-        text += part;
-    }
-    return text;
-}
-
 Paragraph sender_line(const OfferTexts& texts) {
-    return Paragraph(
-        OFFER_SENDER,
-        join({texts.company, join(texts.address_lines, SENDER_SEPARATOR)}, SENDER_SEPARATOR));
+    const std::string address = join_non_empty(texts.address_lines, SENDER_SEPARATOR);
+    return Paragraph(OFFER_SENDER, join_non_empty({texts.company, address}, SENDER_SEPARATOR));
 }
 
 Table address_block(const BusinessDocumentData& data, const OfferTexts& texts) {

@@ -95,6 +95,12 @@ void _report_start_error(const std::string& description) {
     show_error_box(START_ERROR_BOX_TITLE, START_ERROR_BOX_TEXT);
 }
 
+std::string address_in_use_message(const std::string& host, int port) {
+    return "Die Adresse " + host + ":" + std::to_string(port) +
+           " ist bereits belegt. Läuft Kontavia schon? Mit --port lässt sich ein anderer Port "
+           "wählen.";
+}
+
 void report_interrupts_as_start_errors() {
     const auto folder = log_directory();
     store_path(interrupt_log_directory, folder);

@@ -17,6 +17,10 @@ inline constexpr const char* START_ERROR_BOX_TEXT =
 
 void _report_start_error(const std::string& description);
 
+// What the user reads when the server's address is taken: "Die Adresse 127.0.0.1:8000 ist bereits
+// belegt. Läuft Kontavia schon? Mit --port lässt sich ein anderer Port wählen."
+std::string address_in_use_message(const std::string& host, int port);
+
 // Until the server takes over the interrupt signal, an interrupt ends start-up as a start error:
 // the handler appends INTERRUPT_DESCRIPTION to "start-errors.log" (creating the log directory),
 // writes it to standard error and ends the process with status 1. The handler uses

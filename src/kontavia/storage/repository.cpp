@@ -23,7 +23,9 @@ void configure_sqlite_once() {
 
 AccountingRepository::AccountingRepository(std::filesystem::path database_path,
                                            std::shared_ptr<const Clock> clock)
-    : database_path_(std::move(database_path)), clock_(std::move(clock)) {
+    : database_path_(std::move(database_path)),
+      clock_(std::move(clock)),
+      login_throttle_(*clock_) {
     configure_sqlite_once();
     const auto folder = database_path_.parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);

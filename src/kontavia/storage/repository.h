@@ -1,7 +1,7 @@
-// AccountingRepository: the database owner of the process. It holds the database path, the clock
-// and the registration lock, and it knows the connection rules and the start-up; it offers no
-// operation of its own. The operations live in one store per area, each a cheap view over the
-// owner, constructed where it is used:
+// AccountingRepository: the database owner of the process. It holds the database path, the clock,
+// the registration lock and the login throttle, and it knows the connection rules and the
+// start-up; it offers no operation of its own. The operations live in one store per area, each a
+// cheap view over the owner, constructed where it is used:
 //
 //   InvoicingStore invoicing(repository);       // storage/invoicing_store.h
 //   auto invoices = invoicing.list_invoices();
@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "kontavia/core/clock.h"
+#include "kontavia/storage/login_throttle.h"
 
 namespace kontavia {
 
@@ -48,10 +49,15 @@ public:
   // decided one registration at a time. Only the users store takes it.
   std::recursive_mutex& registration_lock() { return registration_lock_; }
 
+  // The failed logins of the process, per user name (storage/login_throttle.h). Only the users
+  // store uses it.
+  LoginThrottle& login_throttle() { return login_throttle_; }
+
 private:
   std::filesystem::path database_path_;
   std::shared_ptr<const Clock> clock_;
   std::recursive_mutex registration_lock_;
+  LoginThrottle login_throttle_;
 };
 
 }  // namespace kontavia

@@ -72,6 +72,8 @@ constexpr const char* PASSWORDS_DIFFER = "Die beiden Passwörter stimmen nicht �
 constexpr const char* CURRENT_PASSWORD_WRONG = "Das aktuelle Passwort ist nicht korrekt.";
 constexpr const char* USERNAME_TAKEN = "Dieser Benutzername ist bereits vergeben.";
 constexpr const char* WRONG_LOGIN = "Benutzername oder Passwort ist falsch.";
+constexpr const char* TOO_MANY_FAILED_LOGINS =
+    "Zu viele fehlgeschlagene Anmeldungen. Bitte in einer Minute erneut versuchen.";
 constexpr const char* PROFILE_NOT_FOUND = "Das Benutzerprofil wurde nicht gefunden.";
 constexpr const char* LOGO_SIZE_INVALID = "Das Logo ist leer oder größer als 2 MB.";
 constexpr const char* LOGO_TYPE_INVALID = "Als Logo sind PNG- oder JPEG-Dateien zulässig.";
@@ -379,19 +381,27 @@ json::object UsersStore::create_user(const json::object& request,
 json::object UsersStore::authenticate_user(std::string_view username, std::string_view password) {
     static const std::string LOGIN_SQL =
         select_users_sql("password_hash, password_salt, ", "WHERE username = ? COLLATE NOCASE");
+    const std::string name = trim_unicode(username);
+    // Counted under the name as the lookup compares it, for known and unknown names alike.
+    const std::string throttled_name = to_lower_ascii(name);
+    LoginThrottle& throttle = database_.login_throttle();
+    if (throttle.locked(throttled_name)) throw AuthenticationError(TOO_MANY_FAILED_LOGINS);
     const std::optional<json::object> row = [&] {
         SQLite::Database db = database_.connect();
-        return query_one(db, LOGIN_SQL, trim_unicode(username));
+        return query_one(db, LOGIN_SQL, name);
     }();
     if (!row) {
         // One digest as for a real user, so that the answer time does not reveal user names.
         (void)_password_digest(password, std::string(SALT_BYTES, '\0'));
+        throttle.record_failure(throttled_name);
         throw AuthenticationError(WRONG_LOGIN);
     }
     if (!password_matches(password, read_text(*row, "password_hash"),
                           read_text(*row, "password_salt"))) {
+        throttle.record_failure(throttled_name);
         throw AuthenticationError(WRONG_LOGIN);
     }
+    throttle.clear(throttled_name);
     return *safe_user(row);
 }
 

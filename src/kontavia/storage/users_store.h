@@ -46,6 +46,9 @@ class UsersStore {
                                     UserRole role);
     // The user with this name (trimmed, ASCII case ignored) and password; AuthenticationError
     // "Benutzername oder Passwort ist falsch." otherwise, after the same amount of hashing work.
+    // While the name is locked by the login throttle (login_throttle.h), AuthenticationError
+    // "Zu viele fehlgeschlagene Anmeldungen. Bitte in einer Minute erneut versuchen." at once,
+    // without hashing; a successful login clears the name's failures.
     boost::json::object authenticate_user(std::string_view username, std::string_view password);
     // Removes expired sessions and stores a new one for `user_id`; returns the raw token, which
     // only the cookie carries (the table keeps its SHA-256).

@@ -29,7 +29,9 @@ constexpr std::size_t MAX_DISCARDED_BYTES = 16 * 1024 * 1024;
 // that bytes after one request head or body stay for the next request.
 class Connection final : public BodySource {
 public:
-    explicit Connection(int descriptor) : descriptor_(descriptor) {}
+    // `body_timeout`: how long the whole body of one request may take to arrive.
+    Connection(int descriptor, std::chrono::milliseconds body_timeout)
+        : descriptor_(descriptor), body_timeout_(body_timeout) {}
     ~Connection() override { close(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -60,9 +62,12 @@ public:
         }
     }
 
+    // The whole body must arrive within the body time-out, however it is spread out: a client
+    // that trickles it in byte by byte must not hold the connection's thread for longer.
     std::optional<std::string> read_exactly(std::size_t count) override {
+        const auto deadline = SteadyClock::now() + body_timeout_;
         while (buffer_.size() < count) {
-            if (!fill()) return std::nullopt;
+            if (!wait_for_input(deadline) || !fill()) return std::nullopt;
         }
         std::string body = buffer_.substr(0, count);
         buffer_.erase(0, count);
@@ -81,7 +86,7 @@ public:
         return true;
     }
 
-    // The longest wait of one receive (a body read) and of one send.
+    // The longest wait of one receive and of one send.
     void set_timeouts(std::chrono::milliseconds limit) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
         timeval timeout{};
@@ -104,10 +109,10 @@ public:
     // a short while, so that the client receives the answer instead of a connection reset.
     void close_after_unread_input() {
         ::shutdown(descriptor_, SHUT_WR);
-        set_timeouts(LINGER_TIME);
+        const auto deadline = SteadyClock::now() + LINGER_TIME;
         std::size_t discarded = 0;
         char chunk[READ_CHUNK];
-        while (discarded < MAX_DISCARDED_BYTES) {
+        while (discarded < MAX_DISCARDED_BYTES && wait_for_input(deadline)) {
             const ssize_t count = ::recv(descriptor_, chunk, sizeof chunk, 0);
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) break;
@@ -144,6 +149,7 @@ private:
     }
 
     int descriptor_;
+    std::chrono::milliseconds body_timeout_;
     std::string buffer_;
 };
 
@@ -160,7 +166,7 @@ void send_error_page(Connection& connection, const RequestLog& log, int status,
 void serve_connection(int descriptor, const ConnectionSettings& settings) {
     // Every failure here ends only this connection.
     try {
-        Connection connection(descriptor);
+        Connection connection(descriptor, settings.idle_timeout);
         connection.set_timeouts(settings.idle_timeout);
         bool unread_input = false;
         while (true) {
@@ -178,6 +184,11 @@ void serve_connection(int descriptor, const ConnectionSettings& settings) {
             if (!head) {
                 const std::string line = head_text->substr(0, head_text->find("\r\n"));
                 send_error_page(connection, settings.log, 400, line);
+                unread_input = true;
+                break;
+            }
+            if (!settings.site.accepts_host(head->header("Host"))) {
+                send_error_page(connection, settings.log, 403, head->request_line);
                 unread_input = true;
                 break;
             }

@@ -11,19 +11,23 @@
 //   1. read the head within the idle time-out (a head that trickles in byte by byte counts as
 //      idle too); a head above MAX_REQUEST_HEAD_BYTES gets the 431 error page, a malformed one
 //      the 400 error page, and the connection ends;
-//   2. ask the handler for the response; it may read the body through the BodySource;
-//   3. write the response; the connection ends after it when the client asked so, when the
+//   2. while bound to a loopback address, a Host header that names a foreign site gets the 403
+//      error page and the connection ends (own_site.h: DNS rebinding);
+//   3. ask the handler for the response; it may read the body through the BodySource, which
+//      gives the whole body the same time-out as the head;
+//   4. write the response; the connection ends after it when the client asked so, when the
 //      response says so (error pages), or when an announced body was left unread or came in
 //      transfer coding: such bytes must never be taken for a further request. Input the client is
 //      still sending is then drained for a short while, so that it receives the answer instead
 //      of a connection reset.
-// Reads of a body and writes wait at most the idle time-out. Writes never raise SIGPIPE; a
+// A single write waits at most the idle time-out. Writes never raise SIGPIPE; a
 // client that goes away ends only its own connection.
 //
 // Every response line and error page is written to the console log (request_log.h).
 #pragma once
 
 #include "kontavia/http/transport/http_message.h"
+#include "kontavia/http/transport/own_site.h"
 #include "kontavia/http/transport/request_log.h"
 
 #include <chrono>
@@ -34,15 +38,20 @@
 
 namespace kontavia {
 
-// How long a connection may take for its next request head (idle keep-alive time included), and
-// the longest wait of one read of a body and of one write.
+// How long a connection may take for its next request head (idle keep-alive time included), for
+// the whole body of a request, and the longest wait of one write.
 inline constexpr std::chrono::milliseconds DEFAULT_IDLE_TIMEOUT = std::chrono::seconds(120);
+
+// Connections served at the same time, each on a thread of its own; a connection beyond them is
+// answered with the 503 error page and closed (listener.h).
+inline constexpr std::size_t MAX_CONNECTIONS = 512;
 
 // Where the request body comes from: the connection (or a string in tests).
 class BodySource {
   public:
     virtual ~BodySource() = default;
-    // Exactly `count` bytes, or nullopt when the client ended the stream first.
+    // Exactly `count` bytes, or nullopt when the client ended the stream or did not send them
+    // within the source's time-out.
     virtual std::optional<std::string> read_exactly(std::size_t count) = 0;
 };
 
@@ -62,6 +71,9 @@ struct ConnectionSettings {
     RequestHandler handler;
     RequestLog log;
     std::chrono::milliseconds idle_timeout = DEFAULT_IDLE_TIMEOUT;
+    std::size_t max_connections = MAX_CONNECTIONS;
+    // The listener fills it in from the address it bound.
+    OwnSite site{};
 };
 
 // Serves the connection on the socket `descriptor` (which it owns and closes) until it ends.

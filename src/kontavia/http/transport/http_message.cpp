@@ -3,6 +3,7 @@
 #include "kontavia/core/unicode.h"
 #include "kontavia/shell/version.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
@@ -29,6 +30,7 @@ std::string_view explanation(int status) {
         case 404: return "Unter dieser Adresse wurde nichts gefunden.";
         case 431: return "Der Kopf der Anfrage ist zu groß.";
         case 501: return "Diese Anfragemethode wird nicht unterstützt.";
+        case 503: return "Der Server ist gerade ausgelastet. Bitte gleich noch einmal versuchen.";
         default: return "Die Anfrage konnte nicht bearbeitet werden.";
     }
 }
@@ -52,10 +54,28 @@ bool RequestHead::keep_alive() const {
 
 bool RequestHead::announces_body() const {
     if (header("Transfer-Encoding")) return true;
-    const auto length = header("Content-Length");
-    if (!length) return false;
-    const std::string_view value = trim_blanks(*length);
-    return !(value == "0" || value.empty());
+    return std::any_of(headers.begin(), headers.end(), [](const auto& entry) {
+        if (to_lower_ascii(entry.first) != "content-length") return false;
+        const std::string_view value = trim_blanks(entry.second);
+        return !(value == "0" || value.empty());
+    });
+}
+
+bool RequestHead::has_conflicting_framing() const {
+    std::optional<std::string_view> first_length;
+    for (const auto& [name, value] : headers) {
+        if (to_lower_ascii(name) != "content-length") continue;
+        const std::string_view length = trim_blanks(value);
+        if (!first_length) {
+            first_length = length;
+            continue;
+        }
+        const bool same = length == *first_length ||
+                          (parse_content_length(length).has_value() &&
+                           parse_content_length(length) == parse_content_length(*first_length));
+        if (!same) return true;
+    }
+    return first_length.has_value() && header("Transfer-Encoding").has_value();
 }
 
 std::optional<RequestHead> parse_request_head(std::string_view head) {
@@ -131,6 +151,7 @@ std::string_view reason_phrase(int status) {
         case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
+        case 503: return "Service Unavailable";
         default: return "Unknown";
     }
 }

@@ -29,8 +29,14 @@ struct RequestHead {
     std::optional<std::string> header(std::string_view name) const;
     // True when the client asks to keep the connection open after this request.
     bool keep_alive() const;
-    // True when the request announces a body (Content-Length other than 0, or Transfer-Encoding).
+    // True when the request announces a body (a Content-Length other than 0, or
+    // Transfer-Encoding).
     bool announces_body() const;
+    // True when the head frames its body in two ways at once: Content-Length headers with
+    // different values, or Content-Length together with Transfer-Encoding. Such a request is
+    // never served: one reader of it could take another body length than the next, and the
+    // rest of the body would then run as a request of its own (request smuggling).
+    bool has_conflicting_framing() const;
 };
 
 // One response as the connection writes it. Route handlers build theirs with the send_*

@@ -3,6 +3,11 @@
 // which serves it with serve_connection() (connection.h). A connection thread shares ownership of
 // the settings, so it may outlive the listener; the listener never waits for it.
 //
+// At most `max_connections` connections are served at once. A connection beyond them gets no
+// thread: the listener's own thread answers it with the 503 error page without reading its
+// request, drains what the client still sends for a short while (so that the client reads the
+// answer instead of a reset) and closes it.
+//
 //   ConnectionListener listener("127.0.0.1", 0, ConnectionSettings{handler, RequestLog(false)});
 //   std::thread serving([&] { listener.serve(false); });
 //   ...
@@ -13,18 +18,36 @@
 #pragma once
 
 #include "kontavia/http/transport/connection.h"
+#include "kontavia/http/transport/own_site.h"
 
 #include <boost/asio.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace kontavia {
 
+// The bind failed because another program (or another Kontavia) holds the address.
+class AddressInUseError : public std::runtime_error {
+  public:
+    // `technical`: the system's description of the failure.
+    AddressInUseError(std::string host, int port, const std::string& technical)
+        : std::runtime_error(technical), host_(std::move(host)), port_(port) {}
+    const std::string& host() const { return host_; }
+    int port() const { return port_; }
+
+  private:
+    std::string host_;
+    int port_;
+};
+
 class ConnectionListener {
   public:
-    // Binds host:port (throws boost::system::system_error when that fails).
+    // Binds host:port: AddressInUseError when the address is taken, boost::system::system_error
+    // for every other failure. The settings' site is replaced by the one of the bound address.
     ConnectionListener(const std::string& host, int port, ConnectionSettings settings);
     ~ConnectionListener();
     ConnectionListener(const ConnectionListener&) = delete;
@@ -32,9 +55,13 @@ class ConnectionListener {
 
     // The bound port (useful with port 0).
     int port() const;
+    // The addresses under which browsers reach this listener as its own site.
+    const OwnSite& own_site() const { return settings_->site; }
 
-    // Replaces the settings' idle time-out; call before serve().
+    // These replace a setting; call them before serve().
+    void set_handler(RequestHandler handler);
     void set_idle_timeout(std::chrono::milliseconds timeout);
+    void set_max_connections(std::size_t count);
 
     // Accepts connections until stop(). With `stop_on_interrupt`, the interrupt and termination
     // signals print "\nServer wird beendet." to the console log and stop.
@@ -45,11 +72,14 @@ class ConnectionListener {
 
   private:
     void accept_next();
+    void start_connection(boost::asio::ip::tcp::socket socket);
 
     boost::asio::io_context io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer retry_timer_;
     std::shared_ptr<ConnectionSettings> settings_;
+    // Connections whose thread is still serving; shared with those threads.
+    std::shared_ptr<std::atomic<std::size_t>> open_connections_;
     std::unique_ptr<boost::asio::signal_set> signals_;
 };
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "kontavia/core/unicode.h"
+
 namespace kontavia::schema {
 namespace {
 
@@ -35,6 +37,28 @@ std::vector<std::string> table_columns(SQLite::Database& db, std::string_view ta
     std::vector<std::string> columns;
     while (query.executeStep()) columns.push_back(query.getColumn(0).getString());
     return columns;
+}
+
+bool has_unique_index_on(SQLite::Database& db, std::string_view table,
+                         std::span<const std::string_view> columns) {
+    std::vector<std::string> wanted(columns.begin(), columns.end());
+    std::sort(wanted.begin(), wanted.end());
+    SQLite::Statement indexes(db, "SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1");
+    indexes.bind(1, std::string(table));
+    while (indexes.executeStep()) {
+        // A column of an expression index has no name; such an index never matches.
+        SQLite::Statement key(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
+        key.bind(1, indexes.getColumn(0).getString());
+        std::vector<std::string> indexed;
+        bool named_columns_only = true;
+        while (key.executeStep()) {
+            if (key.getColumn(0).isNull()) named_columns_only = false;
+            indexed.push_back(to_lower_ascii(key.getColumn(0).getString()));
+        }
+        std::sort(indexed.begin(), indexed.end());
+        if (named_columns_only && indexed == wanted) return true;
+    }
+    return false;
 }
 
 bool lacks_any_column(SQLite::Database& db, std::string_view table,

@@ -1,8 +1,8 @@
 // Small questions and answers about the schema of an open connection, used by the start-up:
-// which tables exist, which columns a table has, whether tables hold rows, the stored schema
-// version, and adding the columns a table lacks. Table names must be names of the fixed schema
-// (checked; a name that is not one is a programming error); columns are read with bound
-// parameters.
+// which tables exist, which columns and unique indexes a table has, whether tables hold rows,
+// the stored schema version, and adding the columns a table lacks. Table names must be names of
+// the fixed schema (checked; a name that is not one is a programming error); columns and indexes
+// are read with bound parameters.
 //
 // Free functions on a connection the caller owns; not thread-safe beyond that connection.
 #pragma once
@@ -23,6 +23,11 @@ bool table_exists(SQLite::Database& db, std::string_view table);
 
 // The column names of `table` in table order; empty when the table does not exist.
 std::vector<std::string> table_columns(SQLite::Database& db, std::string_view table);
+
+// True when `table` has a unique index (a UNIQUE constraint or a created one) on exactly
+// `columns`, in any order.
+bool has_unique_index_on(SQLite::Database& db, std::string_view table,
+                         std::span<const std::string_view> columns);
 
 // True when `table` lacks at least one of `columns`.
 bool lacks_any_column(SQLite::Database& db, std::string_view table,

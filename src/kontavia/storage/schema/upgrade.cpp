@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "kontavia/assets/afa_catalogue.h"
 #include "kontavia/storage/schema/backup.h"
@@ -63,8 +62,8 @@ constexpr std::array<std::string_view, 6> BUSINESS_DATA = {
 constexpr std::array<std::string_view, 4> EMPLOYEE_TIME_STEP_DATA = {"users", "employees",
                                                                      "partners", "projects"};
 
-// The table constraint of older journals that allowed only one payment per invoice.
-constexpr std::string_view LEGACY_JOURNAL_CONSTRAINT = "unique (invoice_id, entry_kind)";
+// The unique key of older journals that allowed only one payment per invoice.
+constexpr std::array<std::string_view, 2> LEGACY_JOURNAL_KEY = {"invoice_id", "entry_kind"};
 constexpr std::string_view CONSTRUCTION_ASSET_KEY_PREFIX = "baugewerbe-";
 
 constexpr std::string_view COPY_JOURNAL_ENTRIES_WITH_KIND = R"sql(
@@ -96,23 +95,6 @@ ORDER BY created_at, id)sql";
 
 bool contains(const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// Lower case with every run of white space collapsed into one blank.
-std::string normalized_sql(const std::string& sql) {
-    std::string out;
-    bool in_space = false;
-    for (unsigned char c : sql) {
-        if (std::isspace(c)) {
-            in_space = true;
-            continue;
-        }
-        if (in_space) out.push_back(' ');
-        in_space = false;
-        out.push_back(static_cast<char>(std::tolower(c)));
-    }
-    if (in_space) out.push_back(' ');
-    return out;
 }
 
 // Switches foreign-key enforcement off for the connection and on again when it goes out of
@@ -209,12 +191,8 @@ void SchemaUpgrade::create_addition_tables() { db_.exec(std::string(CREATE_E_INV
 // ---------------------------------------------------------------- step 1: journal rebuild
 
 bool SchemaUpgrade::journal_has_legacy_unique_constraint() {
-    SQLite::Statement query(db_,
-                            "SELECT sql FROM sqlite_master WHERE type = 'table' "
-                            "AND name = 'journal_entries'");
-    if (!query.executeStep() || query.getColumn(0).isNull()) return false;
-    return normalized_sql(query.getColumn(0).getString()).find(LEGACY_JOURNAL_CONSTRAINT) !=
-           std::string::npos;
+    // Read from the indexes SQLite keeps for the table, whatever the spelling of its statement.
+    return has_unique_index_on(db_, "journal_entries", LEGACY_JOURNAL_KEY);
 }
 
 void SchemaUpgrade::_migrate_journal_schema() {

@@ -1,0 +1,71 @@
+// LoginThrottle: slows down password guessing. After MAX_FAILED_LOGINS failed logins for one user
+// name within FAILED_LOGIN_WINDOW, further attempts for that name are refused for LOGIN_LOCKOUT,
+// before any password digest is computed; a successful login clears the name's failures. Each
+// failure after the lockout, while the earlier ones are still within the window, locks the name
+// again, so a guesser gets one try per lockout.
+//
+// Names are counted as given (the caller normalises them), whether a user of that name exists or
+// not, so that the answers never tell known names from unknown ones. The state is memory only and
+// bounded: beyond MAX_THROTTLED_NAMES names, those whose last failure is oldest are forgotten.
+// Time comes from the injected clock.
+//
+// Safe for concurrent use (one mutex around the table).
+//
+//   LoginThrottle throttle(clock);
+//   if (throttle.locked("max")) throw AuthenticationError(...);
+//   ... wrong password: throttle.record_failure("max");   right one: throttle.clear("max");
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "kontavia/core/clock.h"
+
+namespace kontavia {
+
+inline constexpr std::size_t MAX_FAILED_LOGINS = 10;
+inline constexpr std::chrono::minutes FAILED_LOGIN_WINDOW{15};
+inline constexpr std::chrono::minutes LOGIN_LOCKOUT{1};
+inline constexpr std::size_t MAX_THROTTLED_NAMES = 10000;
+
+class LoginThrottle {
+  public:
+    // `clock` must outlive the throttle.
+    explicit LoginThrottle(const Clock& clock, std::size_t max_names = MAX_THROTTLED_NAMES);
+    LoginThrottle(const LoginThrottle&) = delete;
+    LoginThrottle& operator=(const LoginThrottle&) = delete;
+
+    // True while attempts for `name` are refused.
+    bool locked(const std::string& name) const;
+    // Counts one failed login for `name`; the failure that reaches MAX_FAILED_LOGINS within the
+    // window starts the lockout.
+    void record_failure(const std::string& name);
+    // Forgets the failures of `name` (after a successful login).
+    void clear(const std::string& name);
+
+  private:
+    struct Failures {
+        std::string name;
+        // The times of the latest failures, oldest first; at most MAX_FAILED_LOGINS.
+        std::array<TimePoint, MAX_FAILED_LOGINS> times{};
+        std::size_t count = 0;
+        TimePoint locked_until{};
+    };
+    using Order = std::list<Failures>;  // least recently failed first
+
+    void forget_oldest_beyond_limit();
+
+    const Clock& clock_;
+    const std::size_t max_names_;
+    mutable std::mutex mutex_;
+    Order order_;
+    std::unordered_map<std::string, Order::iterator> by_name_;
+};
+
+}  // namespace kontavia

@@ -1,0 +1,70 @@
+// The login throttle on its own, with a clock the test moves: the sliding window of failures,
+// the lockout and the relock after it, and the bound on the names it remembers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "kontavia/storage/login_throttle.h"
+
+namespace kontavia {
+namespace {
+
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+struct Throttled {
+    FixedClock clock{parse_utc_timestamp("2025-01-15T10:00:00+00:00")};
+    LoginThrottle throttle{clock, 3};
+
+    void fail(const std::string& name, int times, seconds pause = seconds(0)) {
+        for (int i = 0; i < times; ++i) {
+            throttle.record_failure(name);
+            clock.advance(pause);
+        }
+    }
+};
+
+TEST(LoginThrottle, CountsFailuresWithinTheWindowOnly) {
+    Throttled t;
+    // Nine failures spread over the window, the tenth after the first has left it.
+    t.fail("max", 9, seconds(100));
+    t.clock.set(parse_utc_timestamp("2025-01-15T10:15:00+00:00"));
+    t.fail("max", 1);
+    EXPECT_FALSE(t.throttle.locked("max"));
+    // The next one is the tenth within fifteen minutes.
+    t.fail("max", 1);
+    EXPECT_TRUE(t.throttle.locked("max"));
+    EXPECT_FALSE(t.throttle.locked("moritz"));
+}
+
+TEST(LoginThrottle, LocksForAMinuteAndEachFurtherFailureLocksAgain) {
+    Throttled t;
+    t.fail("max", 10);
+    EXPECT_TRUE(t.throttle.locked("max"));
+    t.clock.advance(LOGIN_LOCKOUT - seconds(1));
+    EXPECT_TRUE(t.throttle.locked("max"));
+    t.clock.advance(seconds(1));
+    EXPECT_FALSE(t.throttle.locked("max"));
+    // The earlier failures still count: one more guess, one more minute.
+    t.fail("max", 1);
+    EXPECT_TRUE(t.throttle.locked("max"));
+    t.throttle.clear("max");
+    EXPECT_FALSE(t.throttle.locked("max"));
+    t.fail("max", 9);
+    EXPECT_FALSE(t.throttle.locked("max"));
+}
+
+TEST(LoginThrottle, ForgetsTheLeastRecentlyFailedNamesBeyondItsBound) {
+    Throttled t;  // remembers three names
+    t.fail("a", 10);
+    t.fail("b", 10);
+    t.fail("c", 10);
+    t.fail("a", 1);  // a failed most recently now, b least recently
+    t.fail("d", 1);
+    EXPECT_TRUE(t.throttle.locked("a"));
+    EXPECT_FALSE(t.throttle.locked("b"));
+    EXPECT_TRUE(t.throttle.locked("c"));
+}
+
+}  // namespace
+}  // namespace kontavia
