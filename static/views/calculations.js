@@ -63,7 +63,9 @@ function indicatorCard(indicator) {
     h("h3", {}, indicator.label),
     h("p", { class: ["indicator-value", value === null ? "muted" : null, negative ? "negative" : null] }, value ?? MISSING),
     h("p", { class: "indicator-answer" }, value === null
-      ? "Nicht berechenbar: Die Bezugsgröße ist in diesem Geschäftsjahr 0."
+      ? (indicator.value_type === "hourly_rate"
+        ? "Nicht berechenbar: In diesem Geschäftsjahr sind keine Arbeitszeiten erfasst."
+        : "Nicht berechenbar: Die Bezugsgröße ist in diesem Geschäftsjahr 0.")
       : indicator.answer_template.split("{value}").join(value)),
     h("p", { class: "indicator-formula" }, indicator.formula),
     h("p", { class: "muted indicator-note" }, indicator.note));
@@ -83,7 +85,7 @@ export async function page(root, { query }) {
   body.replaceChildren(
     h("div", { class: "toolbar" }, yearSelect(PATH, year, years),
       h("p", { class: "muted" }, `Stichtag ${formatDate(result.as_of_date)} · vorläufige Werte, keine steuerliche Prüfung`)),
-    groups.map(([title, items]) => section(title, h("div", { class: "indicators" }, items.map(indicatorCard)))),
+    ...groups.map(([title, items]) => section(title, h("div", { class: "indicators" }, items.map(indicatorCard)))),
     section("Grundlagen der Berechnung", h("div", { class: "component-groups" }, COMPONENTS.map(([title, entries]) =>
       h("div", {}, h("h3", {}, title), h("dl", { class: "components" }, entries.map(([key, label]) =>
         h("div", {}, h("dt", {}, label), h("dd", {}, componentValue(key, result.components[key]))))))))));

@@ -32,6 +32,8 @@ const SCREENS = [
   ["darlehen", "Darlehen"],
   ["jahresabschluss", "Jahresabschluss"],
   ["daten", "Daten"],
+  ["bwa", "BWA"],
+  ["kennzahlen", "Kennzahlen"],
 ];
 
 async function seed(page) {

@@ -35,12 +35,12 @@ test("the BWA of a year: months, totals, a negative month marked, the PDF", asyn
   assert.deepEqual((await cells("Material / Wareneinkauf")).slice(3, 4), ["300,00"]);
   assert.deepEqual((await cells("Sonstige Kosten")).slice(2, 3), ["200,00"]);
   assert.deepEqual((await cells("Summe: Kostenarten")).slice(12), ["500,00"]);
-  const ebit = await cells("Betriebsergebnis \\(EBIT\\)");
+  const ebit = await cells("Betriebsergebnis (EBIT)");
   assert.deepEqual([ebit[2], ebit[3], ebit[12]], ["800,00", "-300,00", "500,00"]);
   assert.deepEqual((await cells("Vorläufiges Ergebnis")).slice(12), ["500,00"]);
 
   // The negative April result is marked in colour, the positive March one is not.
-  const color = (index) => line("Betriebsergebnis \\(EBIT\\)").getByRole("cell").nth(index).evaluate((cell) => getComputedStyle(cell).color);
+  const color = (index) => line("Betriebsergebnis (EBIT)").getByRole("cell").nth(index).evaluate((cell) => getComputedStyle(cell).color);
   assert.notEqual(await color(3), await color(2));
   assert.equal(await color(3), "rgb(164, 38, 44)");
 
