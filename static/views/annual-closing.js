@@ -100,18 +100,17 @@ function balanceTable(closing) {
   const table = dataTable([
     { label: "Konto", value: (a) => a.code },
     { label: "Bezeichnung", value: (a) => a.name },
-    { label: "Gruppe", value: (a) => h("span", {}, a.closing_group, h("span", { class: "muted block" }, `${a.closing_statement_label} · ${a.closing_side_label}`)) },
+    { label: "Gruppe", value: (a) => a.closing_group },
     { label: "Soll", value: (a) => formatMoney(a.debit_cents), numeric: true },
     { label: "Haben", value: (a) => formatMoney(a.credit_cents), numeric: true },
-    { label: "Saldo", value: (a) => formatMoney(a.balance_cents), numeric: true },
-    { label: "Seite", value: (a) => a.balance_side },
+    { label: "Saldo", value: (a) => h("span", {}, formatMoney(a.balance_cents), h("span", { class: "muted block" }, a.balance_side)), numeric: true },
   ], {
     caption: `Saldenliste zum ${formatDate(closing.period_end)}`,
     empty: "Bis zum Jahresende gibt es keine Buchungen.",
     pageSize: 1000,
     footer: (rows) => [{ content: "Summe", colspan: 3 },
       { content: formatMoney(rows.reduce((sum, a) => sum + a.debit_cents, 0)), numeric: true },
-      { content: formatMoney(rows.reduce((sum, a) => sum + a.credit_cents, 0)), numeric: true }, { content: "", colspan: 2 }],
+      { content: formatMoney(rows.reduce((sum, a) => sum + a.credit_cents, 0)), numeric: true }, { content: "" }],
   });
   table.update(closing.accounts);
   return table.node;
