@@ -36,6 +36,8 @@ class BookkeepingApiTest : public ::testing::Test {
         return std::string(expect_post(target, body, status).at("error").as_string());
     }
 
+    static constexpr int TEST_BUSY_TIMEOUT_MS = 10000;
+
     boost::json::object post_invoice(const boost::json::object& body) {
         return expect_post("/api/invoices", body).as_object();
     }
@@ -43,13 +45,17 @@ class BookkeepingApiTest : public ::testing::Test {
         return expect_post("/api/invoices/" + invoice_id + "/pay", body).as_object();
     }
 
-    // Runs `sql` on the test database (for rows written by other areas).
+    // Runs `sql` on the test database (for rows written by other areas). Like the server's own
+    // connections these wait for a busy database instead of failing at once, so that a test may
+    // look while requests are still writing.
     void exec_sql(const std::string& sql) {
-        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READWRITE);
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READWRITE,
+                            TEST_BUSY_TIMEOUT_MS);
         db.exec(sql);
     }
     std::int64_t count_rows(const std::string& table) {
-        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY,
+                            TEST_BUSY_TIMEOUT_MS);
         return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
     }
 };

@@ -257,7 +257,8 @@ TEST_F(ExchangeApi, RefusesBadFilesAndRequestsWithGermanMessages) {
 TEST_F(ExchangeApi, CommitLetsOtherPostingsInBetweenItsRows) {
     const json::array rows = payloads(preview(import_body("liste.csv", incoming_list(300))));
     std::atomic<bool> committed{false};
-    std::thread importer([&] {
+    // A jthread joins on every way out of the test, a failed expectation included.
+    std::jthread importer([&] {
         EXPECT_EQ(server.post("/api/data-import/commit", {{"rows", rows}}, cookie).status, 201);
         committed = true;
     });
@@ -266,7 +267,8 @@ TEST_F(ExchangeApi, CommitLetsOtherPostingsInBetweenItsRows) {
     const bool finished_before = committed;
     importer.join();
     ASSERT_FALSE(finished_before) << "the commit ended before the other posting; no evidence";
-    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY,
+                        TEST_BUSY_TIMEOUT_MS);
     const auto later_imports =
         db.execAndGet(
               "SELECT COUNT(*) FROM invoices WHERE rowid > (SELECT rowid FROM invoices "
