@@ -3,7 +3,7 @@
 // when an invoice is posted in the finalized year.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, expectPdf, screenshot } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, expectPdf, screenshot, expectCount } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -31,7 +31,7 @@ test("a year with invoices is finalized only after the confirmation and then loc
   assert.match(await profitLoss.getByRole("row").filter({ hasText: "8400" }).innerText(), /Erlös.*1\.000,00\s€/s);
   const balances = page.getByRole("region", { name: "Saldenliste zum 31.12.2025" });
   assert.match(await balances.getByRole("row").filter({ hasText: "1400" }).innerText(), /Forderungen.*1\.190,00\s€.*Soll/s);
-  assert.equal(await page.getByRole("region", { name: "Offene Abschlussarbeiten" }).getByRole("listitem").count(), 5);
+  await expectCount(page.getByRole("region", { name: "Offene Abschlussarbeiten" }).getByRole("listitem"), 5);
 
   // The year choice offers the booked year and the current one; an empty year cannot be finalized.
   const currentYear = String(new Date().getFullYear());
@@ -63,7 +63,7 @@ test("a year with invoices is finalized only after the confirmation and then loc
   const stored = await api(page, "GET", "/api/annual-closing?year=2025");
   assert.match(stored.snapshot_sha256, /^[0-9a-f]{64}$/);
   assert.match(await status.innerText(), new RegExp(stored.snapshot_sha256));
-  assert.equal(await page.getByRole("button", { name: "Geschäftsjahr 2025 abschließen" }).count(), 0);
+  await expectCount(page.getByRole("button", { name: "Geschäftsjahr 2025 abschließen" }), 0);
   await screenshot(page, "jahresabschluss-gesperrt");
 
   await expectPdf(page, "/api/annual-closing.pdf", () => page.getByRole("button", { name: "PDF anzeigen" }).click());

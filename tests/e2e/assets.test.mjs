@@ -3,7 +3,7 @@
 // offered for extension.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, screenshot } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, screenshot, expectCount } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -36,7 +36,7 @@ test("a catalogue hit becomes an acquisition with its plan, saved and listed", a
   const preview = page.getByRole("region", { name: "Abschreibungsplan (Vorschau)" });
   await preview.getByText("Degressiv mit Wechselprüfung").waitFor();
   const rows = preview.getByRole("row");
-  assert.equal(await rows.count(), 6); // head, 2025–2028, sum
+  await expectCount(rows, 6); // head, 2025–2028, sum
   assert.match(await rows.nth(1).innerText(), /2025.*Degressiv.*5.*150,00\s€.*1\.050,00\s€/s);
   assert.match(await rows.nth(2).innerText(), /2026.*Linear.*Wechsel zu linear.*12.*406,06\s€/s);
   assert.match(await rows.nth(4).innerText(), /2028.*7.*236,87\s€.*1,00\s€/s);
@@ -98,7 +98,7 @@ test("a GWG pool is created with its forecast and then offered for extension", a
 
   const preview = page.getByRole("region", { name: "Auflösung (Vorschau)" });
   await preview.getByText("2 neue Positionen im Wirtschaftsjahr 2024.").waitFor();
-  assert.equal(await preview.getByRole("row").filter({ hasText: "Sammelposten 20 %" }).count(), 5);
+  await expectCount(preview.getByRole("row").filter({ hasText: "Sammelposten 20 %" }), 5);
   assert.match(await preview.getByRole("row").filter({ hasText: "2024" }).innerText(), /160,01\s€.*640,02\s€/s);
   assert.match(await preview.getByRole("row").filter({ hasText: "2028" }).innerText(), /159,99\s€.*0,00\s€/s);
   await screenshot(page, "sammelposten");

@@ -2,7 +2,7 @@
 // one last, a repeated upload refused, one viewed and one deleted after the confirmation.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, textPdf, expectPdf, screenshot } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, textPdf, expectPdf, screenshot, expectCount } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -32,7 +32,7 @@ test("loan contracts are uploaded, listed in order, viewed and deleted", async (
   await page.getByRole("status").filter({ hasText: "„Investitionsdarlehen Maschinen“ wurde gespeichert." }).waitFor();
 
   const rows = page.getByRole("row");
-  assert.equal(await rows.count(), 4); // head, two contracts, sum
+  await expectCount(rows, 4); // head, two contracts, sum
   assert.match(await rows.nth(1).innerText(), /15\.05\.2024.*Investitionsdarlehen Maschinen.*Sparkasse Nord.*25\.000,00\s€.*Darlehen Maschinen\.pdf/s);
   assert.match(await rows.nth(2).innerText(), /–.*Bürgschaft.*–.*Buergschaft\.pdf/s);
   assert.match(await rows.nth(3).innerText(), /Summe \(2 Verträge\).*25\.000,00\s€/s);
@@ -52,11 +52,11 @@ test("loan contracts are uploaded, listed in order, viewed and deleted", async (
   let dialog = page.getByRole("dialog", { name: "Darlehensvertrag löschen" });
   await dialog.getByText("endgültig löschen?", { exact: false }).waitFor();
   await dialog.getByRole("button", { name: "Abbrechen" }).click();
-  assert.equal(await page.getByRole("row").filter({ hasText: "Bürgschaft" }).count(), 1);
+  await expectCount(page.getByRole("row").filter({ hasText: "Bürgschaft" }), 1);
   await page.getByRole("button", { name: "Bürgschaft löschen" }).click();
   dialog = page.getByRole("dialog", { name: "Darlehensvertrag löschen" });
   await dialog.getByRole("button", { name: "Endgültig löschen" }).click();
   await page.getByRole("status").filter({ hasText: "„Bürgschaft“ wurde gelöscht." }).waitFor();
-  assert.equal(await page.getByRole("row").filter({ hasText: "Bürgschaft" }).count(), 0);
+  await expectCount(page.getByRole("row").filter({ hasText: "Bürgschaft" }), 0);
   assert.deepEqual(page.scriptErrors, []);
 });

@@ -2,7 +2,7 @@
 // changed), then a time entry for a customer project; inactive employees get no time entries.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, expectPdf, screenshot } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, expectPdf, screenshot, expectCount } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -57,7 +57,7 @@ test("an employee with a contract, edited, then a time entry on a customer proje
   await page.getByRole("status").filter({ hasText: "Die Angaben von Jonas Becker wurden gespeichert." }).waitFor();
   row = page.getByRole("row").filter({ hasText: "Becker, Jonas" });
   await row.getByText("Vorarbeiter").waitFor();
-  assert.equal(await row.getByRole("button", { name: /Vertrag von/ }).count(), 0);
+  await expectCount(row.getByRole("button", { name: /Vertrag von/ }), 0);
   const [stored] = await api(page, "GET", "/api/employees");
   assert.equal(stored.contract_available, false);
   assert.equal(stored.social_security_number, "12 010190 B 123");

@@ -3,7 +3,7 @@
 // sentences, and "–" where a ratio cannot be computed.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, expectPdf, screenshot } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, expectPdf, screenshot, expectCount } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -67,7 +67,7 @@ test("the ratios of a year with their sentences; what cannot be computed shows �
   // No fixed assets: the coverage has no base.
   assert.match(await card("Anlagendeckung I").innerText(), /^Anlagendeckung I\s*–\s*Nicht berechenbar/);
   assert.match(await card("Stundenverrechnungssatz").innerText(), /–/);
-  assert.equal(await page.getByText("{value}").count(), 0);
+  await expectCount(page.getByText("{value}"), 0);
   const basis = page.getByRole("region", { name: "Grundlagen der Berechnung" });
   assert.match(await basis.innerText(), /Umsatzerlöse\s*1\.000,00\s€/);
   assert.match(await basis.innerText(), /Produktive Stunden\s*0,00 Std\./);

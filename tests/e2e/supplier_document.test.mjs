@@ -2,7 +2,7 @@
 // and posting links the document. A document without text can be deleted.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, expectPdf } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, expectPdf, expectCount } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -50,7 +50,7 @@ test("a supplier PDF prefills the incoming invoice and is linked on posting", as
 
   await page.getByRole("link", { name: "Belege" }).click();
   await page.getByText("Keine offenen Belege.", { exact: false }).waitFor();
-  assert.equal(await page.getByRole("row").filter({ hasText: "Weber-0815.pdf" }).count(), 1);
+  await expectCount(page.getByRole("row").filter({ hasText: "Weber-0815.pdf" }), 1);
 
   // A scan without text: stored with its status, then deleted after the confirmation.
   await page.getByLabel("PDF-Belege oder E-Rechnungen (XML) auswählen").setInputFiles({ name: "Scan.pdf", mimeType: "application/pdf", buffer: textPdf([]) });
