@@ -15,6 +15,7 @@
 import { h, replace } from "./lib/dom.js";
 import { api, setUnauthorizedHandler } from "./lib/api.js";
 import { session, navigate, onUserChange } from "./lib/shell.js";
+import { closeAllDialogs } from "./lib/dialogs.js";
 import { errorBox } from "./views/common.js";
 import * as auth from "./views/auth.js";
 import * as dashboard from "./views/dashboard.js";
@@ -25,8 +26,18 @@ import * as offers from "./views/offers.js";
 import * as partners from "./views/partners.js";
 import * as ledger from "./views/ledger.js";
 import * as settings from "./views/settings.js";
+import * as assets from "./views/assets.js";
+import * as assetForm from "./views/asset-form.js";
+import * as gwgPoolForm from "./views/gwg-pool-form.js";
+import * as employees from "./views/employees.js";
+import * as timeEntries from "./views/time-entries.js";
+import * as loans from "./views/loans.js";
+import * as annualClosing from "./views/annual-closing.js";
+import * as bwa from "./views/bwa.js";
+import * as calculations from "./views/calculations.js";
+import * as dataExchange from "./views/data-exchange.js";
 
-const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Auswertungen", "Verwaltung"];
+const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Vermögen & Personal", "Auswertungen", "Verwaltung"];
 
 const ROUTES = [
   { path: "/anmelden", title: "Anmelden", render: auth.login, public: true },
@@ -41,8 +52,20 @@ const ROUTES = [
   { path: "/geschaeftspartner", title: "Geschäftspartner", render: partners.list, nav: "Tagesgeschäft" },
   { path: "/journal", title: "Journal", render: ledger.journal, nav: "Buchhaltung" },
   { path: "/konten", title: "Konten", render: ledger.accounts, nav: "Buchhaltung" },
+  { path: "/anlagen", title: "Anlagen", render: assets.list, nav: "Vermögen & Personal" },
+  { path: "/anlagen/neu", title: "Neue Anschaffung", render: assetForm.newAcquisition },
+  { path: "/anlagen/sammelposten", title: "Sammelposten erfassen", render: gwgPoolForm.newPool },
+  { path: "/personal", title: "Personal", render: employees.list, nav: "Vermögen & Personal" },
+  { path: "/personal/neu", title: "Neuer Mitarbeiter", render: employees.form },
+  { path: "/personal/:id", title: "Mitarbeiter bearbeiten", render: employees.form },
+  { path: "/arbeitszeiten", title: "Arbeitszeiten", render: timeEntries.page, nav: "Vermögen & Personal" },
+  { path: "/darlehen", title: "Darlehen", render: loans.list, nav: "Vermögen & Personal" },
   { path: "/summen-salden", title: "Summen- und Saldenliste", render: ledger.trialBalance, nav: "Auswertungen" },
   { path: "/guv", title: "GuV", render: ledger.profitLoss, nav: "Auswertungen" },
+  { path: "/bwa", title: "BWA", render: bwa.page, nav: "Auswertungen" },
+  { path: "/kennzahlen", title: "Kennzahlen", render: calculations.page, nav: "Auswertungen" },
+  { path: "/jahresabschluss", title: "Jahresabschluss", render: annualClosing.page, nav: "Auswertungen" },
+  { path: "/daten", title: "Daten", render: dataExchange.page, nav: "Verwaltung" },
   { path: "/einstellungen", title: "Einstellungen", render: settings.page, nav: "Verwaltung" },
 ];
 
@@ -147,6 +170,7 @@ async function logout() {
 
 async function route() {
   const token = ++generation;
+  closeAllDialogs();
   const { path, query } = parseHash();
   if (path === "/") { navigate(HOME); return; }
   const found = findRoute(path);

@@ -2,6 +2,9 @@
 // button, and gives the focus back to where it came from. Also the yes/no confirmation.
 import { h, uid } from "./dom.js";
 
+// The close functions of the dialogs now open.
+const openDialogs = new Set();
+
 const FOCUSABLE = "a[href], button:not([disabled]), input:not([disabled]):not([type=hidden]), select:not([disabled]), textarea:not([disabled]), iframe, [tabindex]:not([tabindex='-1'])";
 
 // content: a node, or a function (close) → node. Returns {dialog, close}.
@@ -16,6 +19,7 @@ export function openDialog({ title, content, wide = false, onClose }) {
   function close(result) {
     if (closed) return;
     closed = true;
+    openDialogs.delete(close);
     if (dialog.open) dialog.close();
     dialog.remove();
     if (opener && opener.isConnected && typeof opener.focus === "function") opener.focus();
@@ -36,10 +40,16 @@ export function openDialog({ title, content, wide = false, onClose }) {
     else if (!event.shiftKey && document.activeElement === last) { event.preventDefault(); first.focus(); }
   });
   document.body.append(dialog);
+  openDialogs.add(close);
   dialog.showModal();
   const autofocus = dialog.querySelector("[autofocus]") ?? dialog.querySelector(".dialog-body " + FOCUSABLE);
   (autofocus ?? closeButton).focus();
   return { dialog, close };
+}
+
+// Closes every open dialog: a new screen (back button, changed address) starts without one.
+export function closeAllDialogs() {
+  for (const close of [...openDialogs]) close();
 }
 
 // Asks a yes/no question; resolves true when confirmed.

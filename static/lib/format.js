@@ -11,9 +11,13 @@ export function formatMoney(cents) {
   return moneyFormat.format(Number(cents ?? 0) / 100);
 }
 
-// 123456 → "1.234,56" (for amount inputs)
-export function formatAmountInput(cents) {
+// 123456 → "1.234,56": amounts in report tables headed "Werte in EUR", and amount inputs.
+export function formatAmount(cents) {
   return plainMoneyFormat.format(Number(cents ?? 0) / 100);
+}
+
+export function formatAmountInput(cents) {
+  return formatAmount(cents);
 }
 
 // Reads "1.234,56", "1234,56", "1234.56", "1234" or "1.234" into a decimal text with a point and
@@ -114,6 +118,16 @@ export function todayIso(offsetDays = 0) {
 
 export function formatPercent(rate) {
   return `${numberFormat.format(Number(rate ?? 0))} %`;
+}
+
+// Basis points (10000 = 100 %) → "33,33 %".
+export function formatBasisPoints(basisPoints) {
+  return `${plainMoneyFormat.format(Number(basisPoints ?? 0) / 100)} %`;
+}
+
+// Minutes → hours with two decimals: 450 → "7,50 Std.".
+export function formatMinutes(minutes) {
+  return `${plainMoneyFormat.format(Number(minutes ?? 0) / 60)} Std.`;
 }
 
 export function formatNumber(value) {

@@ -61,6 +61,12 @@ export function setOptions(select, options, value) {
   if (value !== undefined && value !== null) select.value = String(value);
 }
 
+// File choice with a visible label; accept limits the offered file types (".pdf,application/pdf").
+export function fileField(label, { name, accept, multiple, hint, className } = {}) {
+  const input = h("input", { type: "file", name, accept, multiple });
+  return wrap(label, input, { hint, className });
+}
+
 export function checkboxField(label, { name, checked = false, hint } = {}) {
   const input = h("input", { type: "checkbox", name, checked, id: uid("f") });
   const hintNode = hint ? h("p", { class: "field-hint", id: `${input.id}-hint` }, hint) : null;

@@ -17,8 +17,9 @@ export function pageHeader(title, { subtitle, actions = [] } = {}) {
     actions.length ? h("div", { class: "actions" }, actions) : null);
 }
 
-export function linkButton(label, href, { primary = false } = {}) {
-  return h("a", { class: ["button", primary ? "primary" : "secondary"], href }, label);
+// label: an accessible name when the visible text alone is ambiguous (a "Bearbeiten" per row).
+export function linkButton(text, href, { primary = false, small = false, label } = {}) {
+  return h("a", { class: ["button", primary ? "primary" : "secondary", small ? "small" : null], href, "aria-label": label }, text);
 }
 
 // A card with a heading; the heading names the region for assistive technology.

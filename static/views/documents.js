@@ -1,5 +1,6 @@
-// Belege: upload of supplier PDFs with the text-analysis status and the suggested values, the
-// step to an incoming invoice prefilled from them, viewing and deleting. The server lists no
+// Belege: upload of supplier PDFs and XML e-invoices with the text-analysis status and the
+// suggested values (from the e-invoice where the document carries one), the step to an incoming
+// invoice prefilled from them, the e-invoice data, viewing and deleting. The server lists no
 // unattached documents, so this browser keeps the upload answers of documents not yet booked;
 // booked documents come from the invoice list.
 import { h } from "../lib/dom.js";
@@ -9,8 +10,9 @@ import { dataTable } from "../lib/tables.js";
 import { alertRegion } from "../lib/forms.js";
 import { confirmDialog } from "../lib/dialogs.js";
 import { showPdf } from "../lib/pdf.js";
-import { readAsBase64, pdfProblem } from "../lib/upload.js";
+import { readAsBase64, pdfProblem, xmlProblem } from "../lib/upload.js";
 import { pageHeader, loading, section, linkButton, noticeBox } from "./common.js";
+import { loadEInvoice, showEInvoice } from "./e-invoice.js";
 
 const STORE_KEY = "kontavia.belege";
 
@@ -51,31 +53,40 @@ function suggestionText(suggestions) {
   if (suggestions.partner_name) parts.push(suggestions.partner_name);
   if (suggestions.net_amount) parts.push(`netto ${formatMoney(amountToCents(suggestions.net_amount))}`);
   if (suggestions.gross_amount) parts.push(`brutto ${formatMoney(amountToCents(suggestions.gross_amount))}`);
-  if (suggestions.tax_rate !== undefined) parts.push(`USt ${formatPercent(suggestions.tax_rate)}`);
+  if (suggestions.tax_rate !== undefined && suggestions.tax_rate !== null) parts.push(`USt ${formatPercent(suggestions.tax_rate)}`);
   return parts.length ? parts.join(" · ") : "Keine Werte erkannt";
+}
+
+function isXml(file) {
+  return /\.xml$/i.test(file.name);
 }
 
 export async function list(root) {
   const alert = alertRegion();
-  const fileInput = h("input", { type: "file", id: "beleg-datei", accept: "application/pdf,.pdf", multiple: true });
+  const fileInput = h("input", { type: "file", id: "beleg-datei", accept: "application/pdf,.pdf,application/xml,text/xml,.xml", multiple: true });
   const uploadButton = h("button", { type: "submit", class: "primary" }, "Hochladen");
   const progress = h("progress", { max: 1, value: 0, id: "beleg-fortschritt" });
   const progressText = h("span", { role: "status" });
   const progressBox = h("div", { class: "upload-progress", hidden: true },
     h("label", { for: "beleg-fortschritt" }, "Fortschritt"), progress, progressText);
   const form = h("form", { class: "form upload-form", novalidate: true }, alert.node,
-    h("div", { class: "field" }, h("label", { for: fileInput.id }, "PDF-Belege auswählen"), fileInput,
-      h("p", { class: "field-hint" }, "PDF-Dateien bis 10 MB. Nummer, Datum, Beträge und Partner werden aus dem Text vorgeschlagen.")),
+    h("div", { class: "field" }, h("label", { for: fileInput.id }, "PDF-Belege oder E-Rechnungen (XML) auswählen"), fileInput,
+      h("p", { class: "field-hint" }, "PDF- oder XML-Dateien bis 10 MB. Nummer, Datum, Beträge und Partner werden aus dem Text vorgeschlagen, "
+        + "bei E-Rechnungen (XRechnung, ZUGFeRD) genau aus den Rechnungsdaten.")),
     h("div", { class: "actions" }, uploadButton), progressBox);
 
   const openTable = dataTable([
     { label: "Hochgeladen", value: (d) => formatTimestamp(d.created_at), sort: (d) => d.created_at },
     { label: "Datei", value: (d) => h("span", {}, h("strong", {}, d.filename), h("span", { class: "muted" }, ` (${formatBytes(d.size_bytes)})`)), sort: (d) => d.filename },
-    { label: "Status", value: (d) => h("span", { class: `badge badge-doc-${d.extraction_status}` }, EXTRACTION_STATUS[d.extraction_status] ?? d.extraction_status) },
+    { label: "Status", value: (d) => (d.e_invoice
+      ? h("span", { class: "badge badge-doc-extracted" }, "E-Rechnung")
+      : h("span", { class: `badge badge-doc-${d.extraction_status}` }, EXTRACTION_STATUS[d.extraction_status] ?? d.extraction_status)) },
     { label: "Vorschläge", value: (d) => suggestionText(d.suggestions ?? {}) },
     { label: "Aktionen", value: (d) => h("div", { class: "row-actions" },
       linkButton("Als Eingangsrechnung buchen", `#/rechnungen/neu/eingang?beleg=${encodeURIComponent(d.id)}`, { primary: true }),
       h("button", { type: "button", class: "secondary small", onclick: () => showPdf({ title: d.filename, path: `/api/invoice-documents/${encodeURIComponent(d.id)}` }) }, "Ansehen"),
+      d.e_invoice ? h("button", { type: "button", class: "secondary small", "aria-label": `E-Rechnung ${d.filename} ansehen`,
+        onclick: () => showEInvoice(d.id, `E-Rechnung – ${d.filename}`) }, "E-Rechnung") : null,
       h("button", { type: "button", class: "danger small", "aria-label": `${d.filename} löschen`, onclick: () => remove(d) }, "Löschen")) },
   ], { caption: "Noch nicht gebuchte Belege", empty: "Keine offenen Belege. Laden Sie eine PDF-Rechnung hoch, um sie zu buchen." });
 
@@ -117,6 +128,23 @@ export async function list(root) {
     await refresh();
   }
 
+  // Stores a file; an e-invoice's booking suggestion replaces the values read from the text.
+  async function upload(file, content) {
+    let documentAnswer;
+    let eInvoice;
+    if (isXml(file)) {
+      const answer = await api.post("/api/e-invoices", { filename: file.name, content_base64: content });
+      documentAnswer = answer.document;
+      eInvoice = answer.e_invoice;
+    } else {
+      documentAnswer = await api.post("/api/invoice-documents", { filename: file.name, content_base64: content });
+      eInvoice = await loadEInvoice(documentAnswer.id);
+    }
+    const { id, filename, size_bytes, extraction_status, extracted_character_count, suggestions, created_at } = documentAnswer;
+    return { id, filename, size_bytes, extraction_status, extracted_character_count, created_at,
+      e_invoice: Boolean(eInvoice), suggestions: eInvoice?.booking_suggestion ?? suggestions };
+  }
+
   let uploading = false;
   form.addEventListener("submit", async (event) => {
     event.preventDefault();
@@ -124,7 +152,12 @@ export async function list(root) {
     alert.clear();
     const files = [...fileInput.files];
     if (!files.length) { alert.show("Bitte eine PDF-Datei auswählen."); return; }
-    const problem = files.map((file) => pdfProblem(file) && `${file.name}: ${pdfProblem(file)}`).find(Boolean);
+    const problemOf = (file) => {
+      if (isXml(file)) return xmlProblem(file);
+      if (!/\.pdf$/i.test(file.name)) return "Als Beleg sind nur PDF-Dateien oder E-Rechnungen (XML) zulässig.";
+      return pdfProblem(file);
+    };
+    const problem = files.map((file) => problemOf(file) && `${file.name}: ${problemOf(file)}`).find(Boolean);
     if (problem) { alert.show(problem); return; }
     uploading = true;
     uploadButton.disabled = true;
@@ -140,10 +173,8 @@ export async function list(root) {
           const content = await readAsBase64(file, (fraction) => { progress.value = fraction * 0.5; });
           progressText.textContent = `${label} wird hochgeladen und ausgewertet …`;
           progress.value = 0.5;
-          const answer = await api.post("/api/invoice-documents", { filename: file.name, content_base64: content });
+          writeStore([...readStore(), await upload(file, content)]);
           progress.value = 1;
-          const { id, filename, size_bytes, extraction_status, extracted_character_count, suggestions, created_at } = answer;
-          writeStore([...readStore(), { id, filename, size_bytes, extraction_status, extracted_character_count, suggestions, created_at }]);
         } catch (error) {
           if (error.status === 401) return;
           failures.push(`${file.name}: ${error.message}`);

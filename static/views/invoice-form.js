@@ -1,7 +1,8 @@
 // Neue Rechnung: outgoing and incoming invoices with the number proposal, partner and project
 // choice (new partners inline), the counter account by usage, the tax rate, a live booking
-// preview from the server, and the posting. Incoming invoices can start from an uploaded PDF
-// document, whose suggestions prefill the form.
+// preview from the server, and the posting. Incoming invoices can start from an uploaded
+// document, whose suggestions prefill the form; an e-invoice's booking suggestion is read fresh,
+// so that a supplier created since the upload is found.
 import { h, replace } from "../lib/dom.js";
 import { api, serverConfig } from "../lib/api.js";
 import { formatMoney, formatAmountInput, amountToCents, centsToDecimal, formatPercent, formatDate, todayIso } from "../lib/format.js";
@@ -11,6 +12,7 @@ import { session, navigate, setNotice } from "../lib/shell.js";
 import { pageHeader, linkButton, loading, PARTNER_TYPES, ACCOUNT_CATEGORIES } from "./common.js";
 import { openPartnerDialog } from "./partners.js";
 import { storedDocument } from "./documents.js";
+import { loadEInvoice } from "./e-invoice.js";
 
 const TYPES = {
   ausgang: { type: "outgoing", title: "Neue Ausgangsrechnung", usage: "OUTGOING", partnerTypes: ["customer"] },
@@ -43,7 +45,8 @@ export async function newInvoice(root, { params, query }) {
   let partners = allPartners.filter((p) => kind.partnerTypes.includes(p.partner_type));
   const documentId = query.get("beleg") ?? "";
   const uploaded = documentId ? storedDocument(documentId) : null;
-  const suggestions = uploaded?.suggestions ?? {};
+  const eInvoice = uploaded?.e_invoice ? await loadEInvoice(documentId) : null;
+  const suggestions = eInvoice?.booking_suggestion ?? uploaded?.suggestions ?? {};
 
   // Fields
   const date = dateField("Rechnungsdatum", { name: "invoice_date", required: true, value: suggestions.invoice_date ?? todayIso() });
@@ -59,7 +62,7 @@ export async function newInvoice(root, { params, query }) {
   const net = moneyField("Nettobetrag", { name: "net_amount", required: true,
     value: suggestions.net_amount ? formatAmountInput(amountToCents(suggestions.net_amount)) : "" });
   const description = textareaField("Leistungsbeschreibung", { name: "description", maxlength: 2000, rows: 3,
-    placeholder: isOutgoing ? "Leistung gemäß Vereinbarung" : "" });
+    value: suggestions.description ?? "", placeholder: isOutgoing ? "Leistung gemäß Vereinbarung" : "" });
   const alert = alertRegion();
   const submit = h("button", { type: "submit", class: "primary" }, "Rechnung buchen");
 
@@ -81,7 +84,7 @@ export async function newInvoice(root, { params, query }) {
 
   setOptions(account.input, [...(isOutgoing ? [] : [{ value: "", label: "Bitte wählen …" }]), ...accountOptions(accounts)],
     isOutgoing ? accountFor(19)?.code : "");
-  if (suggestions.tax_rate !== undefined) tax.input.value = String(suggestions.tax_rate);
+  if (suggestions.tax_rate !== undefined && suggestions.tax_rate !== null) tax.input.value = String(suggestions.tax_rate);
   const suggestedPartner = partners.find((p) => p.id === suggestions.partner_id);
   fillPartners(suggestedPartner?.id);
   if (smallBusiness) {
@@ -105,7 +108,7 @@ export async function newInvoice(root, { params, query }) {
   });
   partner.input.addEventListener("change", fillProjects);
   newPartnerButton.addEventListener("click", async () => {
-    const created = await openPartnerDialog({ types: kind.partnerTypes });
+    const created = await openPartnerDialog({ types: kind.partnerTypes, name: partner.input.value ? "" : suggestions.partner_name ?? "" });
     if (!created) return;
     partners = [...partners, { ...created, projects: created.projects ?? [] }];
     fillPartners(created.id);
@@ -173,7 +176,10 @@ export async function newInvoice(root, { params, query }) {
     h("span", {}, "Verknüpfter Beleg: ", h("strong", {}, uploaded?.filename ?? "PDF-Beleg")),
     h("button", { type: "button", class: "secondary small", onclick: () => showPdf({ title: uploaded?.filename ?? "PDF-Beleg",
       path: `/api/invoice-documents/${encodeURIComponent(documentId)}` }) }, "Beleg ansehen"),
-    suggestions.gross_amount ? h("span", { class: "muted" }, `Bruttobetrag laut Beleg: ${formatMoney(amountToCents(suggestions.gross_amount))}`) : null)
+    suggestions.gross_amount ? h("span", { class: "muted" }, `Bruttobetrag laut Beleg: ${formatMoney(amountToCents(suggestions.gross_amount))}`) : null,
+    eInvoice ? h("span", { class: eInvoice.booking_suggestion ? "muted" : "preview-problem" }, eInvoice.booking_suggestion
+      ? "Werte aus der E-Rechnung übernommen."
+      : `E-Rechnung ohne Buchungsvorschlag: ${eInvoice.booking_suggestion_reason}`) : null)
     : null;
 
   const form = h("form", { class: "form invoice-form", novalidate: true }, alert.node, documentNote,

@@ -23,6 +23,17 @@ const SCREENS = [
   ["summen-salden", "Summen- und Saldenliste"],
   ["guv", "Gewinn- und Verlustrechnung"],
   ["einstellungen", "Einstellungen"],
+  ["anlagen", "Anlagen"],
+  ["anlagen/neu", "Neue Anschaffung"],
+  ["anlagen/sammelposten", "Sammelposten erfassen"],
+  ["personal", "Personal"],
+  ["personal/neu", "Neuer Mitarbeiter"],
+  ["arbeitszeiten", "Arbeitszeiten"],
+  ["darlehen", "Darlehen"],
+  ["jahresabschluss", "Jahresabschluss"],
+  ["daten", "Daten"],
+  ["bwa", "BWA"],
+  ["kennzahlen", "Kennzahlen"],
 ];
 
 async function seed(page) {
@@ -37,6 +48,17 @@ async function seed(page) {
     partner_id: supplier.id, counter_account_code: "4930", net_amount: "200", tax_rate: 19 });
   await api(page, "POST", "/api/offers", { offer_date: today, valid_until: today, customer_id: customer.id, subject: "Angebot Umbau",
     items: [{ description: "Trockenbau", quantity: "12", unit: "m²", unit_price: "45" }] });
+  const contract = textPdf(["Arbeitsvertrag"]).toString("base64");
+  const employee = await api(page, "POST", "/api/employees", { first_name: "Jonas", last_name: "Becker", position: "Dachdecker",
+    employment_type: "full_time", start_date: "2024-02-01", hourly_wage: "18.50", contract_filename: "Vertrag.pdf", contract_content_base64: contract });
+  await api(page, "POST", "/api/time-entries", { work_date: today, employee_id: employee.id, partner_id: customer.id, project_id: project.id,
+    start_time: "08:00", end_time: "16:30", break_minutes: 30, description: "Montage" });
+  await api(page, "POST", "/api/acquisitions", { description: "Notebook", acquisition_date: "2025-08-01", acquisition_costs: "1200",
+    depreciation_enabled: true, depreciation_method: "degressive", afa_asset_key: "laptop" });
+  await api(page, "POST", "/api/gwg-pools", { eligibility_confirmed: true, items: [{ description: "Bürostuhl", acquisition_date: "2024-03-01", acquisition_costs: "300" }] });
+  await api(page, "POST", "/api/loan-documents", { title: "Investitionsdarlehen", lender: "Sparkasse", contract_date: "2024-05-15",
+    original_amount: "25000", filename: "Darlehen.pdf", content_base64: textPdf(["Darlehensvertrag"]).toString("base64") });
+  return { employee };
 }
 
 test("sign-in screens pass the accessibility check", async () => {
@@ -60,7 +82,7 @@ test("sign-in screens pass the accessibility check", async () => {
 test("every screen with data passes the accessibility check", async () => {
   const page = await newPage(browser, server.address);
   await page.request.post("/api/auth/login", { data: { username: OWNER.username, password: OWNER.password } });
-  await seed(page);
+  const { employee } = await seed(page);
   await api(page, "POST", "/api/invoice-documents", { filename: "Beleg.pdf",
     content_base64: textPdf(["Rechnungsnummer: X-1", "Gesamtbetrag 119,00 EUR", "19 %"]).toString("base64") });
   await page.goto("/#/belege");
@@ -71,6 +93,18 @@ test("every screen with data passes the accessibility check", async () => {
     await assertAccessible(page, heading);
     await screenshot(page, path.replace(/\//g, "-"));
   }
+  await page.goto(`/#/personal/${employee.id}`);
+  await page.getByRole("heading", { name: "Jonas Becker bearbeiten", level: 1 }).waitFor();
+  await assertAccessible(page, "Mitarbeiter bearbeiten");
+
+  // The acquisition form with search hits, a chosen entry and its plan.
+  await page.goto("/#/anlagen/neu");
+  await page.getByLabel("Suchbegriff").fill("Bagger");
+  await page.getByRole("button", { name: /übernehmen$/ }).first().click();
+  await page.getByLabel("Anschaffungskosten (netto)").fill("50000");
+  await page.getByRole("region", { name: "Abschreibungsplan (Vorschau)" }).getByRole("row").nth(1).waitFor();
+  await assertAccessible(page, "Anschaffung mit Treffern und Plan");
+  await screenshot(page, "anlagen-neu-mit-plan");
   assert.deepEqual(page.scriptErrors, []);
 });
 
@@ -99,5 +133,11 @@ test("dialogs keep the focus inside, close with Escape and pass the check", asyn
   await page.getByRole("button", { name: "Neuer Geschäftspartner" }).click();
   await page.getByRole("dialog", { name: "Neuer Geschäftspartner" }).waitFor();
   await assertAccessible(page, "Partnerdialog");
+
+  const year = new Date().getFullYear();
+  await page.goto("/#/jahresabschluss");
+  await page.getByRole("button", { name: `Geschäftsjahr ${year} abschließen` }).click();
+  await page.getByRole("dialog", { name: `Geschäftsjahr ${year} endgültig abschließen` }).waitFor();
+  await assertAccessible(page, "Abschlussdialog");
   assert.deepEqual(page.scriptErrors, []);
 });

@@ -2,7 +2,7 @@
 // figures, logs out and in again; an ended session returns to sign-in and then to the same screen.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, OWNER } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, OWNER, expectCount } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -35,7 +35,7 @@ test("first start, owner setup, logout and login, return after an ended session"
   for (const label of ["Einnahmen", "Ausgaben", "Ergebnis", "Offene Forderungen"]) {
     assert.match(await figures.getByText(label, { exact: true }).locator("..").innerText(), /0,00\s€/);
   }
-  assert.equal(await page.getByRole("img", { name: /Einnahmen und Ausgaben je Monat/ }).count(), 1);
+  await expectCount(page.getByRole("img", { name: /Einnahmen und Ausgaben je Monat/ }), 1);
   assert.match(await page.getByRole("banner").innerText(), /Erika Mustermann/);
 
   await page.getByRole("button", { name: "Abmelden" }).click();

@@ -2,7 +2,7 @@
 // the focus there and every entered value kept. Names with markup characters show as typed.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, expectCount } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -58,7 +58,7 @@ test("a partner name with markup characters shows exactly as typed", async () =>
   const cell = page.getByRole("cell", { name: "Müller & Söhne <Nord>", exact: true });
   await cell.waitFor();
   assert.equal(await cell.innerText(), "Müller & Söhne <Nord>");
-  assert.equal(await page.locator("nord, img[src=x]").count(), 0);
+  await expectCount(page.locator("nord, img[src=x]"), 0);
 
   // Creating it again under the same type is refused with the server's message, inside the dialog.
   await page.getByRole("button", { name: "Neuer Geschäftspartner" }).click();

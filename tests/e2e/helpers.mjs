@@ -104,6 +104,18 @@ export async function api(page, method, path, data) {
   return body;
 }
 
+// Waits until `locator` matches exactly `expected` elements (screens fill in after their data
+// arrives, so a count taken at once may see the screen half-built); fails after `timeout` ms.
+export async function expectCount(locator, expected, message = undefined, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  let actual = await locator.count();
+  while (actual !== expected && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    actual = await locator.count();
+  }
+  assert.equal(actual, expected, message);
+}
+
 // Runs axe-core on the current page; fails on violations of the serious or critical kind.
 export async function assertAccessible(page, screen) {
   if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) await page.addScriptTag({ content: axeSource });

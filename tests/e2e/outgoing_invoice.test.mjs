@@ -2,7 +2,7 @@
 // PDF, then a partial and a final payment; the journal and the trial balance show the entries.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, expectPdf, screenshot } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, expectPdf, screenshot, expectCount } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -38,7 +38,7 @@ test("post, print and pay an outgoing invoice for a new customer", async () => {
   const preview = page.getByRole("region", { name: "Buchungsvorschau" });
   await preview.getByRole("cell", { name: "1776" }).waitFor();
   const lines = preview.getByRole("row");
-  assert.equal(await lines.count(), 5); // head, three lines, sum
+  await expectCount(lines, 5); // head, three lines, sum
   assert.match(await lines.nth(1).innerText(), /1400.*1\.190,00\s€/s);
   assert.match(await lines.nth(2).innerText(), /8400.*1\.000,00\s€/s);
   assert.match(await lines.nth(3).innerText(), /1776.*190,00\s€/s);
@@ -74,18 +74,18 @@ test("post, print and pay an outgoing invoice for a new customer", async () => {
   await payment.getByRole("button", { name: "Zahlung buchen" }).click();
   await payment.waitFor({ state: "detached" });
   await invoiceRow.getByText("bezahlt", { exact: true }).waitFor();
-  assert.equal(await invoiceRow.getByRole("button", { name: /Zahlung erfassen/ }).count(), 0);
+  await expectCount(invoiceRow.getByRole("button", { name: /Zahlung erfassen/ }), 0);
 
   await page.getByLabel("Status").selectOption({ label: "offen" });
   await page.getByText("Noch keine Rechnungen erfasst.").or(page.getByRole("status").filter({ hasText: "0 von 1" })).first().waitFor();
-  assert.equal(await row(page, "05-03-2025-0001").count(), 0);
+  await expectCount(row(page, "05-03-2025-0001"), 0);
 
   await page.getByRole("link", { name: "Journal" }).click();
   await page.getByRole("heading", { name: "Journal" }).waitFor();
   for (const reference of ["05-03-2025-0001", "Z1-05-03-2025-0001", "Z2-05-03-2025-0001"]) {
-    assert.equal(await page.getByRole("cell", { name: reference, exact: true }).count(), 1, reference);
+    await expectCount(page.getByRole("cell", { name: reference, exact: true }), 1, reference);
   }
-  assert.equal(await page.getByText("Teilzahlung Ausgangsrechnung – Nordlicht Design GmbH").count(), 1);
+  await expectCount(page.getByText("Teilzahlung Ausgangsrechnung – Nordlicht Design GmbH"), 1);
 
   await page.getByRole("link", { name: "Summen- und Saldenliste" }).click();
   await page.getByRole("heading", { name: "Summen- und Saldenliste" }).waitFor();

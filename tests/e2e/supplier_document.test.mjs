@@ -2,7 +2,7 @@
 // and posting links the document. A document without text can be deleted.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, expectPdf } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, expectPdf, expectCount } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -19,7 +19,7 @@ test("a supplier PDF prefills the incoming invoice and is linked on posting", as
   const pdf = textPdf(["Holzhandel Weber KG, Sägewerkstraße 3, 34567 Kassel", "Rechnung",
     "Rechnungsnummer: HW-2025-0815", "Rechnungsdatum: 12.02.2025", "Nettobetrag 250,00 EUR",
     "MwSt 19 % 47,50 EUR", "Gesamtbetrag 297,50 EUR"]);
-  await page.getByLabel("PDF-Belege auswählen").setInputFiles({ name: "Weber-0815.pdf", mimeType: "application/pdf", buffer: pdf });
+  await page.getByLabel("PDF-Belege oder E-Rechnungen (XML) auswählen").setInputFiles({ name: "Weber-0815.pdf", mimeType: "application/pdf", buffer: pdf });
   await page.getByRole("button", { name: "Hochladen" }).click();
   const documentRow = page.getByRole("row").filter({ hasText: "Weber-0815.pdf" });
   await documentRow.getByText("Text erkannt").waitFor();
@@ -50,10 +50,10 @@ test("a supplier PDF prefills the incoming invoice and is linked on posting", as
 
   await page.getByRole("link", { name: "Belege" }).click();
   await page.getByText("Keine offenen Belege.", { exact: false }).waitFor();
-  assert.equal(await page.getByRole("row").filter({ hasText: "Weber-0815.pdf" }).count(), 1);
+  await expectCount(page.getByRole("row").filter({ hasText: "Weber-0815.pdf" }), 1);
 
   // A scan without text: stored with its status, then deleted after the confirmation.
-  await page.getByLabel("PDF-Belege auswählen").setInputFiles({ name: "Scan.pdf", mimeType: "application/pdf", buffer: textPdf([]) });
+  await page.getByLabel("PDF-Belege oder E-Rechnungen (XML) auswählen").setInputFiles({ name: "Scan.pdf", mimeType: "application/pdf", buffer: textPdf([]) });
   await page.getByRole("button", { name: "Hochladen" }).click();
   const scanRow = page.getByRole("row").filter({ hasText: "Scan.pdf" });
   await scanRow.getByText("Kein Text gefunden", { exact: false }).waitFor();
@@ -63,7 +63,7 @@ test("a supplier PDF prefills the incoming invoice and is linked on posting", as
   await page.getByText("Keine offenen Belege.", { exact: false }).waitFor();
 
   // Something that is no PDF is refused before it is sent.
-  await page.getByLabel("PDF-Belege auswählen").setInputFiles({ name: "notiz.txt", mimeType: "text/plain", buffer: Buffer.from("Hallo") });
+  await page.getByLabel("PDF-Belege oder E-Rechnungen (XML) auswählen").setInputFiles({ name: "notiz.txt", mimeType: "text/plain", buffer: Buffer.from("Hallo") });
   await page.getByRole("button", { name: "Hochladen" }).click();
   await page.getByRole("alert").filter({ hasText: "nur PDF-Dateien" }).waitFor();
   assert.deepEqual(page.scriptErrors, []);
