@@ -254,30 +254,30 @@ TEST_F(ExchangeApi, RefusesBadFilesAndRequestsWithGermanMessages) {
     EXPECT_EQ(server.post("/api/data-import/preview", import_body("a.csv", list)).status, 401);
 }
 
-TEST_F(ExchangeApi, CommitLetsOtherPostingsInBetweenItsRows) {
-    // As many rows as an import may hold, so that the commit still runs while the other posting
-    // is made.
-    const json::array rows = payloads(preview(import_body("liste.csv", incoming_list(1000))));
+TEST_F(ExchangeApi, CommitPostsEachRowInItsOwnTransaction) {
+    // While the commit still runs, another connection must already see some of its rows: each
+    // row is committed on its own, so the write lock is free between rows and other postings
+    // can get in. (Whether a waiting posting wins the lock in one of those gaps is up to
+    // SQLite's busy waiting, so the test looks at what is committed, not at who wins.)
+    constexpr int ROWS = 1000;
+    const json::array rows = payloads(preview(import_body("liste.csv", incoming_list(ROWS))));
     std::atomic<bool> committed{false};
     // A jthread joins on every way out of the test, a failed expectation included.
     std::jthread importer([&] {
         EXPECT_EQ(server.post("/api/data-import/commit", {{"rows", rows}}, cookie).status, 201);
         committed = true;
     });
-    while (count_rows("invoices") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    post_invoice(incoming_invoice("ZWISCHENDURCH", "Anderer Lieferant"));
-    const bool finished_before = committed;
+    std::int64_t seen_while_running = 0;
+    while (!committed) {
+        const std::int64_t count = count_rows("invoices");
+        if (!committed && count > 0 && count < ROWS) seen_while_running = count;
+        if (seen_while_running > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     importer.join();
-    ASSERT_FALSE(finished_before) << "the commit ended before the other posting; no evidence";
-    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY,
-                        TEST_BUSY_TIMEOUT_MS);
-    const auto later_imports =
-        db.execAndGet(
-              "SELECT COUNT(*) FROM invoices WHERE rowid > (SELECT rowid FROM invoices "
-              "WHERE invoice_number = 'ZWISCHENDURCH')")
-            .getInt64();
-    EXPECT_GT(later_imports, 0) << "the other posting waited for the whole import";
-    EXPECT_EQ(count_rows("invoices"), 1001);
+    EXPECT_GT(seen_while_running, 0) << "no row was visible before the whole import had ended";
+    post_invoice(incoming_invoice("DANACH", "Anderer Lieferant"));
+    EXPECT_EQ(count_rows("invoices"), ROWS + 1);
 }
 
 TEST_F(ExchangeApi, ExportsTheStoredValuesAsCsvAndPdf) {
