@@ -124,7 +124,7 @@ struct DocumentTotals {
 
 struct EInvoice {
     InvoiceSyntax syntax = InvoiceSyntax::CII;
-    std::string profile;    // the specification identifier (guideline id)
+    std::string profile;    // the guideline id (EN 16931 BT-24)
     std::string type_code;  // UNTDID 1001: "380" invoice, "381" credit note, "384", "326", ...
     std::string invoice_number;
     std::string issue_date;

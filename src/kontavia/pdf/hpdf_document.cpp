@@ -187,13 +187,13 @@ void HpdfDocument::attach_file(const EmbeddedFile& file) {
 
     HPDF_Dict stream = HPDF_DictStream_New(memory, xref);
     HPDF_Dict parameters = HPDF_Dict_New(memory);
-    HPDF_Dict specification = HPDF_Dict_New(memory);
+    HPDF_Dict filespec = HPDF_Dict_New(memory);
     HPDF_Dict stream_reference = HPDF_Dict_New(memory);
-    if (stream == nullptr || parameters == nullptr || specification == nullptr ||
+    if (stream == nullptr || parameters == nullptr || filespec == nullptr ||
         stream_reference == nullptr) {
         throw PdfError("PDF-Anhang konnte nicht eingebettet werden.");
     }
-    status |= HPDF_Xref_Add(xref, specification);
+    status |= HPDF_Xref_Add(xref, filespec);
     status |= HPDF_Dict_AddName(stream, "Type", "EmbeddedFile");
     status |= HPDF_Dict_AddName(stream, "Subtype", file.mime_type.c_str());
     status |= HPDF_Dict_AddNumber(parameters, "Size", static_cast<HPDF_INT32>(file.content.size()));
@@ -202,18 +202,18 @@ void HpdfDocument::attach_file(const EmbeddedFile& file) {
         HPDF_Stream_Write(stream->stream, reinterpret_cast<const HPDF_BYTE*>(file.content.data()),
                           static_cast<HPDF_UINT>(file.content.size()));
 
-    status |= HPDF_Dict_AddName(specification, "Type", "Filespec");
+    status |= HPDF_Dict_AddName(filespec, "Type", "Filespec");
     status |=
-        HPDF_Dict_Add(specification, "F", HPDF_String_New(memory, file.name.c_str(), nullptr));
+        HPDF_Dict_Add(filespec, "F", HPDF_String_New(memory, file.name.c_str(), nullptr));
     status |=
-        HPDF_Dict_Add(specification, "UF", HPDF_String_New(memory, file.name.c_str(), nullptr));
-    status |= HPDF_Dict_Add(specification, "Desc",
+        HPDF_Dict_Add(filespec, "UF", HPDF_String_New(memory, file.name.c_str(), nullptr));
+    status |= HPDF_Dict_Add(filespec, "Desc",
                             HPDF_String_New(memory, file.description.c_str(), nullptr));
-    status |= HPDF_Dict_AddName(specification, "AFRelationship", file.relationship.c_str());
+    status |= HPDF_Dict_AddName(filespec, "AFRelationship", file.relationship.c_str());
     status |= HPDF_Dict_Add(stream_reference, "F", stream);
-    status |= HPDF_Dict_Add(specification, "EF", stream_reference);
+    status |= HPDF_Dict_Add(filespec, "EF", stream_reference);
     status |=
-        HPDF_NameTree_Add(tree, HPDF_String_New(memory, file.name.c_str(), nullptr), specification);
+        HPDF_NameTree_Add(tree, HPDF_String_New(memory, file.name.c_str(), nullptr), filespec);
 
     auto* associated =
         static_cast<HPDF_Array>(HPDF_Dict_GetItem(pdf->catalog, "AF", HPDF_OCLASS_ARRAY));
@@ -222,7 +222,7 @@ void HpdfDocument::attach_file(const EmbeddedFile& file) {
         if (associated == nullptr) throw PdfError("PDF-Anhang konnte nicht eingebettet werden.");
         status |= HPDF_Dict_Add(pdf->catalog, "AF", associated);
     }
-    status |= HPDF_Array_Add(associated, specification);
+    status |= HPDF_Array_Add(associated, filespec);
     if (status != HPDF_OK) throw PdfError("PDF-Anhang konnte nicht eingebettet werden.");
 }
 
