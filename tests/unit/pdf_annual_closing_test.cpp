@@ -3,6 +3,7 @@
 // repeated header rows, the landscape page, footers and the file name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,11 @@ TEST(AnnualClosingPdf, DraftOfAnEmptyYear) {
                   "Bezeichnung",
                   "Bereich",
                   "GuV-Beitrag",
-                  "Keine GuV-wirksamen Buchungen im Geschaeftsjahr.",
+                  "Keine",
+                  "GuV-wirksamen",
+                  "Buchungen",
+                  "im",
+                  "Geschaeftsjahr.",
                   "Offene Abschlussarbeiten",
                   "- Inventur und Vollständigkeit des Anlage- und Umlaufvermögens prüfen.",
                   "Dieser automatisch erzeugte Entwurf ersetzt keine Inventur",
@@ -88,13 +93,28 @@ TEST(AnnualClosingPdf, DraftOfAnEmptyYear) {
     EXPECT_EQ(occurrences(summary, "0,00 EUR"), 5u);
     EXPECT_EQ(occurrences(summary, "Rechtsgrundlagen"), 0u);
 
+    // Each placeholder sits in the first cell of its row, the other cells stay empty: its words
+    // wrap inside the "Konto" column and end left of the "Bezeichnung" column.
+    for (const std::size_t page : {std::size_t{0}, std::size_t{1}}) {
+        const pdf::testing::PdfWord* first = pdf.find_word(page, "Keine");
+        const pdf::testing::PdfWord* second_column = pdf.find_word(page, "Bezeichnung");
+        ASSERT_TRUE(first && second_column) << page;
+        std::size_t words_on_first_line = 0;
+        for (const pdf::testing::PdfWord& word : pdf.pages[page].words) {
+            if (word.top < first->top - 1 || word.top > first->top + 40) continue;
+            if (word.x < first->x - 1) continue;
+            EXPECT_LT(word.x + word.width, second_column->x) << page << ": " << word.text;
+            if (std::abs(word.top - first->top) < 1) ++words_on_first_line;
+        }
+        EXPECT_EQ(words_on_first_line, 1u) << page;
+    }
+
     const std::string& balances = pdf.pages[1].text;
     EXPECT_TRUE(appear_in_order(
         balances,
         {"Summen- und Saldenliste zum 31.12.",
          "Müller Bau GmbH | Geschaeftsjahr 2025 | Arbeitsgrundlage", "Konto", "Abschlussposition",
-         "Saldo", "Keine Kontenbewegungen bis zum Abschlussstichtag.",
-         "Entwurf - nicht festgestellt | Seite 2"}));
+         "Saldo", "Keine", "bis zum", "Entwurf - nicht festgestellt | Seite 2"}));
 }
 
 TEST(AnnualClosingPdf, FinalizedYearWithBookings) {
@@ -133,7 +153,7 @@ TEST(AnnualClosingPdf, FinalizedYearWithBookings) {
                   "Rechtsgrundlagen des Aufstellungsrahmens: Paragraphen 242, 243 und 246 HGB.",
                   "Systemintern abgeschlossen - nicht automatisch festgestellt | Seite 1"}));
     EXPECT_EQ(occurrences(summary, "Vorlaeufige"), 0u);
-    EXPECT_EQ(occurrences(summary, "Keine GuV-wirksamen"), 0u);
+    EXPECT_EQ(occurrences(summary, "GuV-wirksamen"), 0u);
 
     // Balance list: receivables (22) before revenue (40) before expense (58); the position cell
     // has the side over the group.

@@ -152,7 +152,8 @@ Table summary_table(const AnnualClosing& closing) {
 }
 
 // A data table: a green header row repeated on continuation pages, then the rows alternating
-// white and soft green; with no rows, one row carrying `placeholder` across the table.
+// white and soft green; with no rows, one row with `placeholder` in its first cell and the other
+// cells empty.
 Table data_table(const std::vector<double>& columns, const std::vector<const char*>& headers,
                  std::vector<std::vector<TableCell>> rows, const char* placeholder) {
     const bool empty = rows.empty();
@@ -171,9 +172,6 @@ Table data_table(const std::vector<double>& columns, const std::vector<const cha
         .grid({}, DATA_GRID_WIDTH, LINE)
         .background({0, 0, -1, 0}, GREEN)
         .row_backgrounds({0, 1, -1, -1}, {WHITE, GREEN_SOFT});
-    // The placeholder is one sentence; it reads across the empty row instead of wrapping in the
-    // narrow first column.
-    if (empty) table.style.span({0, 1, -1, 1});
     return table;
 }
 
