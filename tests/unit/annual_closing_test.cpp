@@ -2,12 +2,16 @@
 // loss rows, totals, available years; the finalized snapshot's exact bytes and reading it back.
 #include "kontavia/reports/annual_closing.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "kontavia/core/errors.h"
 #include "kontavia/core/json.h"
+#include "kontavia/storage/period_lock.h"
+#include "kontavia/storage/schema/tables.h"
 
 namespace kontavia {
 namespace {
@@ -188,6 +192,33 @@ TEST(AnnualClosing, DamagedSnapshotsAreRecognised) {
     };
     for (const std::string& text : damaged) {
         EXPECT_FALSE(parse_closing_snapshot(text)) << text;
+    }
+}
+
+// A finalized year refuses every booking date from its first to its last day; its neighbours
+// stay open, and a date that does not parse is refused as such.
+TEST(PeriodLock, RefusesEveryDateOfAFinalizedYear) {
+    SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(std::string(schema::CREATE_ANNUAL_CLOSINGS));
+    db.exec(
+        "INSERT INTO annual_closings (fiscal_year, snapshot_json, snapshot_sha256, finalized_at) "
+        "VALUES (2024, '{}', '', '2025-01-10T10:00:00+00:00')");
+    const std::string locked =
+        "Das Geschäftsjahr 2024 wurde bereits abgeschlossen. Für diesen Zeitraum sind keine "
+        "neuen Buchungen mehr zulässig.";
+    const std::string invalid = "Das Buchungsdatum ist ungültig.";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"2024-01-01", locked}, {"2024-02-29", locked},  {"2024-12-31", locked}, {"2023-12-31", ""},
+        {"2025-01-01", ""},     {"2024-02-30", invalid}, {"2024-1-05", invalid}, {"", invalid},
+    };
+    for (const auto& [date, expected] : cases) {
+        std::string message;
+        try {
+            assert_period_open(db, date);
+        } catch (const AccountingError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, expected) << date;
     }
 }
 
