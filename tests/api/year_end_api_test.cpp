@@ -285,8 +285,11 @@ TEST_F(YearEndApi, FinalizedYearIsFrozenAndLocked) {
     // A later booking in the still open 2024 changes the 2026 draft's cumulative balances, not
     // the stored 2025 snapshot.
     post_ok("/api/invoices", invoice("incoming", "2024-07-01", "40", "E-2024"));
+    database().exec("UPDATE users SET first_name = 'Erika', last_name = 'Neumann'");
     const json::object reread = closing("2025");
     EXPECT_EQ(reread.at("accounts"), finalized.at("accounts"));
+    // The finalizing user's name is read from the user table, not from the snapshot.
+    EXPECT_EQ(reread.at("finalized_by_name"), "Erika Neumann");
     EXPECT_EQ(reread.at("snapshot_sha256"), finalized.at("snapshot_sha256"));
     EXPECT_EQ(stored_snapshot(2025), stored);
     bool saw_2024_booking = false;
