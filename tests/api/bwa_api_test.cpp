@@ -75,6 +75,30 @@ TEST_F(BwaApi, ReportsTheBookedMonthsOfTheCurrentYear) {
     EXPECT_TRUE(next.at("account_assignments").as_array().empty());
 }
 
+TEST_F(BwaApi, SignsExpenseAsDebitLessCreditAndDropsMonthsThatSumToZero) {
+    post_invoice(testing::incoming_invoice("E-1", "Lieferant AG", "250", "2025-03-20"));
+    // A credit note on the expense account in June: more credit than debit.
+    book("2025-06-10", "1600", "4930", 5000);
+    // Revenue booked and cancelled within July leaves nothing for that month.
+    book("2025-07-01", "1400", "8400", 3000);
+    book("2025-07-20", "8400", "1400", 3000);
+
+    const json::value record = expect_get("/api/bwa?year=2025");
+    EXPECT_EQ(write_json(record.at("values").at("other_costs")),
+              "[0, 0, 25000, 0, 0, -5000, 0, 0, 0, 0, 0, 0]");
+    EXPECT_EQ(write_json(record.at("totals").at("cost_total")),
+              "[0, 0, 25000, 0, 0, -5000, 0, 0, 0, 0, 0, 0]");
+    EXPECT_EQ(write_json(record.at("totals").at("period_result")),
+              "[0, 0, -25000, 0, 0, 5000, 0, 0, 0, 0, 0, 0]");
+    EXPECT_EQ(write_json(record.at("values").at("revenue")),
+              "[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]");
+    EXPECT_EQ(write_json(record.at("account_assignments")),
+              R"([{"code": "4930", "name": "Bürobedarf", "category": "EXPENSE", )"
+              R"("bwa_row": "other_costs", "month_number": 3, "amount_cents": 25000}, )"
+              R"({"code": "4930", "name": "Bürobedarf", "category": "EXPENSE", )"
+              R"("bwa_row": "other_costs", "month_number": 6, "amount_cents": -5000}])");
+}
+
 TEST_F(BwaApi, RefusesYearsOutsideTheRange) {
     const struct {
         const char* query;

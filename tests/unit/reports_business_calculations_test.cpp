@@ -345,5 +345,99 @@ TEST(BusinessCalculations, WritesTheRecordInItsOrder) {
     EXPECT_EQ(write_json(record.at("components").at("productive_hours")), "1.5");
 }
 
+TEST(BusinessCalculations, SendsTheTextsOfEveryIndicatorInItsOrder) {
+    const struct {
+        const char* key;
+        const char* label;
+        const char* formula;
+        const char* value_type;
+        const char* note;
+        const char* answer_template;
+    } expected[] = {
+        {"asset_intensity", "Anlagenintensität", "Anlagevermögen / Gesamtvermögen × 100", "percent",
+         "Anteil des langfristig gebundenen Vermögens am Gesamtvermögen.",
+         "Das Gesamtvermögen besteht zu {value} aus Anlagevermögen."},
+        {"current_asset_intensity", "Umlaufintensität", "Umlaufvermögen / Gesamtkapital × 100",
+         "percent", "Gesamtkapital wird in der Auswertung mit der Bilanzsumme angesetzt.",
+         "Das Gesamtvermögen besteht zu {value} aus Umlaufvermögen."},
+        {"equity_ratio", "Eigenkapitalquote", "Eigenkapital / Gesamtkapital × 100", "percent",
+         "Eigenkapitalbasis: rechnerisch aus Gesamtvermögen abzüglich Fremdkapital.",
+         "Das Gesamtkapital ist zu {value} durch Eigenkapital finanziert."},
+        {"debt_ratio", "Fremdkapitalquote", "Fremdkapital / Gesamtkapital × 100", "percent",
+         "Bezieht kurzfristige Verbindlichkeiten und hinterlegte langfristige Darlehen ein.",
+         "Das Gesamtkapital ist zu {value} durch Fremdkapital finanziert."},
+        {"asset_coverage_1", "Anlagendeckung I", "Eigenkapital / Anlagevermögen × 100", "percent",
+         "Zeigt den rechnerischen Eigenkapitalanteil an der Finanzierung des Anlagevermögens.",
+         "Das Anlagevermögen ist zu {value} durch Eigenkapital gedeckt."},
+        {"asset_coverage_2", "Anlagendeckung II",
+         "(Eigenkapital + langfristiges Fremdkapital) / Anlagevermögen × 100", "percent",
+         "Langfristiges Fremdkapital wird aus Darlehenskonten oder dem dokumentierten "
+         "Darlehensvolumen abgeleitet.",
+         "Das Anlagevermögen ist zu {value} durch langfristiges Kapital gedeckt."},
+        {"cashflow", "Cashflow", "Jahresüberschuss + Abschreibungen", "money",
+         "Vereinfachter Cashflow auf Basis des vorläufigen Jahresergebnisses und der geplanten "
+         "AfA.",
+         "Der vereinfachte Cashflow des Geschäftsjahres beträgt {value}."},
+        {"liquidity_1", "Liquidität 1. Grades",
+         "Zahlungsmittel / offene Lieferverbindlichkeiten × 100", "percent",
+         "Zahlungsmittel sind Bank und Kasse; Darlehen und Ratenkäufe bleiben im Nenner "
+         "unberücksichtigt.",
+         "Die offenen Lieferverbindlichkeiten sind zu {value} durch Zahlungsmittel gedeckt."},
+        {"liquidity_2", "Liquidität 2. Grades",
+         "(Zahlungsmittel + Forderungen) / offene Lieferverbindlichkeiten × 100", "percent",
+         "Bezieht Zahlungsmittel sowie offene Kundenforderungen ein; Darlehen und Ratenkäufe "
+         "bleiben im Nenner unberücksichtigt.",
+         "Die offenen Lieferverbindlichkeiten sind zu {value} durch Zahlungsmittel und Forderungen "
+         "gedeckt."},
+        {"liquidity_3", "Liquidität 3. Grades",
+         "Umlaufvermögen / offene Lieferverbindlichkeiten × 100", "percent",
+         "Stellt das gesamte Umlaufvermögen den offenen Lieferverbindlichkeiten gegenüber.",
+         "Die offenen Lieferverbindlichkeiten sind zu {value} durch Umlaufvermögen gedeckt."},
+        {"return_on_equity", "Eigenkapitalrentabilität", "Gewinn / Eigenkapital × 100", "percent",
+         "Verwendet den vorläufigen Jahresüberschuss und das rechnerische Eigenkapital.",
+         "Das eingesetzte Eigenkapital verzinst sich rechnerisch mit {value}."},
+        {"return_on_total_capital", "Gesamtkapitalrentabilität",
+         "(Gewinn + Zinsen) / Gesamtkapital × 100", "percent",
+         "Die Fremdkapitalzinsen werden dem vorläufigen Jahresüberschuss hinzugerechnet.",
+         "Das gesamte eingesetzte Kapital verzinst sich rechnerisch mit {value}."},
+        {"return_on_sales", "Umsatzrentabilität", "Gewinn / Umsatzerlöse × 100", "percent",
+         "Zeigt den Anteil des vorläufigen Jahresüberschusses an den Umsatzerlösen.",
+         "Die Umsatzrentabilität beträgt {value}; dieser Anteil des Umsatzes verbleibt als "
+         "Gewinn."},
+        {"wage_intensity", "Lohnintensität", "Personalkosten / Betriebsleistung × 100", "percent",
+         "Betriebsleistung umfasst Umsatzerlöse, Bestandsveränderungen und aktivierte "
+         "Eigenleistungen.",
+         "Die Personalkosten entsprechen {value} der Betriebsleistung."},
+        {"material_intensity", "Materialintensität", "Materialaufwand / Betriebsleistung × 100",
+         "percent",
+         "Betriebsleistung umfasst Umsatzerlöse, Bestandsveränderungen und aktivierte "
+         "Eigenleistungen.",
+         "Der Materialaufwand entspricht {value} der Betriebsleistung."},
+        {"receivables_days", "Forderungslaufzeit", "Forderungen / Umsatzerlöse × 360", "days",
+         "Verwendet den Forderungsbestand zum Bilanzstichtag; unterjährige Schwankungen sind nicht "
+         "berücksichtigt.",
+         "Die rechnerische Forderungslaufzeit beträgt {value}."},
+        {"hourly_billing_rate", "Stundenverrechnungssatz",
+         "(Personalkosten + Gemeinkosten + Ergebnisanteil) / produktive Stunden", "hourly_rate",
+         "Die Personalkostenbasis ist der höhere Wert aus gebuchten Personalkosten und den mit "
+         "Stundenlohn bewerteten Zeitbuchungen. Materialaufwand wird gesondert kalkuliert.",
+         "Der rechnerische Stundenverrechnungssatz beträgt {value}."},
+    };
+    const boost::json::object record =
+        business_calculations_to_json(compute_business_calculations(inputs_for(2025)));
+    const boost::json::array& indicators = record.at("indicators").as_array();
+    ASSERT_EQ(indicators.size(), std::size(expected));
+    for (std::size_t i = 0; i < indicators.size(); ++i) {
+        const boost::json::object& indicator = indicators[i].as_object();
+        const auto& e = expected[i];
+        EXPECT_EQ(indicator.at("key"), e.key) << i;
+        EXPECT_EQ(indicator.at("label"), e.label) << e.key;
+        EXPECT_EQ(indicator.at("formula"), e.formula) << e.key;
+        EXPECT_EQ(indicator.at("value_type"), e.value_type) << e.key;
+        EXPECT_EQ(indicator.at("note"), e.note) << e.key;
+        EXPECT_EQ(indicator.at("answer_template"), e.answer_template) << e.key;
+    }
+}
+
 }  // namespace
 }  // namespace kontavia

@@ -38,6 +38,24 @@ TEST(BwaClassification, AssignsAccountsByNameKeywordsAndCode) {
         {"4830", "AfA Sachanlagen", "EXPENSE", "depreciation"},
         {"4805", "Wartung Maschinen", "EXPENSE", "repairs"},
         {"2020", "Periodenfremde Aufwendungen", "EXPENSE", "other_neutral_expense"},
+        {"4140", "Lohnsteuer Aushilfen", "EXPENSE", "personnel"},  // before the taxes
+        {"4190", "Personalnebenkosten", "EXPENSE", "personnel"},
+        {"3100", "Fremdleistungen Provision", "EXPENSE", "materials"},
+        {"4780", "Kosten der Warenabgabe", "EXPENSE", "materials"},  // "waren" comes first
+        {"4790", "Verpackungsmaterial", "EXPENSE", "materials"},
+        {"4240", "Gas, Strom, Wasser", "EXPENSE", "premises"},
+        {"4250", "Heizungswartung", "EXPENSE", "premises"},  // before the repairs
+        {"4610", "Online-Marketing", "EXPENSE", "advertising"},
+        {"4660", "Reisekosten Kfz", "EXPENSE", "travel"},  // before the vehicles
+        {"4675", "Verpflegungsmehraufwand", "EXPENSE", "travel"},
+        {"4340", "Betriebliche Steuern", "EXPENSE", "operating_taxes"},
+        {"4380", "IHK-Beitrag", "EXPENSE", "insurance"},
+        {"4570", "Leasing Fahrzeuge", "EXPENSE", "vehicles"},
+        {"4540", "Kfz-Reparaturen", "EXPENSE", "vehicles"},  // before the repairs
+        {"4760", "Verkaufsprovisionen", "EXPENSE", "sales_costs"},
+        {"4800", "Instandhaltung Gebäude", "EXPENSE", "repairs"},
+        {"4900", "Besondere Kosten", "EXPENSE", "special_costs"},
+        {"2010", "Neutrale Aufwendungen", "EXPENSE", "other_neutral_expense"},
         {"5900", "Fremdarbeiten", "EXPENSE", "materials"},  // by code, no keyword
         {"6000", "Fremdarbeiten", "EXPENSE", "other_costs"},
         {"05900", "Diverses", "EXPENSE", "materials"},  // digits only, leading zero
@@ -50,6 +68,11 @@ TEST(BwaClassification, AssignsAccountsByNameKeywordsAndCode) {
         {"2700", "Periodenfremde Erträge", "REVENUE", "other_neutral_income"},
         {"8200", "Sonstige Erlöse", "REVENUE", "other_operating_income"},
         {"8201", "Sonstige Umsätze", "REVENUE", "revenue"},
+        {"2710", "Sonstige neutrale Erlöse", "REVENUE", "other_neutral_income"},
+        {"2660", "SONSTIGE ZINSERLÖSE", "REVENUE", "interest_income"},
+        {"7150", "Sonstige Erlöse", "REVENUE", "interest_income"},  // the code comes first
+        {"8970", "Aktivierte Eigenleistungen aus Bestandsveränderung", "REVENUE",
+         "inventory_changes"},
         {"7200", "Erträge aus Beteiligungen", "REVENUE", "revenue"},
         // Other categories.
         {"1200", "Zinsen Bank", "ASSET", "other_costs"},
