@@ -1,6 +1,7 @@
 // The dispatcher against the real server and against a table of every route: body reading and
 // its limits, access before routing, static files, the configuration route with the features of
 // the registered routes, and which path reaches which route with which id and query values.
+#include "kontavia/core/errors.h"
 #include "kontavia/http/dispatcher.h"
 #include "kontavia/http/route_table.h"
 #include "support/test_server.h"
@@ -375,6 +376,73 @@ TEST(HttpDispatch, EveryPathReachesItsRouteWithIdAndQueryDefaults) {
             dispatch(dispatcher, c.method, c.target, cookie, with_body ? "{}" : "");
         EXPECT_EQ(result.response.body, c.expected) << c.method << " " << c.target;
         EXPECT_EQ(result.body_consumed, with_body) << c.method << " " << c.target;
+    }
+}
+
+// The areas' own entries carry the access, body limit and query defaults of the index above, so
+// that what the echo table shows holds for the server itself.
+TEST(HttpDispatch, TheAreasDeclareEveryRouteOfTheIndexAsItStands) {
+    const kt::RouteTable real = kt::build_route_table();
+    for (const IndexRoute& wanted : complete_index()) {
+        std::string path(wanted.pattern);
+        if (const auto id = path.find("<id>"); id != std::string::npos) path.replace(id, 4, "7");
+        const kt::Route* route = real.match(wanted.method, path);
+        ASSERT_NE(route, nullptr) << wanted.method << " " << path;
+        EXPECT_EQ(route->pattern, wanted.pattern) << wanted.method << " " << path;
+        EXPECT_EQ(route->access, wanted.access) << wanted.method << " " << path;
+        EXPECT_EQ(route->body_limit, wanted.body_limit) << wanted.method << " " << path;
+        ASSERT_EQ(route->query_defaults.size(), wanted.query_defaults.size())
+            << wanted.method << " " << path;
+        for (std::size_t i = 0; i < wanted.query_defaults.size(); ++i) {
+            EXPECT_EQ(route->query_defaults[i].name, wanted.query_defaults[i].name) << path;
+            EXPECT_EQ(route->query_defaults[i].value, wanted.query_defaults[i].value) << path;
+            EXPECT_EQ(route->query_defaults[i].current_year, wanted.query_defaults[i].current_year)
+                << path;
+        }
+    }
+    boost::json::array all;
+    for (const auto feature : kt::ADVERTISED_FEATURES) all.emplace_back(feature);
+    boost::json::array provided;
+    for (const auto feature : real.features()) provided.emplace_back(feature);
+    EXPECT_EQ(provided, all);
+}
+
+// Each kind of failure becomes its status with the message; only an internal failure hides its
+// message from the client and names it on standard error instead.
+TEST(HttpDispatch, FailuresMapToTheirStatusInTheOrderOfTheFamily) {
+    struct Case {
+        std::exception_ptr failure;
+        int status;
+        std::string body;
+        std::string error_output;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(kt::AuthenticationError("Bitte zuerst anmelden.")), 401,
+         LOGIN_FIRST, ""},
+        {std::make_exception_ptr(kt::DuplicateInvoiceError("doppelt")), 409,
+         R"({"error": "doppelt"})", ""},
+        {std::make_exception_ptr(kt::DuplicatePaymentError("bezahlt")), 409,
+         R"({"error": "bezahlt"})", ""},
+        {std::make_exception_ptr(kt::InvoiceNotFoundError("fehlt")), 404, R"({"error": "fehlt"})",
+         ""},
+        {std::make_exception_ptr(kt::AccountingError("falsch")), 400, R"({"error": "falsch"})", ""},
+        {std::make_exception_ptr(std::runtime_error("kaputt")), 500,
+         R"({"error": "Interner Serverfehler."})", "Interner Fehler: std::runtime_error: kaputt\n"},
+        {std::make_exception_ptr(42), 500, R"({"error": "Interner Serverfehler."})",
+         "Interner Fehler: "},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        const kt::ApiResponse answer = kt::_handle_api_error(c.failure);
+        const std::string error_output = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer.status, c.status) << c.body;
+        EXPECT_EQ(answer.body, c.body);
+        EXPECT_EQ(answer.content_type, "application/json; charset=utf-8");
+        if (c.error_output.empty()) {
+            EXPECT_EQ(error_output, "") << c.body;
+        } else {
+            EXPECT_EQ(error_output.rfind(c.error_output, 0), 0u) << error_output;
+        }
     }
 }
 

@@ -291,6 +291,46 @@ class EchoListener {
     std::thread serving_;
 };
 
+// The "code" line stands before the error page only; an answer of the handler that merely ends the
+// connection is logged with its request line alone.
+TEST(HttpTransport, TheCodeLineIsLoggedBeforeErrorPagesOnly) {
+    const RequestHandler handler = [](const RequestHead& head, BodySource&) {
+        HandledRequest result;
+        if (head.target == "/page") {
+            result.response = error_page(404);
+        } else {
+            result.response = send_json(boost::json::object{{"error", "x"}}, 400);
+            result.response.close_connection = true;
+        }
+        return result;
+    };
+    ::testing::internal::CaptureStdout();
+    {
+        ConnectionListener listener("127.0.0.1", 0, ConnectionSettings{handler, RequestLog(true)});
+        std::thread serving([&] { listener.serve(false); });
+        for (const std::string target : {"/closing", "/page"}) {
+            namespace asio = boost::asio;
+            asio::io_context io;
+            asio::ip::tcp::socket socket(io);
+            socket.connect({asio::ip::make_address("127.0.0.1"),
+                            static_cast<unsigned short>(listener.port())});
+            asio::write(socket, asio::buffer("GET " + target + " HTTP/1.1\r\n\r\n"));
+            char chunk[4096];
+            boost::system::error_code error;
+            while (socket.read_some(asio::buffer(chunk), error) > 0) {
+            }
+        }
+        listener.stop();
+        serving.join();
+    }
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, HasSubstr("\"GET /closing HTTP/1.1\" 400 -")) << log;
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("code 400"))) << log;
+    const std::size_t code = log.find("code 404, message Not Found");
+    ASSERT_NE(code, std::string::npos) << log;
+    EXPECT_LT(code, log.find("\"GET /page HTTP/1.1\" 404 -")) << log;
+}
+
 TEST(HttpTransport, TheHandlerDecidesWhetherTheBodyIsReadAndAnUnreadOneEndsTheConnection) {
     EchoListener server;
     const std::string answer = server.exchange(

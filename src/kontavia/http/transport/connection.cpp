@@ -213,7 +213,7 @@ void serve_connection(int descriptor, const ConnectionSettings& settings) {
             }
             HandledRequest result = settings.handler(*head, connection);
             ApiResponse& response = result.response;
-            if (response.close_connection) {
+            if (response.is_error_page) {
                 settings.log.log_message("code " + std::to_string(response.status) + ", message " +
                                         std::string(reason_phrase(response.status)));
             }

@@ -166,6 +166,7 @@ ApiResponse error_page(int status) {
                     " – " + std::string(reason_phrase(status)) + "</h1>\n<p>" +
                     std::string(explanation(status)) + "</p>\n</body>\n</html>\n";
     response.close_connection = true;
+    response.is_error_page = true;
     return response;
 }
 

@@ -49,6 +49,8 @@ struct ApiResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     // Ends the connection after this response.
     bool close_connection = false;
+    // The HTML error page of error_page(); the console log names its status before it.
+    bool is_error_page = false;
 };
 
 // Parses the request head (everything before the empty line, without it). nullopt when the head
