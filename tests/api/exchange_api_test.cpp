@@ -223,6 +223,9 @@ TEST_F(ExchangeApi, RefusesBadFilesAndRequestsWithGermanMessages) {
     const std::vector<Case> cases = {
         {"malformed Base64", with_content(import_body("a.csv", list), "QUJD\nREVG"),
          "Die Importdatei wurde nicht korrekt übertragen."},
+        {"Base64 with surrounding blanks",
+         with_content(import_body("a.csv", list), " " + encode_base64(list) + "\n"),
+         "Die Importdatei wurde nicht korrekt übertragen."},
         {"defaults null", with_defaults(import_body("a.csv", list), nullptr),
          "Die Importvorgaben sind ungültig."},
         {"defaults list", with_defaults(import_body("a.csv", list), json::array{}),

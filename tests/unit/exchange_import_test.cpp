@@ -347,7 +347,7 @@ namespace {
 
 TEST(ExchangeImportRequest, ReadsTheFileAndTheDefaultsAsText) {
     const ImportPreviewRequest plain =
-        read_import_preview_request({{"filename", "Liste.csv"}, {"content_base64", " TWFu "}});
+        read_import_preview_request({{"filename", "Liste.csv"}, {"content_base64", "TWFu"}});
     EXPECT_EQ(plain.filename, "Liste.csv");
     EXPECT_EQ(plain.content, "Man");
     EXPECT_EQ(plain.defaults.invoice_type, "auto");
