@@ -37,6 +37,13 @@ std::string incoming_list(int count, const std::string& date = "05.03.2025") {
     return csv;
 }
 
+// The member names of `object` in the order the answer holds them.
+std::vector<std::string> member_names(const json::object& object) {
+    std::vector<std::string> names;
+    for (const auto& member : object) names.emplace_back(member.key());
+    return names;
+}
+
 class ExchangeApi : public BookkeepingApiTest {
   protected:
     json::object preview(const json::object& body, int status = 200) {
@@ -94,6 +101,19 @@ TEST_F(ExchangeApi, PreviewChecksEveryRowAndStoresNothing) {
     EXPECT_FALSE(payload.at("created_by_user_id").as_string().empty());
     EXPECT_EQ(payload.at("invoice_date"), "2024-01-16");
 
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(member_names(previewed),
+              (Names{"filename", "source_format", "extraction_status", "rows", "summary"}));
+    EXPECT_EQ(member_names(rows[0].as_object()),
+              (Names{"row_number", "payload", "errors", "warnings", "status"}));
+    EXPECT_EQ(member_names(ready),
+              (Names{"row_number", "payload", "errors", "warnings", "status", "net_cents",
+                     "tax_cents", "gross_cents", "tax_rate", "counter_account_code"}));
+    EXPECT_EQ(member_names(payload),
+              (Names{"invoice_type", "invoice_number", "invoice_date", "partner_name",
+                     "net_amount", "tax_rate", "counter_account_code", "description",
+                     "preserve_invoice_number", "small_business", "created_by_user_id"}));
+
     // Outgoing without an outgoing default account: the invoice preview's message.
     EXPECT_EQ(rows[2].at("status"), "invalid");
     EXPECT_EQ(rows[2].at("warnings").as_array().back(),
@@ -115,6 +135,10 @@ TEST_F(ExchangeApi, ReimportIsDuplicateInThePreviewAndSkippedByTheCommit) {
     EXPECT_EQ(result.at("row_number"), 1);
     EXPECT_EQ(result.at("status"), "imported");
     EXPECT_EQ(result.at("invoice_number"), "ER-1");
+    EXPECT_EQ(member_names(imported),
+              (std::vector<std::string>{"imported_count", "skipped_count", "results"}));
+    EXPECT_EQ(member_names(result),
+              (std::vector<std::string>{"row_number", "status", "invoice_id", "invoice_number"}));
     EXPECT_EQ(count_rows("invoices"), 3);
     EXPECT_EQ(count_rows("partners"), 1);
 
@@ -134,6 +158,8 @@ TEST_F(ExchangeApi, ReimportIsDuplicateInThePreviewAndSkippedByTheCommit) {
     for (const auto& row : repeated.at("results").as_array()) {
         EXPECT_EQ(row.at("status"), "skipped");
         EXPECT_EQ(row.at("error"), DUPLICATE_POSTING);
+        EXPECT_EQ(member_names(row.as_object()),
+                  (std::vector<std::string>{"row_number", "status", "error"}));
     }
     EXPECT_EQ(count_rows("invoices"), 3);
 }
@@ -222,6 +248,9 @@ TEST_F(ExchangeApi, RefusesBadFilesAndRequestsWithGermanMessages) {
     };
     const std::vector<Case> cases = {
         {"malformed Base64", with_content(import_body("a.csv", list), "QUJD\nREVG"),
+         "Die Importdatei wurde nicht korrekt übertragen."},
+        {"Base64 with surrounding blanks",
+         with_content(import_body("a.csv", list), " " + encode_base64(list) + "\n"),
          "Die Importdatei wurde nicht korrekt übertragen."},
         {"defaults null", with_defaults(import_body("a.csv", list), nullptr),
          "Die Importvorgaben sind ungültig."},

@@ -200,6 +200,7 @@ TEST(ExchangeImportCsv, RecognisesTheDialect) {
         {"'a';'b'\n'x';'it''s'\n", {';', '\'', true}},
         {"\"a\",\"b \"x\" c\"\n", {',', '"', false}},
         {"nur eine Spalte\nzweite Zeile\n", {';', '"', true}},
+        {"'eine Spalte'\n'zweite \'Zeile\' hier'\n", {';', '"', true}},
         // German amounts hold as many decimal commas on every data line as there are amount
         // columns; the header line holds none, so "," is no delimiter of the list.
         {"Nummer;Datum;Kunde;Netto;Brutto\n" +
@@ -347,7 +348,7 @@ namespace {
 
 TEST(ExchangeImportRequest, ReadsTheFileAndTheDefaultsAsText) {
     const ImportPreviewRequest plain =
-        read_import_preview_request({{"filename", "Liste.csv"}, {"content_base64", " TWFu "}});
+        read_import_preview_request({{"filename", "Liste.csv"}, {"content_base64", "TWFu"}});
     EXPECT_EQ(plain.filename, "Liste.csv");
     EXPECT_EQ(plain.content, "Man");
     EXPECT_EQ(plain.defaults.invoice_type, "auto");

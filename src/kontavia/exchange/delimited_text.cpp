@@ -166,8 +166,10 @@ Dialect sniff_dialect(std::string_view text) {
     }
     if (const char delimiter = consistent_delimiter(sample_lines(sample, cut))) {
         dialect.delimiter = delimiter;
+        return dialect;
     }
-    return dialect;
+    // Without a delimiter the quotes seen say nothing either: the default dialect.
+    return Dialect{};
 }
 
 std::string delimiter_note(const Dialect& dialect) {

@@ -62,7 +62,7 @@ json::array texts_json(const std::vector<std::string>& texts) {
 
 ImportPreviewRequest read_import_preview_request(const json::object& body) {
     ImportPreviewRequest request;
-    const auto content = decode_base64_strict(trim_unicode(read_text(body, "content_base64")));
+    const auto content = decode_base64_strict(read_text(body, "content_base64"));
     if (!content) throw AccountingError("Die Importdatei wurde nicht korrekt übertragen.");
     request.content = *content;
     request.defaults = read_defaults(body);
