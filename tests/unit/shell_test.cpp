@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -58,6 +59,11 @@ TEST(CommandLine, ReadsValuesAfterBlankOrEqualsAndUnambiguousPrefixes) {
         {{"--port", "8001", "--po=8002", "--desk", "--desktop"},
          {"127.0.0.1", 8002, DEFAULT_DB, true, false}},
         {{"--port", "0"}, {"127.0.0.1", 0, DEFAULT_DB, false, false}},
+        // Whole numbers outside the port range are no usage error; they fail at the bind.
+        {{"--port=-1"}, {"127.0.0.1", -1, DEFAULT_DB, false, false}},
+        {{"--port", "+8001"}, {"127.0.0.1", 8001, DEFAULT_DB, false, false}},
+        {{"--port", "99999999999"}, {"127.0.0.1", INT_MAX, DEFAULT_DB, false, false}},
+        {{"--port", "-99999999999999999999999"}, {"127.0.0.1", INT_MIN, DEFAULT_DB, false, false}},
         {{"--db", "/pfad mit blank/ä.db"},
          {"127.0.0.1", 8000, "/pfad mit blank/ä.db", false, false}},
     };
@@ -78,6 +84,8 @@ TEST(CommandLine, UsageErrorsPrintTheUsageLineToStandardError) {
         {"--port", "abc"},
         {"--port", "80.5"},
         {"--port", "8000x"},
+        {"--port", "+"},
+        {"--port", "1e3"},
         {"--port"},
         {"--port="},
         {"datei.db"},
