@@ -455,20 +455,28 @@ TEST_F(UpdateCheck, FailuresAfterTheQuestionAreLoggedAndTheProgramStarts) {
         std::string sha256;
         bool start_fails;
         std::string message;
+        CannedAnswer installer{200, INSTALLER_BODY};
     };
     const Case cases[] = {
+        {sha256_hex(INSTALLER_BODY), false, UNREACHABLE, {404, INSTALLER_BODY}},
+        {sha256_hex(INSTALLER_BODY), false, UNREACHABLE, {503, INSTALLER_BODY}},
         {sha256_hex("manipuliert"), false, MISMATCH},
         {sha256_hex(INSTALLER_BODY), true, "Das Installationsprogramm fehlt."},
     };
     for (const Case& c : cases) {
         std::error_code ignored;
         fs::remove_all(folder_ / "daten", ignored);
+        server_.answer("/setup.exe", c.installer);
         enable_with_manifest(serve_manifest("0.2.0", c.sha256));
         ScriptedUser user(true, c.start_fails);
         EXPECT_FALSE(maybe_launch_update(user.interaction()));
         EXPECT_EQ(log_messages(), std::vector<std::string>{UPDATE_FAILURE_PREFIX + c.message});
         EXPECT_EQ(user.error_boxes, 1);
         EXPECT_TRUE(user.started.empty());
+        if (c.installer.status != 200) {
+            // An error answer's body is never taken for the installer.
+            EXPECT_FALSE(fs::exists(downloads() / "Kontavia-Setup-0.2.0-x64.exe"));
+        }
     }
     EXPECT_FALSE(fs::exists(downloads() / "Kontavia-Setup-0.2.0-x64.exe.download"));
 }
