@@ -364,3 +364,45 @@ TEST_F(ShellProcess, UpdateCheckRunsOnlyInDesktopModeWithoutTheSkipFlag) {
             << ::testing::PrintToString(options);
     }
 }
+
+TEST_F(ShellProcess, BrowserOpensOnlyInDesktopModeOnAnAnsweringStartPage) {
+    // An installed copy without its share folder answers "/" with 404.
+    const std::string without_front_end = copy_executable_to(data_dir_ / "bare" / "bin");
+    struct Case {
+        std::vector<std::string> options;
+        std::string executable;
+        long start_page_status;
+        bool opened;
+    };
+    const Case cases[] = {
+        {{}, KONTAVIA_EXECUTABLE, 200, false},
+        {{"--desktop"}, without_front_end, 404, false},
+        {{"--desktop", "--host", "0.0.0.0"}, KONTAVIA_EXECUTABLE, 200, true},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = ::testing::PrintToString(c.options);
+        std::error_code ignored;
+        fs::remove(opened_file(), ignored);
+        const int port = free_port();
+        std::vector<std::string> arguments = {"--port", std::to_string(port)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const pid_t server = start(arguments, c.executable);
+        EXPECT_EQ(start_page_when_serving(port).first, c.start_page_status) << shown;
+        const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/";
+        if (c.opened) {
+            EXPECT_EQ(opened_addresses(), address + "\n") << shown;
+        } else {
+            // The opener probes every 0.1 s; a wrong opening would have happened by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            EXPECT_FALSE(fs::exists(opened_file())) << shown;
+            EXPECT_EQ(http_get(address).first, c.start_page_status) << shown;
+        }
+        ::kill(server, SIGINT);
+        const auto result = finish(server);
+        EXPECT_EQ(result.status, 0) << shown;
+        const std::string host = c.options.size() == 3 ? "0.0.0.0" : "127.0.0.1";
+        EXPECT_TRUE(result.output.starts_with("Kontavia läuft auf http://" + host + ":" +
+                                              std::to_string(port) + "\n"))
+            << shown << result.output;
+    }
+}
