@@ -299,7 +299,8 @@ TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {
     EXPECT_THAT(query_rows(folder.database(), "SELECT COUNT(*) FROM accounts"), ElementsAre("18"));
 }
 
-// Every start brings the built-in catalogue back over whatever the stored rows of its keys hold.
+// Every start brings the built-in catalogue back over whatever the stored rows of its keys hold,
+// and brings back the rows that are gone.
 TEST(SchemaStartup, EveryStartRewritesTheBuiltInCatalogue) {
     SchemaTestFolder folder;
     folder.start();
@@ -308,6 +309,8 @@ TEST(SchemaStartup, EveryStartRewritesTheBuiltInCatalogue) {
         db.exec(
             "UPDATE afa_assets SET name = 'x', useful_life_years = 99, reference = 'r', "
             "aliases = 'a', movable = 0, source_name = 's', source_url = 'u'");
+        db.exec("DELETE FROM afa_assets WHERE asset_key IN "
+                "(SELECT asset_key FROM afa_assets ORDER BY asset_key DESC LIMIT 3)");
     }
     folder.start();
     auto entries = afa_catalogue_entries();
