@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -152,6 +153,31 @@ TEST(UsersApi, TheEleventhFailedLoginWaitsAMinuteAndSuccessClearsTheCount) {
     // Cleared: one more failure does not lock the name again.
     EXPECT_EQ(error_of(login("max", "falsch123")), "Benutzername oder Passwort ist falsch.");
     EXPECT_EQ(login("max", PASSWORD).status, 200);
+}
+
+// Guesses that arrive together are counted as they start, so that no more than ten of them are
+// checked against a password, for known and unknown names alike.
+TEST(UsersApi, GuessesSentAtOnceAreCheckedNoMoreThanTenTimes) {
+    TestServer server;
+    server.setup_owner("max");
+    for (const std::string& name : {std::string("max"), std::string("niemand")}) {
+        SCOPED_TRACE(name);
+        std::vector<std::thread> guessers;
+        std::vector<std::string> errors(20);
+        for (auto& error : errors) {
+            guessers.emplace_back([&] {
+                error = error_of(server.post("/api/auth/login",
+                                             {{"username", name}, {"password", "falsch123"}}));
+            });
+        }
+        for (auto& guesser : guessers) guesser.join();
+        const std::string wrong = "Benutzername oder Passwort ist falsch.";
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), wrong), 10);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                             "Zu viele fehlgeschlagene Anmeldungen. Bitte in einer Minute erneut "
+                             "versuchen."),
+                  10);
+    }
 }
 
 TEST(UsersApi, SessionEndsAfterTwentyFourHours) {

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace kontavia::testing {
@@ -109,6 +111,49 @@ TEST(SchemaStartup, ConnectionsEnforceReferencesUseTheWriteAheadLogAndWaitForLoc
     for (const auto& [pragma, expected] : settings) {
         EXPECT_EQ(db.execAndGet(pragma).getString(), expected) << pragma;
     }
+}
+
+// A connection handed back by one operation reaches the next only without its leftovers: foreign
+// keys are enforced again, an open transaction is rolled back with its connection, and another
+// repository never receives it.
+TEST(SchemaStartup, NextOperationGetsNoLeftoversOfTheLastOne) {
+    SchemaTestFolder folder;
+    const auto clock = std::make_shared<FixedClock>(parse_utc_timestamp(SCHEMA_TEST_TIME));
+    const AccountingRepository repository(folder.database(), clock);
+    const std::string partner =
+        "INSERT INTO partners (id, partner_number, partner_type, name, created_at) "
+        "VALUES ('p-1', 'K-0001', 'customer', 'Muster GmbH', 'now')";
+    struct Case {
+        const char* name;
+        std::vector<std::string> last_operation;
+    };
+    const std::vector<Case> cases = {
+        {"references switched off", {"PRAGMA foreign_keys = OFF"}},
+        {"transaction left open", {"BEGIN IMMEDIATE", partner}},
+        {"references off inside an open transaction",
+         {"PRAGMA foreign_keys = OFF", "BEGIN IMMEDIATE", partner}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto db = repository.connect();
+            for (const auto& sql : c.last_operation) db.exec(sql);
+        }
+        auto db = repository.connect();
+        EXPECT_EQ(db.execAndGet("PRAGMA foreign_keys").getInt(), 1);
+        EXPECT_NE(sqlite3_get_autocommit(db.getHandle()), 0);
+        EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM partners").getInt(), 0);
+        // The write lock went with the closed connection.
+        SQLite::Database other(folder.database().string(), SQLite::OPEN_READWRITE);
+        other.exec("DELETE FROM partners");
+    }
+
+    SchemaTestFolder second_folder;
+    const AccountingRepository second(second_folder.database(), clock);
+    { auto db = repository.connect(); }
+    auto db = second.connect();
+    EXPECT_EQ(db.execAndGet("SELECT file FROM pragma_database_list WHERE name = 'main'").getString(),
+              std::filesystem::absolute(second_folder.database()).string());
 }
 
 // The tables that steps extend end up with the added columns behind the created ones.
@@ -254,7 +299,8 @@ TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {
     EXPECT_THAT(query_rows(folder.database(), "SELECT COUNT(*) FROM accounts"), ElementsAre("18"));
 }
 
-// Every start brings the built-in catalogue back over whatever the stored rows of its keys hold.
+// Every start brings the built-in catalogue back over whatever the stored rows of its keys hold,
+// and brings back the rows that are gone.
 TEST(SchemaStartup, EveryStartRewritesTheBuiltInCatalogue) {
     SchemaTestFolder folder;
     folder.start();
@@ -263,6 +309,8 @@ TEST(SchemaStartup, EveryStartRewritesTheBuiltInCatalogue) {
         db.exec(
             "UPDATE afa_assets SET name = 'x', useful_life_years = 99, reference = 'r', "
             "aliases = 'a', movable = 0, source_name = 's', source_url = 'u'");
+        db.exec("DELETE FROM afa_assets WHERE asset_key IN "
+                "(SELECT asset_key FROM afa_assets ORDER BY asset_key DESC LIMIT 3)");
     }
     folder.start();
     auto entries = afa_catalogue_entries();

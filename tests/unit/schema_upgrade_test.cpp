@@ -397,12 +397,14 @@ TEST(SchemaUpgrade, ExistingBackupFileIsNeverTouchedButTheStepStillRuns) {
 // A journal in its current form is not rebuilt, and its step raises a lower version to 3 but
 // never lowers a higher one; the next step's copy shows what it wrote.
 TEST(SchemaUpgrade, CurrentJournalOnlyRaisesTheVersionToThree) {
-    for (const int stored : {0, 2, 5}) {
+    for (const int stored : {0, 2, 5, 30}) {
         SCOPED_TRACE(stored);
         SchemaTestFolder folder;
         folder.build(LEGACY_LEDGER, stored);
         folder.start();
         EXPECT_EQ(user_version(folder.backup(".pre-partner-project-v3.bak")), std::max(stored, 3));
+        // The later steps write their numbers whatever was stored before.
+        EXPECT_EQ(user_version(folder.database()), 23);
         EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-payment-v1.bak")));
         EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
     }

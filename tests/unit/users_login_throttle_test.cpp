@@ -54,6 +54,19 @@ TEST(LoginThrottle, LocksForAMinuteAndEachFurtherFailureLocksAgain) {
     EXPECT_FALSE(t.throttle.locked("max"));
 }
 
+// An attempt counts as failed when it starts: the eleventh started attempt is refused even
+// though none of the ten before it has finished.
+TEST(LoginThrottle, StartedAttemptsCountBeforeTheyFinish) {
+    Throttled t;
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(t.throttle.begin_attempt("max")) << i;
+    EXPECT_FALSE(t.throttle.begin_attempt("max"));
+    EXPECT_TRUE(t.throttle.begin_attempt("anna"));
+    // A successful attempt clears what it counted.
+    t.throttle.clear("anna");
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(t.throttle.begin_attempt("anna")) << i;
+    EXPECT_FALSE(t.throttle.locked("anna"));
+}
+
 TEST(LoginThrottle, ForgetsTheLeastRecentlyFailedNamesBeyondItsBound) {
     Throttled t;  // remembers three names
     t.fail("a", 10);

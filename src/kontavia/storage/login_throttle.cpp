@@ -13,9 +13,22 @@ bool LoginThrottle::locked(const std::string& name) const {
     return found != by_name_.end() && clock_.now() < found->second->locked_until;
 }
 
+bool LoginThrottle::begin_attempt(const std::string& name) {
+    const TimePoint now = clock_.now();
+    const std::lock_guard lock(mutex_);
+    const auto found = by_name_.find(name);
+    if (found != by_name_.end() && now < found->second->locked_until) return false;
+    record_failure_at(name, now);
+    return true;
+}
+
 void LoginThrottle::record_failure(const std::string& name) {
     const TimePoint now = clock_.now();
     const std::lock_guard lock(mutex_);
+    record_failure_at(name, now);
+}
+
+void LoginThrottle::record_failure_at(const std::string& name, TimePoint now) {
     auto found = by_name_.find(name);
     if (found == by_name_.end()) {
         order_.push_back(Failures{name});

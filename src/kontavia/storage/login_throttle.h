@@ -12,8 +12,8 @@
 // Safe for concurrent use (one mutex around the table).
 //
 //   LoginThrottle throttle(clock);
-//   if (throttle.locked("max")) throw AuthenticationError(...);
-//   ... wrong password: throttle.record_failure("max");   right one: throttle.clear("max");
+//   if (!throttle.begin_attempt("max")) throw AuthenticationError(...);
+//   ... wrong password: nothing more;   right one: throttle.clear("max");
 #pragma once
 
 #include <array>
@@ -43,6 +43,11 @@ class LoginThrottle {
 
     // True while attempts for `name` are refused.
     bool locked(const std::string& name) const;
+    // Starts a login attempt for `name`: false while the name is locked; otherwise the attempt is
+    // counted as a failure at once and true is returned, so that attempts running at the same
+    // time cannot all pass before the first of them fails. A successful login then clears the
+    // name.
+    bool begin_attempt(const std::string& name);
     // Counts one failed login for `name`; the failure that reaches MAX_FAILED_LOGINS within the
     // window starts the lockout.
     void record_failure(const std::string& name);
@@ -60,6 +65,8 @@ class LoginThrottle {
     using Order = std::list<Failures>;  // least recently failed first
 
     void forget_oldest_beyond_limit();
+    // record_failure with the mutex held.
+    void record_failure_at(const std::string& name, TimePoint now);
 
     const Clock& clock_;
     const std::size_t max_names_;

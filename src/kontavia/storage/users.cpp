@@ -385,7 +385,8 @@ json::object UsersStore::authenticate_user(std::string_view username, std::strin
     // Counted under the name as the lookup compares it, for known and unknown names alike.
     const std::string throttled_name = to_lower_ascii(name);
     LoginThrottle& throttle = database_.login_throttle();
-    if (throttle.locked(throttled_name)) throw AuthenticationError(TOO_MANY_FAILED_LOGINS);
+    // The attempt counts as failed from here on, until a matching password clears the name.
+    if (!throttle.begin_attempt(throttled_name)) throw AuthenticationError(TOO_MANY_FAILED_LOGINS);
     const std::optional<json::object> row = [&] {
         Connection db = database_.connect();
         return query_one(db, LOGIN_SQL, name);
@@ -393,12 +394,10 @@ json::object UsersStore::authenticate_user(std::string_view username, std::strin
     if (!row) {
         // One digest as for a real user, so that the answer time does not reveal user names.
         (void)_password_digest(password, std::string(SALT_BYTES, '\0'));
-        throttle.record_failure(throttled_name);
         throw AuthenticationError(WRONG_LOGIN);
     }
     if (!password_matches(password, read_text(*row, "password_hash"),
                           read_text(*row, "password_salt"))) {
-        throttle.record_failure(throttled_name);
         throw AuthenticationError(WRONG_LOGIN);
     }
     throttle.clear(throttled_name);
