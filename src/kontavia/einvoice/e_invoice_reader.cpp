@@ -20,14 +20,15 @@ constexpr std::string_view ZUGFERD_1_RAM_NAMESPACE =
     "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:12";
 constexpr std::string_view ZUGFERD_1_UDT_NAMESPACE =
     "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:15";
-constexpr std::string_view UBL_INVOICE_NAMESPACE =
-    "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
-constexpr std::string_view UBL_CREDIT_NOTE_NAMESPACE =
-    "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
+// UBL 2.1 names its four namespaces under one OASIS URN; an invoice carries them letter for
+// letter, so they are matched exactly.
+#define KONTAVIA_UBL_NAMESPACE(document) "urn:oasis:names:specification:ubl:schema:xsd:" document
+constexpr std::string_view UBL_INVOICE_NAMESPACE = KONTAVIA_UBL_NAMESPACE("Invoice-2");
+constexpr std::string_view UBL_CREDIT_NOTE_NAMESPACE = KONTAVIA_UBL_NAMESPACE("CreditNote-2");
 constexpr std::string_view UBL_CAC_NAMESPACE =
-    "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
-constexpr std::string_view UBL_CBC_NAMESPACE =
-    "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+    KONTAVIA_UBL_NAMESPACE("CommonAggregateComponents-2");
+constexpr std::string_view UBL_CBC_NAMESPACE = KONTAVIA_UBL_NAMESPACE("CommonBasicComponents-2");
+#undef KONTAVIA_UBL_NAMESPACE
 
 // Amounts of the invoice record have two decimals; EN 16931 allows no more.
 constexpr int AMOUNT_PLACES = 2;
