@@ -256,6 +256,19 @@ inline void seed_ledger(const std::filesystem::path& database, const std::string
     transaction.commit();
 }
 
+// The whole main of a benchmark over one seeded ledger: the invoice count is the only argument
+// (`default_invoices` without one); a failure is printed and ends the program with status 1.
+inline int run_ledger_benchmark(int argc, char** argv, int default_invoices,
+                                const std::function<void(int)>& measure) {
+    try {
+        measure(argc == 2 ? std::stoi(argv[1]) : default_invoices);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "benchmark failed: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
 // A repository with one logged-in user and a server on a free port, in a fresh folder.
 class Ledger {
   public:

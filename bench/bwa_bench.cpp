@@ -57,11 +57,6 @@ void measure(int invoice_count) {
 
 int main(int argc, char** argv) {
     constexpr int DEFAULT_INVOICES = 100000;
-    try {
-        kontavia::bench::measure(argc == 2 ? std::stoi(argv[1]) : DEFAULT_INVOICES);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "benchmark failed: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return kontavia::bench::run_ledger_benchmark(argc, argv, DEFAULT_INVOICES,
+                                                 kontavia::bench::measure);
 }
