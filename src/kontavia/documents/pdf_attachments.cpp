@@ -13,14 +13,22 @@ namespace kontavia {
 namespace {
 
 std::vector<PdfAttachment> read_attachments(std::string_view pdf_bytes, std::size_t max_bytes) {
-    std::vector<PdfAttachment> found;
-    if (pdf_bytes.empty() || pdf_bytes.size() > static_cast<std::size_t>(INT_MAX)) return found;
+    if (pdf_bytes.empty() || pdf_bytes.size() > static_cast<std::size_t>(INT_MAX)) return {};
     // Poppler reads the bytes in place; they outlive the document, which ends with this function.
     const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
         pdf_bytes.data(), static_cast<int>(pdf_bytes.size())));
-    if (!document || document->is_locked() || !document->has_embedded_files()) return found;
+    if (!document) return {};
+    return embedded_files_of(*document, max_bytes);
+}
+
+}  // namespace
+
+std::vector<PdfAttachment> embedded_files_of(const poppler::document& document,
+                                             std::size_t max_bytes) {
+    std::vector<PdfAttachment> found;
+    if (document.is_locked() || !document.has_embedded_files()) return found;
     // The document owns the embedded-file objects.
-    for (const poppler::embedded_file* file : document->embedded_files()) {
+    for (const poppler::embedded_file* file : document.embedded_files()) {
         if (file == nullptr || !file->is_valid()) continue;
         PdfAttachment attachment;
         attachment.name = file->name();
@@ -41,8 +49,6 @@ std::vector<PdfAttachment> read_attachments(std::string_view pdf_bytes, std::siz
     }
     return found;
 }
-
-}  // namespace
 
 std::vector<PdfAttachment> embedded_pdf_files(std::string_view pdf_bytes, std::size_t max_bytes) {
     const PopplerAccess access;

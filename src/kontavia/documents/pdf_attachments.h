@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace poppler {
+class document;
+}
+
 namespace kontavia {
 
 struct PdfAttachment {
@@ -24,5 +28,9 @@ struct PdfAttachment {
 };
 
 std::vector<PdfAttachment> embedded_pdf_files(std::string_view pdf_bytes, std::size_t max_bytes);
+
+// The same for a document that is already open; the caller holds PopplerAccess.
+std::vector<PdfAttachment> embedded_files_of(const poppler::document& document,
+                                             std::size_t max_bytes);
 
 }  // namespace kontavia

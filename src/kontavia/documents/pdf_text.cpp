@@ -25,20 +25,23 @@ std::optional<std::string> page_text(const poppler::document& document, int inde
     return trim_unicode(std::string_view(utf8.data(), utf8.size()));
 }
 
-PdfText read_document(std::string_view pdf_bytes) {
-    if (pdf_bytes.empty() || pdf_bytes.size() > static_cast<std::size_t>(INT_MAX)) return {};
-    // Poppler reads the bytes in place; they outlive the document, which ends with this function.
-    const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
+// The document of the bytes, read in place (the bytes must outlive it); nullptr when poppler
+// cannot parse them.
+std::unique_ptr<poppler::document> open_document(std::string_view pdf_bytes) {
+    if (pdf_bytes.empty() || pdf_bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    return std::unique_ptr<poppler::document>(poppler::document::load_from_raw_data(
         pdf_bytes.data(), static_cast<int>(pdf_bytes.size())));
-    if (!document) return {};
+}
+
+PdfText text_of(poppler::document& document) {
     // unlock() answers whether the document is still locked afterwards.
-    if (document->is_locked() && document->unlock("", "")) {
+    if (document.is_locked() && document.unlock("", "")) {
         return {std::string(), ExtractionStatus::encrypted};
     }
-    const int page_count = std::min(document->pages(), MAX_PDF_PAGES);
+    const int page_count = std::min(document.pages(), MAX_PDF_PAGES);
     std::string joined;
     for (int index = 0; index < page_count; ++index) {
-        const auto text = page_text(*document, index);
+        const auto text = page_text(document, index);
         // A page that cannot be read makes the file unreadable: its text would be incomplete.
         if (!text) return {};
         if (index > 0) joined.push_back('\n');
@@ -71,9 +74,25 @@ PdfText extract_pdf_text(std::string_view pdf_bytes) {
     // Documents are read one at a time. Reading takes milliseconds per page; uploads are rare.
     const PopplerAccess access;
     try {
-        return read_document(pdf_bytes);
+        const auto document = open_document(pdf_bytes);
+        return document ? text_of(*document) : PdfText{};
     } catch (const std::exception&) {
         // Poppler itself does not throw; this catches memory exhaustion on pathological files.
+        return {};
+    }
+}
+
+PdfReading read_pdf(std::string_view pdf_bytes, std::size_t max_attachment_bytes) {
+    const PopplerAccess access;
+    try {
+        const auto document = open_document(pdf_bytes);
+        if (!document) return {};
+        PdfReading reading;
+        // The embedded files first: only a document that opens without a password has them read.
+        reading.attachments = embedded_files_of(*document, max_attachment_bytes);
+        reading.text = text_of(*document);
+        return reading;
+    } catch (const std::exception&) {
         return {};
     }
 }

@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "kontavia/documents/pdf_attachments.h"
 
 namespace kontavia {
 
@@ -40,5 +43,14 @@ struct PdfText {
 // The text of the first MAX_PDF_PAGES pages, one text per page joined by line feeds, trimmed and
 // cut to MAX_EXTRACTED_CHARACTERS. An encrypted document is tried with the empty password.
 PdfText extract_pdf_text(std::string_view pdf_bytes);
+
+// The text as extract_pdf_text gives it and the embedded files as embedded_pdf_files gives them,
+// from one reading of the document: an upload needs both, and opening a PDF costs about a
+// millisecond under the one poppler lock.
+struct PdfReading {
+    PdfText text;
+    std::vector<PdfAttachment> attachments;
+};
+PdfReading read_pdf(std::string_view pdf_bytes, std::size_t max_attachment_bytes);
 
 }  // namespace kontavia

@@ -33,7 +33,10 @@ std::optional<EmbeddedEInvoice> read_attachment(const PdfAttachment& file) {
 }  // namespace
 
 std::optional<EmbeddedEInvoice> find_embedded_e_invoice(std::string_view pdf_bytes) {
-    const std::vector<PdfAttachment> files = embedded_pdf_files(pdf_bytes, MAX_XML_BYTES);
+    return find_embedded_e_invoice(embedded_pdf_files(pdf_bytes, MAX_XML_BYTES));
+}
+
+std::optional<EmbeddedEInvoice> find_embedded_e_invoice(const std::vector<PdfAttachment>& files) {
     for (const PdfAttachment& file : files) {
         if (!has_standard_name(file)) continue;
         if (auto found = read_attachment(file)) return found;

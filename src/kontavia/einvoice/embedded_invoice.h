@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "kontavia/documents/pdf_attachments.h"
 #include "kontavia/einvoice/e_invoice.h"
 
 namespace kontavia::einvoice {
@@ -24,5 +26,8 @@ struct EmbeddedEInvoice {
 };
 
 [[nodiscard]] std::optional<EmbeddedEInvoice> find_embedded_e_invoice(std::string_view pdf_bytes);
+// The same over files already taken out of the PDF (read with at most MAX_XML_BYTES each).
+[[nodiscard]] std::optional<EmbeddedEInvoice> find_embedded_e_invoice(
+    const std::vector<PdfAttachment>& files);
 
 }  // namespace kontavia::einvoice

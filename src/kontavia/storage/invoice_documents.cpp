@@ -11,6 +11,7 @@
 #include "kontavia/documents/invoice_analysis.h"
 #include "kontavia/documents/pdf_text.h"
 #include "kontavia/documents/pdf_upload.h"
+#include "kontavia/einvoice/xml_document.h"
 #include "kontavia/storage/invoice_documents_store.h"
 #include "kontavia/storage/partners_store.h"
 
@@ -55,17 +56,20 @@ void insert_e_invoice(SQLite::Database& db, const std::string& document_id,
 }  // namespace
 
 json::object InvoiceDocumentsStore::create_invoice_document(const UploadedPdf& upload) {
-    return store_document(upload, einvoice::find_embedded_e_invoice(upload.content));
+    // One reading of the PDF gives its text and the files it carries.
+    const PdfReading reading = read_pdf(upload.content, einvoice::MAX_XML_BYTES);
+    return store_document(upload, reading.text,
+                          einvoice::find_embedded_e_invoice(reading.attachments));
 }
 
 json::object InvoiceDocumentsStore::create_invoice_document(
     const UploadedPdf& upload, const einvoice::EmbeddedEInvoice& e_invoice) {
-    return store_document(upload, e_invoice);
+    return store_document(upload, extract_pdf_text(upload.content), e_invoice);
 }
 
 json::object InvoiceDocumentsStore::store_document(
-    const UploadedPdf& upload, const std::optional<einvoice::EmbeddedEInvoice>& e_invoice) {
-    const PdfText extracted = extract_pdf_text(upload.content);
+    const UploadedPdf& upload, const PdfText& extracted,
+    const std::optional<einvoice::EmbeddedEInvoice>& e_invoice) {
     const std::string status(extraction_status_text(extracted.status));
     const std::string id = new_uuid4();
     const std::string sha256 = sha256_hex(upload.content);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "kontavia/documents/pdf_text.h"
 #include "kontavia/documents/pdf_upload.h"
 #include "kontavia/einvoice/embedded_invoice.h"
 #include "kontavia/storage/records.h"
@@ -64,7 +65,8 @@ class InvoiceDocumentsStore {
     void delete_invoice_document(const std::string& document_id);
 
   private:
-    boost::json::object store_document(const UploadedPdf& upload,
+    // Stores the upload with its extracted text (and the e-invoice it carries, if any).
+    boost::json::object store_document(const UploadedPdf& upload, const PdfText& extracted,
                                        const std::optional<einvoice::EmbeddedEInvoice>& e_invoice);
 
     AccountingRepository& database_;
