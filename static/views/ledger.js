@@ -41,7 +41,7 @@ export async function journal(root) {
     { label: "Art", value: (e) => ENTRY_KINDS[e.entry_kind] ?? e.entry_kind, sort: (e) => e.entry_kind },
     { label: "Soll", value: (e) => formatMoney(e.debit_total_cents), sort: (e) => e.debit_total_cents, numeric: true },
     { label: "Haben", value: (e) => formatMoney(e.credit_total_cents), sort: (e) => e.credit_total_cents, numeric: true },
-    { label: "Rechnungsstatus", value: (e) => (e.invoice_status ? statusBadge(e.invoice_status) : "") },
+    { label: "Rechnungsstatus", value: (e) => (e.invoice_id && e.invoice_status ? statusBadge(e.invoice_status) : "") },
   ], {
     caption: "Journal",
     empty: "Noch keine Buchungen vorhanden.",
