@@ -224,6 +224,35 @@ TEST_F(FreeBookings, OpeningBalancesNetToZeroAgainst9000) {
     EXPECT_EQ(count_rows("journal_entries"), 1);
 }
 
+// In the trial balance of a fiscal year the opening entry stands in the opening column (the EB
+// value), not among the year's movements; the equity development starts from it.
+TEST_F(FreeBookings, FiscalYearTrialBalanceShowsOpeningBalancesAsOpeningValues) {
+    expect_post("/api/opening-balances",
+                {{"opening_date", "2025-01-01"},
+                 {"balances", json::array{json::object{{"account_code", "1200"},
+                                                       {"amount", "8000"},
+                                                       {"side", "debit"}},
+                                          json::object{{"account_code", "0880"},
+                                                       {"amount", "8000"},
+                                                       {"side", "credit"}}}}});
+    expect_post("/api/bookings", booking("2025-03-10", "1200", "1890", "500"));
+    const auto year = expect_get("/api/trial-balance?year=2025");
+    std::map<std::string, std::vector<std::int64_t>> rows;
+    for (const auto& row : year.at("accounts").as_array()) {
+        rows[std::string(row.at("code").as_string())] = {
+            row.at("opening_balance_cents").as_int64(), row.at("period_debit_cents").as_int64(),
+            row.at("period_credit_cents").as_int64(), row.at("closing_balance_cents").as_int64()};
+    }
+    EXPECT_EQ(rows.at("1200"), (std::vector<std::int64_t>{800000, 50000, 0, 850000}));
+    EXPECT_EQ(rows.at("0880"), (std::vector<std::int64_t>{-800000, 0, 0, -800000}));
+    EXPECT_EQ(rows.at("1890"), (std::vector<std::int64_t>{0, 0, 50000, -50000}));
+    EXPECT_FALSE(rows.contains("9000"));  // nets to zero in the opening column
+    const auto& equity = year.at("equity_development");
+    EXPECT_EQ(equity.at("opening_equity_cents"), 800000);
+    EXPECT_EQ(equity.at("private_deposits_cents"), 50000);
+    EXPECT_EQ(equity.at("closing_equity_cents"), 850000);
+}
+
 TEST_F(FreeBookings, PeriodLockHoldsForBookingsReversalsAndOpeningBalances) {
     const auto early = expect_post("/api/bookings", booking("2024-06-01", "4930", "1200", "5"));
     exec_sql("INSERT INTO annual_closings (fiscal_year, snapshot_json, snapshot_sha256, "
