@@ -8,7 +8,6 @@ import { formatMoney, formatDate, amountToCents, centsToDecimal, todayIso, forma
 import { textField, dateField, moneyField, selectField, alertRegion, fail } from "../lib/forms.js";
 import { confirmDialog } from "../lib/dialogs.js";
 import { dataTable } from "../lib/tables.js";
-import { setNotice } from "../lib/shell.js";
 import { pageHeader, linkButton, loading, section } from "./common.js";
 
 const TAX_RATES = [{ value: "0", label: "ohne Steuer" }, { value: "7", label: "7 %" }, { value: "19", label: "19 %" }];
@@ -30,6 +29,16 @@ function bookingButton(button, alert, action) {
       if (button.isConnected) button.disabled = false;
     }
   });
+}
+
+// A status line for what was just booked or added.
+function statusLine() {
+  const node = h("p", { class: "notice", role: "status", hidden: true });
+  return {
+    node,
+    show(message) { node.textContent = message; node.hidden = false; },
+    clear() { node.hidden = true; },
+  };
 }
 
 // A form that Enter never sends.
@@ -57,6 +66,7 @@ export async function page(root) {
   const accounts = [...byCode.values()].sort((a, b) => a.code.localeCompare(b.code));
 
   const alert = alertRegion();
+  const saved = statusLine();
   const date = dateField("Buchungsdatum", { required: true, value: todayIso() });
   const debit = selectField("Sollkonto", accountOptions(accounts), { required: true });
   const credit = selectField("Habenkonto", accountOptions(accounts), { required: true });
@@ -66,7 +76,7 @@ export async function page(root) {
   const text = textField("Buchungstext", { required: true, maxlength: 500 });
   const reference = textField("Belegnummer", { maxlength: 100 });
   const book = h("button", { type: "button", class: "primary" }, "Buchen …");
-  const form = bookingForm(alert.node,
+  const form = bookingForm(alert.node, saved.node,
     h("div", { class: "form-grid" }, date.node, debit.node, credit.node, amount.node, rate.node, text.node, reference.node),
     h("div", { class: "actions" }, book));
 
@@ -92,9 +102,11 @@ export async function page(root) {
       message: `Buchung ${booking.booking_number} „${booking.description}“ über ${formatMoney(booking.amount_cents)} wird mit heutigem Datum storniert.`,
       confirmLabel: "Stornieren", danger: true });
     if (!ok) return;
+    saved.clear();
+    alert.clear();
     try {
       await api.post(`/api/bookings/${encodeURIComponent(booking.id)}/reversal`, {});
-      setNotice({ message: `Buchung ${booking.booking_number} wurde storniert.` });
+      saved.show(`Buchung ${booking.booking_number} wurde storniert.`);
     } catch (error) {
       alert.show(error?.message || "Das Storno ist fehlgeschlagen.");
     }
@@ -102,6 +114,7 @@ export async function page(root) {
   }
 
   bookingButton(book, alert, async () => {
+    saved.clear();
     if (!date.input.value) fail("Bitte das Buchungsdatum angeben.");
     if (!debit.input.value) fail("Bitte ein Sollkonto wählen.");
     if (!credit.input.value) fail("Bitte ein Habenkonto wählen.");
@@ -117,7 +130,7 @@ export async function page(root) {
       debit_account_code: debit.input.value, credit_account_code: credit.input.value,
       amount: centsToDecimal(cents), tax_rate: Number(rate.input.value),
       description: text.input.value, reference: reference.input.value });
-    setNotice({ message: `Buchung ${booked.booking_number} über ${formatMoney(booked.amount_cents)} wurde gebucht.` });
+    saved.show(`Buchung ${booked.booking_number} über ${formatMoney(booked.amount_cents)} wurde gebucht.`);
     amount.input.value = "";
     text.input.value = "";
     reference.input.value = "";
@@ -206,8 +219,7 @@ export async function openingBalances(root) {
       confirmLabel: "Jetzt buchen" });
     if (!ok) return;
     await api.post("/api/opening-balances", { opening_date: date.input.value, balances });
-    setNotice({ message: "Die Eröffnungsbilanz wurde gebucht." });
-    body.replaceChildren(h("p", {}, "Die Eröffnungsbilanz wurde gebucht. Sie steht im Journal und in der Summen- und Saldenliste."),
+    body.replaceChildren(h("p", { class: "notice", role: "status" }, "Die Eröffnungsbilanz wurde gebucht. Sie steht im Journal und in der Summen- und Saldenliste."),
       linkButton("Zum Journal", "#/journal"));
   });
   body.replaceChildren(form);
@@ -217,6 +229,7 @@ export async function openingBalances(root) {
 // account; `onAdded` refreshes the chart above it.
 export async function catalogueSection(onAdded) {
   const alert = alertRegion();
+  const saved = statusLine();
   const catalogue = dataTable([
     { label: "Konto", value: (a) => a.code, sort: (a) => a.code },
     { label: "Bezeichnung", value: (a) => a.name, sort: (a) => a.name },
@@ -231,9 +244,10 @@ export async function catalogueSection(onAdded) {
   }
   async function addAccount(payload) {
     alert.clear();
+    saved.clear();
     try {
       const account = await api.post("/api/accounts", payload);
-      setNotice({ message: `Konto ${account.code} ${account.name} wurde in den Kontenplan übernommen.` });
+      saved.show(`Konto ${account.code} ${account.name} wurde in den Kontenplan übernommen.`);
       await refresh();
       await onAdded?.();
       return true;
@@ -260,5 +274,5 @@ export async function catalogueSection(onAdded) {
     create.disabled = false;
   });
   await refresh();
-  return section("SKR03-Kontenkatalog", alert.node, catalogue.node, h("h3", {}, "Eigenes Konto"), form);
+  return section("SKR03-Kontenkatalog", alert.node, saved.node, catalogue.node, h("h3", {}, "Eigenes Konto"), form);
 }
