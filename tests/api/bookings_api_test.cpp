@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,54 @@ TEST_F(FreeBookings, ReversalBooksTheExactOppositeOnce) {
     EXPECT_EQ(list.at("total_count"), 2);
     EXPECT_EQ(list.at("bookings").at(0).at("booking_kind"), "reversal");
     EXPECT_EQ(list.at("bookings").at(1).at("reversed_by_booking_id"), storno.at("id"));
+}
+
+TEST_F(FreeBookings, ConcurrentReversalsBookOneStorno) {
+    const auto original = expect_post("/api/bookings", booking("2025-01-10", "4930", "1200", "5"));
+    const std::string target =
+        "/api/bookings/" + std::string(original.at("id").as_string()) + "/reversal";
+    constexpr int CLIENTS = 6;
+    std::vector<HttpResult> answers(CLIENTS);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < CLIENTS; ++i) {
+        clients.emplace_back([&, i] {
+            answers[static_cast<std::size_t>(i)] = server.post(target, json::object{}, cookie);
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    int booked = 0;
+    for (const HttpResult& answer : answers) {
+        if (answer.status == 201) {
+            ++booked;
+        } else {
+            EXPECT_EQ(answer.json().at("error"), "Die Buchung 1 wurde bereits storniert.");
+        }
+    }
+    EXPECT_EQ(booked, 1);
+    EXPECT_EQ(count_rows("journal_entries"), 2);
+}
+
+// An uploaded receipt documents the booking; it then stays (no deletion) and cannot also be
+// posted as an invoice's document; a receipt of a posted invoice is not booked twice.
+TEST_F(FreeBookings, ReceiptOfABookingIsKept) {
+    exec_sql(
+        "INSERT INTO invoice_documents (id, invoice_id, filename, mime_type, content, size_bytes, "
+        "sha256, extraction_status, created_at) VALUES "
+        "('doc-1', NULL, 'kontoauszug.pdf', 'application/pdf', x'255044462D', 5, 'ab', "
+        "'needs_ocr', '2025-01-15T09:00:00+00:00'), "
+        "('doc-2', NULL, 'rechnung.pdf', 'application/pdf', x'255044462D', 5, 'cd', "
+        "'needs_ocr', '2025-01-15T09:00:00+00:00')");
+    const auto booked = expect_post(
+        "/api/bookings", with(booking("2025-01-10", "4970", "1200", "3"), "document_id", "doc-1"));
+    EXPECT_EQ(booked.at("document_id"), "doc-1");
+    const HttpResult removal = server.del("/api/invoice-documents/doc-1", cookie);
+    EXPECT_EQ(removal.status, 400) << removal.body;
+    EXPECT_EQ(removal.json().at("error"), "Ein bereits gebuchter PDF-Beleg kann nicht entfernt werden.");
+
+    post_invoice(with(incoming_invoice("E-1"), "document_id", "doc-2"));
+    EXPECT_EQ(post_error("/api/bookings",
+                         with(booking("2025-01-10", "4930", "1200", "3"), "document_id", "doc-2")),
+              "Dieser Beleg gehört bereits zu einer gebuchten Rechnung.");
 }
 
 TEST_F(FreeBookings, ReversalDateDefaultsToTodayAndMayNotPrecedeTheBooking) {

@@ -176,9 +176,13 @@ BookingRecord BookingsStore::post_booking(const FreeBookingRequest& request) {
                       "Das Habenkonto " + request.credit_account_code +
                           " gibt es weder im Kontenplan noch im Kontenkatalog.");
     if (request.document_id) {
-        SQLite::Statement document(db, "SELECT 1 FROM invoice_documents WHERE id = ?");
+        SQLite::Statement document(db, "SELECT invoice_id FROM invoice_documents WHERE id = ?");
         document.bind(1, *request.document_id);
         if (!document.executeStep()) throw InvoiceNotFoundError("Der Beleg wurde nicht gefunden.");
+        // A receipt that an invoice books already would be booked twice.
+        if (!document.getColumn(0).isNull()) {
+            throw AccountingError("Dieser Beleg gehört bereits zu einer gebuchten Rechnung.");
+        }
     }
     const FreeBookingLines booked = free_booking_lines(request, debit, credit);
     ensure_line_accounts(db, chart, booked.lines);

@@ -38,7 +38,9 @@ class BookingsStore {
     // Books `request`. Fails (AccountingError) when the year is closed (period lock), an account
     // is neither in the chart nor in the catalogue ("Das Sollkonto {code} gibt es weder im
     // Kontenplan noch im Kontenkatalog.", "Das Habenkonto …"), the line rules refuse, or the
-    // document does not exist (InvoiceNotFoundError "Der Beleg wurde nicht gefunden.").
+    // document does not exist (InvoiceNotFoundError "Der Beleg wurde nicht gefunden.") or
+    // belongs to a posted invoice ("Dieser Beleg gehört bereits zu einer gebuchten Rechnung.").
+    // An uploaded document that a booking names can no longer be deleted.
     BookingRecord post_booking(const FreeBookingRequest& request);
 
     // The bookings of page `page` (from 1) of `page_size` (1 to 500) with their lines: a fixed

@@ -162,6 +162,8 @@ CREATE TABLE IF NOT EXISTS bookings (
 inline constexpr std::array BOOKING_INDEXES = {
     std::string_view{
         "CREATE INDEX IF NOT EXISTS idx_bookings_date ON bookings(booking_date, booking_number)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_bookings_document ON bookings(document_id)"},
 };
 
 inline constexpr std::string_view CREATE_ANNUAL_CLOSINGS = R"sql(
