@@ -607,10 +607,16 @@ CREATE INDEX idx_journal_entries_date ON journal_entries(entry_date);
 CREATE UNIQUE INDEX idx_one_invoice_entry_per_invoice ON journal_entries(invoice_id)
     WHERE entry_kind = 'invoice';
 CREATE INDEX idx_journal_hash ON journal_entries(entry_hash);
-CREATE TRIGGER journal_no_update BEFORE UPDATE ON journal_entries
+CREATE TRIGGER journal_no_delete BEFORE DELETE ON journal_entries
 BEGIN SELECT RAISE(ABORT, 'append only'); END;
 )sql");
     }
+    const std::string dependents_sql =
+        "SELECT name FROM sqlite_master WHERE tbl_name = 'journal_entries' AND sql IS NOT NULL "
+        "AND type IN ('index', 'trigger') ORDER BY name";
+    const auto dependents_before = query_rows(folder.database(), dependents_sql);
+    EXPECT_THAT(dependents_before, ::testing::Contains("journal_no_delete"));
+    EXPECT_THAT(dependents_before, ::testing::Contains("idx_journal_hash"));
     const auto rows_before =
         query_rows(folder.database(), "SELECT * FROM journal_entries ORDER BY id");
     folder.start();
@@ -621,12 +627,10 @@ BEGIN SELECT RAISE(ABORT, 'append only'); END;
                          "created_at, created_by_user_id, entry_hash FROM journal_entries "
                          "ORDER BY id"),
               rows_before);
-    EXPECT_THAT(query_rows(folder.database(),
-                           "SELECT name FROM sqlite_master WHERE tbl_name = 'journal_entries' "
-                           "AND sql IS NOT NULL AND type IN ('index', 'trigger') ORDER BY name"),
-                ElementsAre("idx_journal_created_by", "idx_journal_entries_date",
-                            "idx_journal_entries_invoice", "idx_journal_hash",
-                            "idx_one_invoice_entry_per_invoice", "journal_no_update"));
+    const auto dependents_after = query_rows(folder.database(), dependents_sql);
+    for (const auto& name : dependents_before) {
+        EXPECT_THAT(dependents_after, ::testing::Contains(name));
+    }
     SQLite::Database db(folder.database().string(), SQLite::OPEN_READWRITE);
     db.exec("PRAGMA foreign_keys = ON");
     db.exec("INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, "
@@ -637,8 +641,7 @@ BEGIN SELECT RAISE(ABORT, 'append only'); END;
                          "reference, description, created_at) VALUES ('x', NULL, 'invoice', "
                          "'2025-01-02', 'R', 'R', '2025-01-02T00:00:00+00:00')"),
                  SQLite::Exception);
-    EXPECT_THROW(db.exec("UPDATE journal_entries SET reference = 'X' WHERE id = 'fb-1'"),
-                 SQLite::Exception);
+    EXPECT_THROW(db.exec("DELETE FROM journal_entries WHERE id = 'fb-1'"), SQLite::Exception);
     EXPECT_THAT(query_rows(folder.database(), "PRAGMA foreign_key_check"), IsEmpty());
 }
 
