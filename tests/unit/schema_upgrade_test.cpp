@@ -592,6 +592,7 @@ TEST(SchemaUpgrade, FreeBookingStepRebuildsTheJournalKeepingRowsColumnsIndexesAn
         SQLite::Database db(folder.database().string(), SQLite::OPEN_READWRITE);
         // Back to the form before the free bookings, with additions of a later step.
         db.exec("PRAGMA foreign_keys = OFF");
+        db.exec("PRAGMA legacy_alter_table = ON");  // triggers elsewhere may name the journal
         db.exec(R"sql(
 CREATE TABLE journal_old (id TEXT PRIMARY KEY, invoice_id TEXT NOT NULL REFERENCES invoices(id),
     entry_kind TEXT NOT NULL DEFAULT 'invoice' CHECK (entry_kind IN ('invoice', 'payment')),
@@ -602,11 +603,11 @@ INSERT INTO journal_old SELECT id, invoice_id, entry_kind, entry_date, reference
 DROP TABLE bookings;
 DROP TABLE journal_entries;
 ALTER TABLE journal_old RENAME TO journal_entries;
-ALTER TABLE journal_entries ADD COLUMN entry_hash TEXT NOT NULL DEFAULT 'h';
+ALTER TABLE journal_entries ADD COLUMN audit_note TEXT NOT NULL DEFAULT 'n';
 CREATE INDEX idx_journal_entries_date ON journal_entries(entry_date);
 CREATE UNIQUE INDEX idx_one_invoice_entry_per_invoice ON journal_entries(invoice_id)
     WHERE entry_kind = 'invoice';
-CREATE INDEX idx_journal_hash ON journal_entries(entry_hash);
+CREATE INDEX idx_journal_note ON journal_entries(audit_note);
 CREATE TRIGGER journal_no_delete BEFORE DELETE ON journal_entries
 BEGIN SELECT RAISE(ABORT, 'append only'); END;
 )sql");
@@ -616,7 +617,7 @@ BEGIN SELECT RAISE(ABORT, 'append only'); END;
         "AND type IN ('index', 'trigger') ORDER BY name";
     const auto dependents_before = query_rows(folder.database(), dependents_sql);
     EXPECT_THAT(dependents_before, ::testing::Contains("journal_no_delete"));
-    EXPECT_THAT(dependents_before, ::testing::Contains("idx_journal_hash"));
+    EXPECT_THAT(dependents_before, ::testing::Contains("idx_journal_note"));
     const auto rows_before =
         query_rows(folder.database(), "SELECT * FROM journal_entries ORDER BY id");
     folder.start();
@@ -624,7 +625,7 @@ BEGIN SELECT RAISE(ABORT, 'append only'); END;
     EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-free-bookings.bak")));
     EXPECT_EQ(query_rows(folder.database(),
                          "SELECT id, invoice_id, entry_kind, entry_date, reference, description, "
-                         "created_at, created_by_user_id, entry_hash FROM journal_entries "
+                         "created_at, created_by_user_id, audit_note FROM journal_entries "
                          "ORDER BY id"),
               rows_before);
     const auto dependents_after = query_rows(folder.database(), dependents_sql);
