@@ -17,11 +17,13 @@ namespace json = boost::json;
 using FreeBookings = BookkeepingApiTest;
 
 json::object booking(const std::string& date, const std::string& debit, const std::string& credit,
-                     const std::string& amount, int rate = 0,
-                     const std::string& text = "Buchung") {
-    return {{"booking_date", date},   {"debit_account_code", debit},
-            {"credit_account_code", credit}, {"amount", amount},
-            {"tax_rate", rate},       {"description", text}};
+                     const std::string& amount, int rate = 0, const std::string& text = "Buchung") {
+    return {{"booking_date", date},
+            {"debit_account_code", debit},
+            {"credit_account_code", credit},
+            {"amount", amount},
+            {"tax_rate", rate},
+            {"description", text}};
 }
 
 // "code debit/credit" of each line.
@@ -57,7 +59,10 @@ TEST_F(FreeBookings, TaxIsSplitOffTheExpenseOrRevenueSide) {
         // software bought: an asset carries the input tax
         {"0027", "1200", "595", 19, {"0027 50000/0", "1576 9500/0", "1200 0/59500"}},
         // § 13b purchase: the amount paid is net; input and output tax on top
-        {"3125", "1200", "1000", 19,
+        {"3125",
+         "1200",
+         "1000",
+         19,
          {"3125 100000/0", "1577 19000/0", "1200 0/100000", "1787 0/19000"}},
         // one cent at 19 %: the tax rounds to nothing and has no line
         {"4930", "1200", "0.01", 19, {"4930 1/0", "1200 0/1"}},
@@ -68,8 +73,8 @@ TEST_F(FreeBookings, TaxIsSplitOffTheExpenseOrRevenueSide) {
         {"1200", "0960", "10000", 0, {"1200 1000000/0", "0960 0/1000000"}},
     };
     for (const Case& c : cases) {
-        const auto record =
-            expect_post("/api/bookings", booking("2025-02-03", c.debit, c.credit, c.amount, c.rate));
+        const auto record = expect_post("/api/bookings",
+                                        booking("2025-02-03", c.debit, c.credit, c.amount, c.rate));
         EXPECT_EQ(line_texts(record), c.lines) << c.debit << " " << c.credit << " " << c.amount;
         EXPECT_EQ(record.at("debit_total_cents"), record.at("credit_total_cents"));
         EXPECT_EQ(record.at("booking_kind"), "booking");
@@ -80,8 +85,8 @@ TEST_F(FreeBookings, TaxIsSplitOffTheExpenseOrRevenueSide) {
     for (const auto& account : chart.as_array()) {
         codes.emplace_back(account.at("code").as_string());
     }
-    for (const char* code : {"4970", "4940", "0027", "3125", "1577", "1787", "1890", "4120",
-                             "1780", "0960"}) {
+    for (const char* code :
+         {"4970", "4940", "0027", "3125", "1577", "1787", "1890", "4120", "1780", "0960"}) {
         EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
     }
     EXPECT_EQ(std::find(codes.begin(), codes.end(), "4210"), codes.end());
@@ -94,7 +99,8 @@ TEST_F(FreeBookings, RequestsAreCheckedAndNothingIsStoredOnRefusal) {
          "Das Buchungsdatum muss ein gültiges ISO-Datum sein."},
         {with(base, "debit_account_code", " "), "Das Sollkonto ist erforderlich."},
         {with(base, "credit_account_code", nullptr), "Das Habenkonto ist erforderlich."},
-        {with(base, "credit_account_code", "4930"), "Soll- und Habenkonto müssen verschieden sein."},
+        {with(base, "credit_account_code", "4930"),
+         "Soll- und Habenkonto müssen verschieden sein."},
         {with(base, "amount", "abc"), "Der Betrag ist ungültig."},
         {with(base, "amount", "-5"), "Der Betrag muss größer als 0 sein."},
         {with(base, "tax_rate", 16), "Unterstützt werden aktuell 0 %, 7 % und 19 %."},
@@ -103,7 +109,8 @@ TEST_F(FreeBookings, RequestsAreCheckedAndNothingIsStoredOnRefusal) {
          "Das Sollkonto 4711 gibt es weder im Kontenplan noch im Kontenkatalog."},
         {booking("2025-02-03", "1200", "1890", "10", 19),
          "Ein Steuersatz ist nur mit einem Aufwands- oder Erlöskonto möglich."},
-        {booking("2025-02-03", "1200", "8400", "10", 7), "Das Konto 8400 ist nur für 19 % vorgesehen."},
+        {booking("2025-02-03", "1200", "8400", "10", 7),
+         "Das Konto 8400 ist nur für 19 % vorgesehen."},
         {with(base, "document_id", "kein-beleg"), "Der Beleg wurde nicht gefunden."},
     };
     for (const auto& [body, message] : cases) {
@@ -115,8 +122,9 @@ TEST_F(FreeBookings, RequestsAreCheckedAndNothingIsStoredOnRefusal) {
 }
 
 TEST_F(FreeBookings, ReversalBooksTheExactOppositeOnce) {
-    const auto original = expect_post(
-        "/api/bookings", with(booking("2025-02-03", "4930", "1200", "119", 19), "reference", "Q-7"));
+    const auto original =
+        expect_post("/api/bookings",
+                    with(booking("2025-02-03", "4930", "1200", "119", 19), "reference", "Q-7"));
     const std::string id(original.at("id").as_string());
     const auto storno =
         expect_post("/api/bookings/" + id + "/reversal", {{"booking_date", "2025-02-10"}});
@@ -129,9 +137,9 @@ TEST_F(FreeBookings, ReversalBooksTheExactOppositeOnce) {
 
     EXPECT_EQ(post_error("/api/bookings/" + id + "/reversal", {}),
               "Die Buchung 1 wurde bereits storniert.");
-    EXPECT_EQ(post_error("/api/bookings/" + std::string(storno.at("id").as_string()) + "/reversal",
-                         {}),
-              "Eine Stornobuchung kann nicht storniert werden.");
+    EXPECT_EQ(
+        post_error("/api/bookings/" + std::string(storno.at("id").as_string()) + "/reversal", {}),
+        "Eine Stornobuchung kann nicht storniert werden.");
     EXPECT_EQ(post_error("/api/bookings/unbekannt/reversal", {}, 404),
               "Die Buchung wurde nicht gefunden.");
 
@@ -186,7 +194,8 @@ TEST_F(FreeBookings, ReceiptOfABookingIsKept) {
     EXPECT_EQ(booked.at("document_id"), "doc-1");
     const HttpResult removal = server.del("/api/invoice-documents/doc-1", cookie);
     EXPECT_EQ(removal.status, 400) << removal.body;
-    EXPECT_EQ(removal.json().at("error"), "Ein bereits gebuchter PDF-Beleg kann nicht entfernt werden.");
+    EXPECT_EQ(removal.json().at("error"),
+              "Ein bereits gebuchter PDF-Beleg kann nicht entfernt werden.");
 
     post_invoice(with(incoming_invoice("E-1"), "document_id", "doc-2"));
     EXPECT_EQ(post_error("/api/bookings",
@@ -196,8 +205,8 @@ TEST_F(FreeBookings, ReceiptOfABookingIsKept) {
 
 TEST_F(FreeBookings, ReversalDateDefaultsToTodayAndMayNotPrecedeTheBooking) {
     const auto original = expect_post("/api/bookings", booking("2025-01-10", "4930", "1200", "5"));
-    const std::string target = "/api/bookings/" + std::string(original.at("id").as_string()) +
-                               "/reversal";
+    const std::string target =
+        "/api/bookings/" + std::string(original.at("id").as_string()) + "/reversal";
     EXPECT_EQ(post_error(target, {{"booking_date", "2025-01-09"}}),
               "Das Storno darf nicht vor dem Buchungsdatum liegen.");
     EXPECT_EQ(post_error(target, {{"booking_date", "morgen"}}),
@@ -227,18 +236,19 @@ TEST_F(FreeBookings, ListIsPagedNewestFirst) {
 TEST_F(FreeBookings, OpeningBalancesNetToZeroAgainst9000) {
     const json::object body{
         {"opening_date", "2025-01-01"},
-        {"balances", json::array{
-                         json::object{{"account_code", "1200"}, {"amount", "8000"}, {"side", "debit"}},
-                         json::object{{"account_code", "0650"}, {"amount", "2000"}, {"side", "debit"}},
-                         json::object{{"account_code", "0960"}, {"amount", "6000"}, {"side", "credit"}},
-                         json::object{{"account_code", "0880"}, {"amount", "4000"}, {"side", "credit"}},
-                     }}};
+        {"balances",
+         json::array{
+             json::object{{"account_code", "1200"}, {"amount", "8000"}, {"side", "debit"}},
+             json::object{{"account_code", "0650"}, {"amount", "2000"}, {"side", "debit"}},
+             json::object{{"account_code", "0960"}, {"amount", "6000"}, {"side", "credit"}},
+             json::object{{"account_code", "0880"}, {"amount", "4000"}, {"side", "credit"}},
+         }}};
     const auto entry = expect_post("/api/opening-balances", body);
     EXPECT_EQ(entry.at("entry_kind"), "opening_balance");
-    EXPECT_EQ(line_texts(entry), (std::vector<std::string>{
-                                     "1200 800000/0", "9000 0/800000", "0650 200000/0",
-                                     "9000 0/200000", "0960 0/600000", "9000 600000/0",
-                                     "0880 0/400000", "9000 400000/0"}));
+    EXPECT_EQ(line_texts(entry),
+              (std::vector<std::string>{"1200 800000/0", "9000 0/800000", "0650 200000/0",
+                                        "9000 0/200000", "0960 0/600000", "9000 600000/0",
+                                        "0880 0/400000", "9000 400000/0"}));
 
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> rows;
     const auto balance = expect_get("/api/trial-balance");
@@ -249,10 +259,9 @@ TEST_F(FreeBookings, OpeningBalancesNetToZeroAgainst9000) {
     EXPECT_EQ(rows.at("1200"), std::make_pair(std::int64_t{800000}, std::int64_t{0}));
     EXPECT_EQ(rows.at("9000"), std::make_pair(std::int64_t{1000000}, std::int64_t{1000000}));
 
-    const auto unbalanced = with(body, "balances",
-                                 json::array{json::object{{"account_code", "1200"},
-                                                          {"amount", "10"},
-                                                          {"side", "debit"}}});
+    const auto unbalanced = with(
+        body, "balances",
+        json::array{json::object{{"account_code", "1200"}, {"amount", "10"}, {"side", "debit"}}});
     EXPECT_EQ(post_error("/api/opening-balances", unbalanced),
               "Die Eröffnungssalden gleichen sich nicht aus: Soll 1000 Cent, Haben 0 Cent.");
     const std::vector<std::pair<json::array, std::string>> cases = {
@@ -276,14 +285,13 @@ TEST_F(FreeBookings, OpeningBalancesNetToZeroAgainst9000) {
 // In the trial balance of a fiscal year the opening entry stands in the opening column (the EB
 // value), not among the year's movements; the equity development starts from it.
 TEST_F(FreeBookings, FiscalYearTrialBalanceShowsOpeningBalancesAsOpeningValues) {
-    expect_post("/api/opening-balances",
-                {{"opening_date", "2025-01-01"},
-                 {"balances", json::array{json::object{{"account_code", "1200"},
-                                                       {"amount", "8000"},
-                                                       {"side", "debit"}},
-                                          json::object{{"account_code", "0880"},
-                                                       {"amount", "8000"},
-                                                       {"side", "credit"}}}}});
+    expect_post(
+        "/api/opening-balances",
+        {{"opening_date", "2025-01-01"},
+         {"balances",
+          json::array{
+              json::object{{"account_code", "1200"}, {"amount", "8000"}, {"side", "debit"}},
+              json::object{{"account_code", "0880"}, {"amount", "8000"}, {"side", "credit"}}}}});
     expect_post("/api/bookings", booking("2025-03-10", "1200", "1890", "500"));
     const auto year = expect_get("/api/trial-balance?year=2025");
     std::map<std::string, std::vector<std::int64_t>> rows;
@@ -304,23 +312,25 @@ TEST_F(FreeBookings, FiscalYearTrialBalanceShowsOpeningBalancesAsOpeningValues) 
 
 TEST_F(FreeBookings, PeriodLockHoldsForBookingsReversalsAndOpeningBalances) {
     const auto early = expect_post("/api/bookings", booking("2024-06-01", "4930", "1200", "5"));
-    exec_sql("INSERT INTO annual_closings (fiscal_year, snapshot_json, snapshot_sha256, "
-             "finalized_at) VALUES (2024, '{}', 'x', '2025-01-10T00:00:00+00:00')");
-    const std::string locked = "Das Geschäftsjahr 2024 wurde bereits abgeschlossen. Für diesen "
-                               "Zeitraum sind keine neuen Buchungen mehr zulässig.";
+    exec_sql(
+        "INSERT INTO annual_closings (fiscal_year, snapshot_json, snapshot_sha256, "
+        "finalized_at) VALUES (2024, '{}', 'x', '2025-01-10T00:00:00+00:00')");
+    const std::string locked =
+        "Das Geschäftsjahr 2024 wurde bereits abgeschlossen. Für diesen "
+        "Zeitraum sind keine neuen Buchungen mehr zulässig.";
     EXPECT_EQ(post_error("/api/bookings", booking("2024-12-31", "4930", "1200", "5")), locked);
     const std::string reversal =
         "/api/bookings/" + std::string(early.at("id").as_string()) + "/reversal";
     EXPECT_EQ(post_error(reversal, {{"booking_date", "2024-12-31"}}), locked);
-    EXPECT_EQ(post_error("/api/opening-balances",
-                         {{"opening_date", "2024-01-01"},
-                          {"balances", json::array{json::object{{"account_code", "1200"},
-                                                                {"amount", "1"},
-                                                                {"side", "debit"}},
-                                                   json::object{{"account_code", "0880"},
-                                                                {"amount", "1"},
-                                                                {"side", "credit"}}}}}),
-              locked);
+    EXPECT_EQ(
+        post_error(
+            "/api/opening-balances",
+            {{"opening_date", "2024-01-01"},
+             {"balances",
+              json::array{
+                  json::object{{"account_code", "1200"}, {"amount", "1"}, {"side", "debit"}},
+                  json::object{{"account_code", "0880"}, {"amount", "1"}, {"side", "credit"}}}}}),
+        locked);
     // The storno of a booking of a closed year goes into the open year.
     EXPECT_EQ(expect_post(reversal, {{"booking_date", "2025-01-02"}}).at("booking_date"),
               "2025-01-02");
@@ -338,20 +348,15 @@ struct IndependentSums {
 
 TEST_F(FreeBookings, EveryReportAgreesWithAnIndependentSumOfTheJournal) {
     // A ledger with an opening balance, invoices, payments, free bookings and a reversal.
-    expect_post("/api/opening-balances",
-                {{"opening_date", "2025-01-01"},
-                 {"balances", json::array{json::object{{"account_code", "1200"},
-                                                       {"amount", "20000"},
-                                                       {"side", "debit"}},
-                                          json::object{{"account_code", "1210"},
-                                                       {"amount", "1500"},
-                                                       {"side", "debit"}},
-                                          json::object{{"account_code", "0960"},
-                                                       {"amount", "9000"},
-                                                       {"side", "credit"}},
-                                          json::object{{"account_code", "0880"},
-                                                       {"amount", "12500"},
-                                                       {"side", "credit"}}}}});
+    expect_post(
+        "/api/opening-balances",
+        {{"opening_date", "2025-01-01"},
+         {"balances",
+          json::array{
+              json::object{{"account_code", "1200"}, {"amount", "20000"}, {"side", "debit"}},
+              json::object{{"account_code", "1210"}, {"amount", "1500"}, {"side", "debit"}},
+              json::object{{"account_code", "0960"}, {"amount", "9000"}, {"side", "credit"}},
+              json::object{{"account_code", "0880"}, {"amount", "12500"}, {"side", "credit"}}}}});
     const auto sale = post_invoice(outgoing_invoice("2025-02-05", "1000"));
     pay(std::string(sale.at("id").as_string()),
         {{"payment_date", "2025-02-20"}, {"payment_account_code", "1200"}});
@@ -364,7 +369,8 @@ TEST_F(FreeBookings, EveryReportAgreesWithAnIndependentSumOfTheJournal) {
     expect_post("/api/bookings", booking("2025-06-30", "4830", "0650", "300"));
     expect_post("/api/bookings", booking("2025-06-30", "2100", "1200", "45"));
     expect_post("/api/bookings", booking("2025-07-01", "1800", "1200", "1000"));
-    const auto wrong = expect_post("/api/bookings", booking("2025-07-02", "4600", "1200", "238", 19));
+    const auto wrong =
+        expect_post("/api/bookings", booking("2025-07-02", "4600", "1200", "238", 19));
     expect_post("/api/bookings/" + std::string(wrong.at("id").as_string()) + "/reversal",
                 {{"booking_date", "2025-07-03"}});
 
@@ -465,8 +471,8 @@ TEST_F(FreeBookings, AccountsJoinTheChartFromTheCatalogueOrAsOwnAccounts) {
     EXPECT_EQ(write_json(expect_post("/api/accounts", {{"code", "4210"}})),
               R"({"code": "4210", "name": "Miete", "category": "EXPENSE", "selectable": true, )"
               R"("usage": "INCOMING", "allowed_tax_rate": null})");
-    EXPECT_EQ(expect_post("/api/accounts", {{"code", "4211"}, {"name", "Miete Lager"},
-                                            {"category", "expense"}})
+    EXPECT_EQ(expect_post("/api/accounts",
+                          {{"code", "4211"}, {"name", "Miete Lager"}, {"category", "expense"}})
                   .at("usage"),
               "INCOMING");
     const std::vector<std::pair<json::object, std::string>> cases = {

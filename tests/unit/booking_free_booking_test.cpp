@@ -49,7 +49,10 @@ TEST(FreeBookingLines, TaxFollowsTheResultAccountToEitherSide) {
         // a credit note to a customer reduces revenue and output tax on the debit side
         {REVENUE_19, BANK, 11900, 19, {"8400 10000/0", "1776 1900/0", "1200 0/11900"}},
         // a § 13b refund mirrors the purchase
-        {BANK, FOREIGN_SERVICES, 10000, 19,
+        {BANK,
+         FOREIGN_SERVICES,
+         10000,
+         19,
          {"1200 10000/0", "1787 1900/0", "3125 0/10000", "1577 0/1900"}},
         // halves of a cent round away from zero: 0.05 at 7 % is 0.327 cents of tax
         {OFFICE, BANK, 5, 7, {"4930 5/0", "1200 0/5"}},
@@ -78,13 +81,11 @@ TEST(FreeBookingLines, ReversalExchangesTheSidesLineByLine) {
 
 TEST(OpeningBalanceRequest, SumsBeyondSixtyFourBitsAreRefused) {
     const std::string huge = std::to_string(std::numeric_limits<std::int64_t>::max() / 100);
-    json::object body{{"opening_date", "2025-01-01"},
-                      {"balances", json::array{json::object{{"account_code", "1200"},
-                                                            {"amount", huge},
-                                                            {"side", "debit"}},
-                                               json::object{{"account_code", "1210"},
-                                                            {"amount", huge},
-                                                            {"side", "debit"}}}}};
+    json::object body{
+        {"opening_date", "2025-01-01"},
+        {"balances",
+         json::array{json::object{{"account_code", "1200"}, {"amount", huge}, {"side", "debit"}},
+                     json::object{{"account_code", "1210"}, {"amount", huge}, {"side", "debit"}}}}};
     try {
         (void)read_opening_balance_request(body, "");
         FAIL() << "accepted";

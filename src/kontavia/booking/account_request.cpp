@@ -56,9 +56,12 @@ boost::json::object ChartAccount::to_json() const {
 std::optional<ChartAccount> catalogue_chart_account(std::string_view code) {
     const CatalogueAccount* entry = find_catalogue_account(code);
     if (entry == nullptr) return std::nullopt;
-    return ChartAccount{std::string(entry->code),     std::string(entry->name),
-                        std::string(entry->category), entry->selectable,
-                        std::string(entry->usage),    entry->allowed_tax_rate,
+    return ChartAccount{std::string(entry->code),
+                        std::string(entry->name),
+                        std::string(entry->category),
+                        entry->selectable,
+                        std::string(entry->usage),
+                        entry->allowed_tax_rate,
                         true};
 }
 

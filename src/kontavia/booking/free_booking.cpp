@@ -64,10 +64,10 @@ FreeBookingRequest read_free_booking_request(const boost::json::object& body,
     if (!parse_iso_date(request.booking_date)) {
         throw AccountingError("Das Buchungsdatum muss ein gültiges ISO-Datum sein.");
     }
-    request.debit_account_code = required_text(body, "debit_account_code", "Das Sollkonto",
-                                               MAX_ACCOUNT_CODE_LENGTH);
-    request.credit_account_code = required_text(body, "credit_account_code", "Das Habenkonto",
-                                                MAX_ACCOUNT_CODE_LENGTH);
+    request.debit_account_code =
+        required_text(body, "debit_account_code", "Das Sollkonto", MAX_ACCOUNT_CODE_LENGTH);
+    request.credit_account_code =
+        required_text(body, "credit_account_code", "Das Habenkonto", MAX_ACCOUNT_CODE_LENGTH);
     if (request.debit_account_code == request.credit_account_code) {
         throw AccountingError("Soll- und Habenkonto müssen verschieden sein.");
     }
@@ -99,16 +99,18 @@ FreeBookingLines free_booking_lines(const FreeBookingRequest& request, const Boo
     const std::string& text = request.description;
     FreeBookingLines booked;
     if (request.tax_rate == 0) {
-        booked.lines = {debit_line(debit.code, amount, text), credit_line(credit.code, amount, text)};
+        booked.lines = {debit_line(debit.code, amount, text),
+                        credit_line(credit.code, amount, text)};
         return booked;
     }
 
     const bool debit_side_result = is_result_account(debit);
     const bool credit_side_result = is_result_account(credit);
-    const bool asset_purchase = !debit_side_result && !credit_side_result &&
-                                debit.category == "ASSET" && debit.selectable;
+    const bool asset_purchase =
+        !debit_side_result && !credit_side_result && debit.category == "ASSET" && debit.selectable;
     if (debit_side_result == credit_side_result && !asset_purchase) {
-        throw AccountingError("Ein Steuersatz ist nur mit einem Aufwands- oder Erlöskonto möglich.");
+        throw AccountingError(
+            "Ein Steuersatz ist nur mit einem Aufwands- oder Erlöskonto möglich.");
     }
     const bool tax_on_debit_side = debit_side_result || asset_purchase;
     const BookingAccount& taxed = tax_on_debit_side ? debit : credit;
@@ -123,14 +125,13 @@ FreeBookingLines free_booking_lines(const FreeBookingRequest& request, const Boo
         const std::string input_text = "Vorsteuer § 13b UStG 19 %";
         const std::string output_text = "Umsatzsteuer § 13b UStG 19 %";
         if (tax_on_debit_side) {
-            booked.lines = {debit_line(taxed.code, amount, text), debit_line(input, tax, input_text),
-                            credit_line(other.code, amount, text),
-                            credit_line(output, tax, output_text)};
+            booked.lines = {
+                debit_line(taxed.code, amount, text), debit_line(input, tax, input_text),
+                credit_line(other.code, amount, text), credit_line(output, tax, output_text)};
         } else {
-            booked.lines = {debit_line(other.code, amount, text),
-                            debit_line(output, tax, output_text),
-                            credit_line(taxed.code, amount, text),
-                            credit_line(input, tax, input_text)};
+            booked.lines = {
+                debit_line(other.code, amount, text), debit_line(output, tax, output_text),
+                credit_line(taxed.code, amount, text), credit_line(input, tax, input_text)};
         }
         if (tax == 0) {
             std::erase_if(booked.lines, [](const BookingLine& line) {
@@ -212,7 +213,8 @@ OpeningBalanceRequest read_opening_balance_request(const boost::json::object& bo
             balance.amount_cents = positive_money_to_cents(fields, "amount", "Der Betrag");
             const std::string side = trim_unicode(read_text(fields, "side"));
             if (side != "debit" && side != "credit") {
-                throw AccountingError("Die Seite muss \u201edebit\u201c oder \u201ecredit\u201c sein.");
+                throw AccountingError(
+                    "Die Seite muss \u201edebit\u201c oder \u201ecredit\u201c sein.");
             }
             balance.debit = side == "debit";
         } catch (const AccountingError& error) {
@@ -243,8 +245,7 @@ std::vector<BookingLine> opening_balance_lines(const OpeningBalanceRequest& requ
         const OpeningBalance& balance = request.balances[i];
         const BookingAccount& account = accounts.at(i);
         if (!is_balance_sheet_account(account) || account.code == OPENING_BALANCE_ACCOUNT) {
-            throw AccountingError("Saldo " + std::to_string(i + 1) + ": Das Konto " +
-                                  account.code +
+            throw AccountingError("Saldo " + std::to_string(i + 1) + ": Das Konto " + account.code +
                                   " ist kein Bestandskonto; Salden werden nur auf Bestandskonten "
                                   "vorgetragen.");
         }

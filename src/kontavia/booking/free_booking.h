@@ -50,7 +50,7 @@ struct FreeBookingRequest {
     std::int64_t amount_cents = 0;  // gross, > 0
     int tax_rate = 0;               // 0, 7 or 19
     std::string description;
-    std::string reference;          // may be empty
+    std::string reference;  // may be empty
     std::optional<std::string> document_id;
     std::string created_by_user_id;  // empty when not recorded
 };

@@ -105,9 +105,10 @@ ApiResponse list_bookings(const RouteContext& context) {
 ApiResponse reverse_booking(const RouteContext& context) {
     const ReversalRequest request =
         read_reversal_request(context.request.body, session_user_id(context));
-    return send_json(booking_to_json(BookingsStore(context.repository)
-                                         .reverse_booking(context.request.path_id, request)),
-                     CREATED);
+    return send_json(
+        booking_to_json(
+            BookingsStore(context.repository).reverse_booking(context.request.path_id, request)),
+        CREATED);
 }
 
 ApiResponse post_opening_balances(const RouteContext& context) {

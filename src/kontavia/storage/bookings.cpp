@@ -139,11 +139,11 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql");
 // Writes the journal entry of `record` with `lines` and the booking row, and names the lines.
 void write_booking(SQLite::Database& db, BookingRecord& record,
                    const std::vector<BookingLine>& lines) {
-    insert_journal_entry(db,
-                         {record.journal_entry_id, "", record.booking_kind, record.booking_date,
-                          record.reference, record.description,
-                          record.created_by_user_id.value_or(""), record.created_at},
-                         lines);
+    insert_journal_entry(
+        db,
+        {record.journal_entry_id, "", record.booking_kind, record.booking_date, record.reference,
+         record.description, record.created_by_user_id.value_or(""), record.created_at},
+        lines);
     insert_booking_row(db, record);
     SQLite::Statement named(db, std::string(LINES_OF_ENTRIES) + "(?) ORDER BY l.id");
     named.bind(1, record.journal_entry_id);
@@ -196,8 +196,8 @@ BookingRecord BookingsStore::post_booking(const FreeBookingRequest& request) {
     record.tax_rate = request.tax_rate;
     record.tax_cents = booked.tax_cents;
     record.description = request.description;
-    record.reference = request.reference.empty() ? "B" + std::to_string(record.booking_number)
-                                                 : request.reference;
+    record.reference =
+        request.reference.empty() ? "B" + std::to_string(record.booking_number) : request.reference;
     record.document_id = request.document_id;
     record.created_by_user_id = creator(request.created_by_user_id);
     write_booking(db, record, booked.lines);
@@ -297,11 +297,11 @@ OpeningBalanceEntry BookingsStore::post_opening_balances(const OpeningBalanceReq
     }
     const std::vector<BookingLine> lines = opening_balance_lines(request, accounts);
     ensure_line_accounts(db, chart, lines);
-    insert_journal_entry(db,
-                         {entry.journal_entry_id, "", "opening_balance", entry.entry_date,
-                          entry.reference, entry.description, request.created_by_user_id,
-                          entry.created_at},
-                         lines);
+    insert_journal_entry(
+        db,
+        {entry.journal_entry_id, "", "opening_balance", entry.entry_date, entry.reference,
+         entry.description, request.created_by_user_id, entry.created_at},
+        lines);
     SQLite::Statement named(db, std::string(LINES_OF_ENTRIES) + "(?) ORDER BY l.id");
     named.bind(1, entry.journal_entry_id);
     while (named.executeStep()) {

@@ -89,8 +89,7 @@ boost::json::array AccountsStore::catalogue() const {
         const auto account = catalogue_chart_account(entry.code);
         boost::json::object record = account->to_json();
         record["in_chart"] = chart_codes.contains(entry.code);
-        const ClosingClassification closing =
-            classify_closing_account(entry.code, entry.category);
+        const ClosingClassification closing = classify_closing_account(entry.code, entry.category);
         record["closing_statement"] = closing.closing_statement;
         record["closing_group"] = closing.closing_group;
         record["closing_group_order"] = closing.closing_group_order;
