@@ -35,6 +35,14 @@ ApiResponse create_partner(const RouteContext& context) {
                      CREATED);
 }
 
+ApiResponse update_partner(const RouteContext& context) {
+    PartnersStore partners(context.repository);
+    const std::string& partner_id = context.request.path_id;
+    const PartnerRequest request =
+        read_partner_update(partners.stored_partner(partner_id), context.request.body);
+    return send_json(partners.update_partner(partner_id, request));
+}
+
 ApiResponse create_project(const RouteContext& context) {
     const ProjectRequest request = read_project_request(context.request.body);
     return send_json(
@@ -101,6 +109,7 @@ void register_bookkeeping_routes(RouteTable& table) {
     table.add({"GET",  "/api/accounts",               USER, NONE, {}, {}, accounts});
     table.add({"GET",  "/api/partners",               USER, NONE, {}, {}, partners});
     table.add({"POST", "/api/partners",               USER, STANDARD, {}, {}, create_partner});
+    table.add({"PUT",  "/api/partners/<id>",          USER, STANDARD, {}, {}, update_partner});
     table.add({"POST", "/api/partners/<id>/projects", USER, STANDARD, {}, {}, create_project});
     table.add({"GET",  "/api/invoices",               USER, NONE, {}, {}, invoices});
     table.add({"GET",  "/api/invoices/next-number",   USER, NONE, {}, {}, next_invoice_number});

@@ -45,6 +45,7 @@ constexpr Step ANNUAL_CLOSING_STEP{20, ".pre-annual-closing-v19.bak"};
 constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
+constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -146,6 +147,7 @@ void SchemaUpgrade::run() {
     _migrate_employee_time_schema();
     _migrate_employee_hourly_wage_schema();
     _migrate_user_role_schema();
+    _migrate_invoice_model_schema();
     create_addition_tables();
     seed_chart_of_accounts();
     commit_work();
@@ -463,6 +465,30 @@ void SchemaUpgrade::_migrate_user_role_schema() {
     }
     apply_owner_rule(db_);
     stamp_version(USER_ROLE_STEP.version);
+}
+
+// ---------------------------------------------------------------- invoice positions and tax cases
+
+void SchemaUpgrade::_migrate_invoice_model_schema() {
+    const bool lacks_columns =
+        lacks_any_column(db_, "users", INVOICE_MODEL_USER_COLUMNS) ||
+        lacks_any_column(db_, "partners", INVOICE_MODEL_PARTNER_COLUMNS) ||
+        lacks_any_column(db_, "invoices", INVOICE_MODEL_INVOICE_COLUMNS) ||
+        lacks_any_column(db_, "offers", INVOICE_MODEL_OFFER_COLUMNS) ||
+        !table_exists(db_, "invoice_items") || !table_exists(db_, "invoice_tax_breakdown");
+    if (lacks_columns) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(INVOICE_MODEL_STEP.backup_suffix);
+        add_missing_columns(db_, "users", INVOICE_MODEL_USER_COLUMNS);
+        add_missing_columns(db_, "partners", INVOICE_MODEL_PARTNER_COLUMNS);
+        add_missing_columns(db_, "invoices", INVOICE_MODEL_INVOICE_COLUMNS);
+        add_missing_columns(db_, "offers", INVOICE_MODEL_OFFER_COLUMNS);
+        db_.exec(std::string(CREATE_INVOICE_ITEMS));
+        db_.exec(std::string(CREATE_INVOICE_TAX_BREAKDOWN));
+    }
+    db_.exec(std::string(ADD_MISSING_INVOICE_ITEMS));
+    db_.exec(std::string(ADD_MISSING_INVOICE_BREAKDOWN));
+    execute_all(db_, INVOICE_MODEL_INDEXES);
+    stamp_version(INVOICE_MODEL_STEP.version);
 }
 
 // ---------------------------------------------------------------- chart of accounts
