@@ -49,6 +49,12 @@ std::string_view invoice_unit_label(std::string_view code) {
     return unit ? unit->label : code;
 }
 
+std::string_view offer_unit_code(std::string_view offer_unit) {
+    if (offer_unit == "m²") return "MTK";
+    if (offer_unit == "m" || offer_unit == "lfm.") return "MTR";
+    return "C62";
+}
+
 std::string_view tax_treatment_name(TaxTreatment treatment) {
     for (const auto& entry : TREATMENT_NAMES) {
         if (entry.treatment == treatment) return entry.name;

@@ -70,6 +70,9 @@ inline constexpr std::string_view DEFAULT_INVOICE_UNIT = "C62";
 // The German label of a unit code; the code itself when the list does not know it.
 [[nodiscard]] std::string_view invoice_unit_label(std::string_view code);
 
+// The invoice unit of an offer unit: Stck -> C62, m² -> MTK, m and lfm. -> MTR; C62 otherwise.
+[[nodiscard]] std::string_view offer_unit_code(std::string_view offer_unit);
+
 enum class TaxTreatment {
     STANDARD,        // German VAT at 0, 7 or 19 %
     SMALL_BUSINESS,  // § 19 UStG: no VAT shown

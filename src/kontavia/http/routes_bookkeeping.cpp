@@ -72,6 +72,14 @@ ApiResponse post_invoice(const RouteContext& context) {
     return send_json(InvoicingStore(context.repository).post_invoice(request), CREATED);
 }
 
+ApiResponse offer_invoice(const RouteContext& context) {
+    InvoiceRequest request =
+        read_invoice_request(context.request.body, session_user(context), false);
+    return send_json(InvoicingStore(context.repository)
+                         .post_offer_invoice(context.request.path_id, std::move(request)),
+                     CREATED);
+}
+
 ApiResponse pay_invoice(const RouteContext& context) {
     const PaymentRequest request =
         read_payment_request(context.request.body, read_text(session_user(context), "id"));
@@ -116,6 +124,8 @@ void register_bookkeeping_routes(RouteTable& table) {
     table.add({"POST", "/api/invoices/preview",       USER, STANDARD, {}, {}, preview_invoice});
     table.add({"POST", "/api/invoices",               USER, STANDARD, {}, {}, post_invoice});
     table.add({"POST", "/api/invoices/<id>/pay",      USER, STANDARD, {}, {}, pay_invoice});
+    table.add({"POST", "/api/offers/<id>/invoice",    USER, STANDARD, {}, {"offers"},
+               offer_invoice});
     table.add({"GET",  "/api/invoices/<id>/pdf",      USER, NONE, {}, {"generated_invoice_pdfs"},
                invoice_pdf});
     table.add({"GET",  "/api/journal",                USER, NONE, {}, {}, journal});

@@ -6,6 +6,8 @@
 #include "kontavia/booking/invoice_model.h"
 #include "kontavia/core/json.h"
 #include "kontavia/core/clock.h"
+#include "kontavia/core/dates.h"
+#include "kontavia/core/decimal.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
@@ -287,15 +289,75 @@ boost::json::object InvoicingStore::preview_invoice(const InvoiceRequest& reques
 }
 
 boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) {
-    const std::string& creator = request.created_by_user_id;
-    const std::string created_at = utc_timestamp(database_.clock().now());
-    const std::string invoice_id = new_uuid4();
-    const std::string entry_id = new_uuid4();
-
     Connection db = database_.connect();
     // The write lock is taken before the first read: numbering, duplicate check and insert
     // cannot interleave with another posting.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    boost::json::object result = post_invoice_on(db, request);
+    transaction.commit();
+    return result;
+}
+
+boost::json::object InvoicingStore::post_offer_invoice(const std::string& offer_id,
+                                                       InvoiceRequest request) {
+    Connection db = database_.connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement offer(db,
+                            "SELECT o.customer_id, o.project_id, o.tax_rate, o.invoice_id, "
+                            "i.invoice_number, o.offer_number FROM offers o "
+                            "LEFT JOIN invoices i ON i.id = o.invoice_id WHERE o.id = ?");
+    offer.bind(1, offer_id);
+    if (!offer.executeStep()) throw InvoiceNotFoundError("Das Angebot wurde nicht gefunden.");
+    if (!offer.getColumn(3).isNull()) {
+        throw AccountingError("Aus diesem Angebot wurde bereits die Rechnung " +
+                              offer.getColumn(4).getString() + " erstellt.");
+    }
+    request.invoice_type = InvoiceType::OUTGOING;
+    request.partner_id = offer.getColumn(0).getString();
+    request.partner_name.clear();
+    request.project_id = offer.getColumn(1).isNull() ? "" : offer.getColumn(1).getString();
+    const std::string tax_rate = std::to_string(offer.getColumn(2).getInt());
+    const std::string offer_number = offer.getColumn(5).getString();
+    if (request.invoice_date.empty()) {
+        request.invoice_date = local_date(database_.clock().now());
+        request.invoice_day = parse_iso_date(request.invoice_date);
+    }
+    if (trim_unicode(request.description).empty()) {
+        request.description = "Leistungen gemäß Angebot " + offer_number;
+    }
+    request.extended = true;
+    request.items.emplace();
+    SQLite::Statement items(db,
+                            "SELECT description, quantity_millis, unit, unit_price_cents "
+                            "FROM offer_items WHERE offer_id = ? ORDER BY position_number");
+    items.bind(1, offer_id);
+    while (items.executeStep()) {
+        PositionRequest position;
+        position.description = items.getColumn(0).getString();
+        position.quantity =
+            Decimal::from_scaled(items.getColumn(1).getInt64(), 3).to_plain_text();
+        position.unit = std::string(offer_unit_code(items.getColumn(2).getString()));
+        position.unit_price =
+            Decimal::from_scaled(items.getColumn(3).getInt64(), 2).to_plain_text();
+        position.tax_rate = tax_rate;
+        request.items->push_back(std::move(position));
+    }
+    boost::json::object result = post_invoice_on(db, request);
+    SQLite::Statement link(db, "UPDATE offers SET invoice_id = ? WHERE id = ?");
+    link.bind(1, std::string(result.at("id").as_string()));
+    link.bind(2, offer_id);
+    link.exec();
+    result["offer_id"] = offer_id;
+    transaction.commit();
+    return result;
+}
+
+boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
+                                                    const InvoiceRequest& request) {
+    const std::string& creator = request.created_by_user_id;
+    const std::string created_at = utc_timestamp(database_.clock().now());
+    const std::string invoice_id = new_uuid4();
+    const std::string entry_id = new_uuid4();
     PreparedInvoice prepared = prepare_invoice(database_.clock(), db, request, created_at);
     const BookingProposal& proposal = prepared.proposal;
     const std::string type_name(invoice_type_name(proposal.invoice_type));
@@ -401,7 +463,6 @@ boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) 
     result["generated_pdf_available"] = pdf.has_value();
     result["generated_pdf_filename"] =
         pdf ? boost::json::value(pdf->filename) : boost::json::value();
-    transaction.commit();
     return result;
 }
 
