@@ -145,7 +145,7 @@ Table facts_table(const EInvoice& invoice) {
                             cell_style(FontFace::HELVETICA, TextAlign::LEFT, pdf::MUTED), label)),
                         cell(value)});
     };
-    fact(is_credit_note(invoice.type_code) ? "Gutschriftnummer" : "Rechnungsnummer",
+    fact(is_credit_note(invoice) ? "Gutschriftnummer" : "Rechnungsnummer",
          invoice.invoice_number);
     fact("Rechnungsdatum", german_date(invoice.issue_date));
     fact("Fällig am", german_date(invoice.due_date));
@@ -274,7 +274,7 @@ std::vector<pdf::Flowable> story(const EInvoice& invoice,
     const Formatter format(invoice.currency);
     std::vector<pdf::Flowable> flow;
     flow.emplace_back(
-        Paragraph(TITLE, is_credit_note(invoice.type_code) ? "E-Gutschrift" : "E-Rechnung"));
+        Paragraph(TITLE, is_credit_note(invoice) ? "E-Gutschrift" : "E-Rechnung"));
     flow.emplace_back(Paragraph(SMALL,
                                 "Lesefassung der elektronischen Rechnung. Maßgeblich ist "
                                 "die eingebettete XML-Datei „" +
