@@ -1,9 +1,9 @@
 #include "kontavia/documents/pdf_text.h"
 
-#include <Dict.h>
-#include <Object.h>
+// poppler's core headers only compile in this order.
 #include <PDFDoc.h>
 #include <Page.h>
+#include <Dict.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
 
