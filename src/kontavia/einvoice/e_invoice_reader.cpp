@@ -370,6 +370,16 @@ int number_of(std::string_view digits) {
     return value;
 }
 
+// Cents as German decimal text: 1235 -> "12,35", -5 -> "-0,05".
+std::string german_amount(std::int64_t cents) {
+    std::string text = Decimal::from_scaled(cents, AMOUNT_PLACES).rounded(AMOUNT_PLACES).to_plain_text();
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) return text + ",00";
+    text[point] = ',';
+    if (text.size() - point == 2) text += '0';
+    return text;
+}
+
 // Which day a month or a calendar week stands for in a date field.
 enum class DateEdge { FIRST_DAY, LAST_DAY };
 
@@ -432,18 +442,18 @@ std::optional<std::string> xsd_date(std::string_view text) {
     return iso;
 }
 
-// A date field of the record: its business term and German name ("das Lieferdatum").
+// A date field of the record: its business term and German name with its article.
 struct DateField {
     std::string_view term;
-    std::string_view name;
+    std::string_view name;  // "Das Lieferdatum"
     DateEdge edge = DateEdge::FIRST_DAY;
 };
 
-constexpr DateField ISSUE_DATE{"BT-2", "Rechnungsdatum"};
-constexpr DateField DUE_DATE{"BT-9", "Fälligkeitsdatum"};
-constexpr DateField DELIVERY_DATE{"BT-72", "Lieferdatum"};
-constexpr DateField PERIOD_START{"BT-73", "Beginn des Leistungszeitraums"};
-constexpr DateField PERIOD_END{"BT-74", "Ende des Leistungszeitraums", DateEdge::LAST_DAY};
+constexpr DateField ISSUE_DATE{"BT-2", "Das Rechnungsdatum"};
+constexpr DateField DUE_DATE{"BT-9", "Das Fälligkeitsdatum"};
+constexpr DateField DELIVERY_DATE{"BT-72", "Das Lieferdatum"};
+constexpr DateField PERIOD_START{"BT-73", "Der Beginn des Leistungszeitraums"};
+constexpr DateField PERIOD_END{"BT-74", "Das Ende des Leistungszeitraums", DateEdge::LAST_DAY};
 
 // A number field: its business term and German name.
 struct NumberField {
@@ -541,7 +551,7 @@ class RecordReader {
     std::string required_date(const std::string& path) {
         auto [raw, iso] = read_date(path, DateEdge::FIRST_DAY);
         if (!iso) {
-            throw EInvoiceError("Das " + std::string(ISSUE_DATE.name) + " der E-Rechnung („" +
+            throw EInvoiceError(std::string(ISSUE_DATE.name) + " der E-Rechnung („" +
                                 raw + "“) ist kein gültiges Datum.");
         }
         return *iso;
@@ -552,12 +562,12 @@ class RecordReader {
     std::string date(const std::string& path, const DateField& field) {
         auto [raw, iso] = read_date(path, field.edge);
         if (!iso) {
-            warn(field.term, "Das " + std::string(field.name) + " der E-Rechnung („" + raw +
+            warn(field.term, std::string(field.name) + " der E-Rechnung („" + raw +
                                  "“) ist kein lesbares Datum und wurde nicht übernommen.");
             return {};
         }
         if (!iso->empty() && paths_.compact_dates && raw.size() == 6) {
-            warn(field.term, "Das " + std::string(field.name) + " der E-Rechnung ist als " +
+            warn(field.term, std::string(field.name) + " der E-Rechnung ist als " +
                                  (query_.text(path + "/@format") == "616" ? "Kalenderwoche"
                                                                           : "Monat") +
                                  " angegeben („" + raw + "“) und wurde als " +
@@ -610,8 +620,7 @@ class RecordReader {
         if (value->decimal_places() > AMOUNT_PLACES) {
             warn(field.term, "Der Betrag „" + raw + "“ für „" + std::string(field.name) + "“" +
                                  where + " hat mehr als zwei Nachkommastellen und wurde auf " +
-                                 Decimal::from_scaled(*scaled, AMOUNT_PLACES).to_plain_text() +
-                                 " gerundet.");
+                                 german_amount(*scaled) + " gerundet.");
         }
         return scaled;
     }
