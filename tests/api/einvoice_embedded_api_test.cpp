@@ -9,6 +9,7 @@
 #include "kontavia/pdf/document.h"
 #include "support/test_server.h"
 #include "unit/einvoice_test_support.h"
+#include "unit/pdf_test_reader.h"
 #include "unit/raw_pdf.h"
 
 namespace kontavia {
@@ -103,9 +104,9 @@ TEST_F(EmbeddedEInvoiceApi, AnAttachmentThatCannotBeReadAnswers422WithTheReason)
         EXPECT_EQ(e_invoice_of(id, ".xml").status, 404);
     }
     // A readable e-invoice beside a broken one is found, and the broken one is not mentioned.
-    const std::string both = upload(pdf_with({{"factur-x.xml", "text/xml", "", "Alternative",
-                                               broken_total},
-                                              {"rechnung.xml", "text/xml", "", "Data", xml}}));
+    const std::string both =
+        upload(pdf_with({{"factur-x.xml", "text/xml", "", "Alternative", broken_total},
+                         {"rechnung.xml", "text/xml", "", "Data", xml}}));
     const HttpResult found = e_invoice_of(both);
     ASSERT_EQ(found.status, 200) << found.body;
     EXPECT_EQ(found.json().at("xml_filename"), "rechnung.xml");
@@ -113,8 +114,8 @@ TEST_F(EmbeddedEInvoiceApi, AnAttachmentThatCannotBeReadAnswers422WithTheReason)
 
 TEST_F(EmbeddedEInvoiceApi, AnOverlongInvoiceNumberIsCutWithAWarning) {
     const std::string number(65536, '7');
-    const std::string xml =
-        replaced(material(CII_CASE), "<ram:ID>123456XX</ram:ID>", "<ram:ID>" + number + "</ram:ID>");
+    const std::string xml = replaced(material(CII_CASE), "<ram:ID>123456XX</ram:ID>",
+                                     "<ram:ID>" + number + "</ram:ID>");
     const HttpResult created = server.post(
         "/api/e-invoices",
         json::object{{"filename", "lang.xml"}, {"content_base64", encode_base64(xml)}}, cookie);
@@ -123,7 +124,12 @@ TEST_F(EmbeddedEInvoiceApi, AnOverlongInvoiceNumberIsCutWithAWarning) {
     EXPECT_EQ(record.at("invoice_number"), json::value(number.substr(0, 100)));
     EXPECT_EQ(record.at("warnings").as_array().at(0).at("rule"), "BT-1");
     const std::string id(created.json().at("document").at("id").as_string());
-    EXPECT_EQ(server.get("/api/invoice-documents/" + id, cookie).status, 200);
+    // The readable PDF carries the shortened number and says why.
+    const HttpResult stored = server.get("/api/invoice-documents/" + id, cookie);
+    ASSERT_EQ(stored.status, 200);
+    const std::string text = pdf::testing::read_pdf(stored.body).pages.at(0).text;
+    EXPECT_NE(text.find("Hinweise zur Prüfung"), std::string::npos);
+    EXPECT_NE(text.find("BT-1"), std::string::npos);
 }
 
 }  // namespace

@@ -27,16 +27,31 @@ constexpr auto QUICK = std::chrono::milliseconds(500);
 
 TEST(PdfTextString, DecodesEachEncodingThatPdfDefines) {
     const std::pair<std::string, std::string> cases[] = {
-        {std::string("\xFE\xFF\x00" "f\x00" "a\x00" "k\x00" ".\x00" "x", 12), "fak.x"},
+        {std::string("\xFE\xFF\x00"
+                     "f\x00"
+                     "a\x00"
+                     "k\x00"
+                     ".\x00"
+                     "x",
+                     12),
+         "fak.x"},
         {std::string("\xFE\xFF\x00\xFC\x20\xAC", 6), "ü€"},
         // A surrogate pair, a language mark (ESC "de" ESC) that is dropped, a lone last byte.
-        {std::string("\xFE\xFF\xD8\x3D\xDE\x00\x00\x1B\x00" "d\x00" "e\x00\x1B\x00" "a\x00", 17),
+        {std::string("\xFE\xFF\xD8\x3D\xDE\x00\x00\x1B\x00"
+                     "d\x00"
+                     "e\x00\x1B\x00"
+                     "a\x00",
+                     17),
          "😀a\xEF\xBF\xBD"},
         {std::string("\xFE\xFF\xDC\x00", 4), "\xEF\xBF\xBD"},
-        {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e", "Grüße"},
+        {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+         "e",
+         "Grüße"},
         {"\xEF\xBB\xBF\xFF", "\xEF\xBF\xBD"},
         // PDFDocEncoding: Latin-1 where it agrees, its own characters at 0x18-0x1F and 0x80-0xA0.
-        {"Gr\xFC\xDF" "e", "Grüße"},
+        {"Gr\xFC\xDF"
+         "e",
+         "Grüße"},
         {"\x80\x84\x8C\x8D\x92\x93\xA0\x18", "•—„“™ﬁ€˘"},
         {std::string("\x9F\x7F\x00", 3), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"", ""},
@@ -70,15 +85,16 @@ TEST(PdfAttachments, StopAtTheLimitWhateverSizeThePdfStates) {
     const std::string pdf = raw_pdf_with_attachment("(factur-x.xml)", bomb, 100);
     for (const bool together : {false, true}) {
         const auto start = std::chrono::steady_clock::now();
-        const auto files = together ? read_pdf(pdf, LIMIT).attachments : embedded_pdf_files(pdf, LIMIT);
+        const auto files =
+            together ? read_pdf(pdf, LIMIT).attachments : embedded_pdf_files(pdf, LIMIT);
         EXPECT_LT(std::chrono::steady_clock::now() - start, QUICK);
         ASSERT_EQ(files.size(), 1u);
         EXPECT_TRUE(files[0].too_large);
         EXPECT_TRUE(files[0].content.empty());
     }
     // Exactly at the limit a file is still read; one byte more is too large.
-    const auto at_limit = embedded_pdf_files(
-        raw_pdf_with_attachment("(a.xml)", deflated_repeat(LIMIT, 'x')), LIMIT);
+    const auto at_limit =
+        embedded_pdf_files(raw_pdf_with_attachment("(a.xml)", deflated_repeat(LIMIT, 'x')), LIMIT);
     ASSERT_EQ(at_limit.size(), 1u);
     EXPECT_EQ(at_limit[0].content.size(), LIMIT);
     const auto above = embedded_pdf_files(
@@ -94,8 +110,8 @@ TEST(PdfText, PageContentsThatInflateBeyondTheLimitAreNotRead) {
     EXPECT_EQ(readable.text, "Rechnung 4711");
 
     // Text operators followed by 256 MB of spaces in the page's content stream.
-    const std::string bomb = raw_pdf_with_attachment(
-        "(a.xml)", deflated("<a/>"), 0, deflated_repeat(BOMB_BYTES, ' '));
+    const std::string bomb =
+        raw_pdf_with_attachment("(a.xml)", deflated("<a/>"), 0, deflated_repeat(BOMB_BYTES, ' '));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(extract_pdf_text(bomb).status, ExtractionStatus::invalid_or_unreadable);
     const PdfReading reading = read_pdf(bomb, LIMIT);

@@ -24,15 +24,19 @@ std::string cii(const std::string& delivery, const std::string& period,
            " xmlns:ram=\"urn:un:unece:uncefact:data:standard:"
            "ReusableAggregateBusinessInformationEntity:100\""
            " xmlns:udt=\"urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100\">"
-           "<rsm:ExchangedDocument><ram:ID>" + number + "</ram:ID><ram:TypeCode>" + type_code +
+           "<rsm:ExchangedDocument><ram:ID>" +
+           number + "</ram:ID><ram:TypeCode>" + type_code +
            "</ram:TypeCode><ram:IssueDateTime><udt:DateTimeString format=\"102\">20250305"
            "</udt:DateTimeString></ram:IssueDateTime></rsm:ExchangedDocument>"
-           "<rsm:SupplyChainTradeTransaction>" + lines +
+           "<rsm:SupplyChainTradeTransaction>" +
+           lines +
            "<ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty><ram:Name>Verkäufer GmbH"
            "</ram:Name></ram:SellerTradeParty></ram:ApplicableHeaderTradeAgreement>"
-           "<ram:ApplicableHeaderTradeDelivery>" + delivery +
+           "<ram:ApplicableHeaderTradeDelivery>" +
+           delivery +
            "</ram:ApplicableHeaderTradeDelivery><ram:ApplicableHeaderTradeSettlement>"
-           "<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>" + period +
+           "<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>" +
+           period +
            "<ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
            "<ram:TaxBasisTotalAmount>100.00</ram:TaxBasisTotalAmount>"
            "<ram:TaxTotalAmount currencyID=\"EUR\">19.00</ram:TaxTotalAmount>"
@@ -50,8 +54,8 @@ std::string cii_date(const std::string& element, const std::string& format,
 }
 
 std::string delivered(const std::string& format, const std::string& value) {
-    return "<ram:ActualDeliverySupplyChainEvent>" +
-           cii_date("OccurrenceDateTime", format, value) + "</ram:ActualDeliverySupplyChainEvent>";
+    return "<ram:ActualDeliverySupplyChainEvent>" + cii_date("OccurrenceDateTime", format, value) +
+           "</ram:ActualDeliverySupplyChainEvent>";
 }
 
 std::string period(const std::string& start_format, const std::string& start,
@@ -65,16 +69,18 @@ std::string period(const std::string& start_format, const std::string& start,
 std::string ubl(const std::string& root, const std::string& header, const std::string& seller) {
     const std::string prefix = "urn:oasis:names:specification:ubl:schema:xsd:";
     return "<" + root + " xmlns=\"" + prefix + root + "-2\" xmlns:cac=\"" + prefix +
-           "CommonAggregateComponents-2\" xmlns:cbc=\"" + prefix + "CommonBasicComponents-2\">"
-           "<cbc:ID>G-7</cbc:ID><cbc:IssueDate>2025-03-05</cbc:IssueDate>" + header +
-           "<cac:AccountingSupplierParty><cac:Party>" + seller +
+           "CommonAggregateComponents-2\" xmlns:cbc=\"" + prefix +
+           "CommonBasicComponents-2\">"
+           "<cbc:ID>G-7</cbc:ID><cbc:IssueDate>2025-03-05</cbc:IssueDate>" +
+           header + "<cac:AccountingSupplierParty><cac:Party>" + seller +
            "</cac:Party></cac:AccountingSupplierParty>"
            "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">19.00</cbc:TaxAmount></cac:TaxTotal>"
            "<cac:LegalMonetaryTotal>"
            "<cbc:TaxExclusiveAmount currencyID=\"EUR\">100.00</cbc:TaxExclusiveAmount>"
            "<cbc:TaxInclusiveAmount currencyID=\"EUR\">119.00</cbc:TaxInclusiveAmount>"
            "<cbc:PayableAmount currencyID=\"EUR\">119.00</cbc:PayableAmount>"
-           "</cac:LegalMonetaryTotal></" + root + ">";
+           "</cac:LegalMonetaryTotal></" +
+           root + ">";
 }
 
 constexpr const char* TRADING_NAME =
@@ -95,19 +101,39 @@ TEST(EInvoiceSenderVariants, ReadsEveryCiiDateFormat) {
     };
     const Case cases[] = {
         // 610: a month, its first day, or its last for the end of a period.
-        {delivered("610", "202502"), period("610", "202402", "610", "202402"), "2025-02-01",
-         "2024-02-01", "2024-02-29", {"BT-72", "BT-73", "BT-74"}},
+        {delivered("610", "202502"),
+         period("610", "202402", "610", "202402"),
+         "2025-02-01",
+         "2024-02-01",
+         "2024-02-29",
+         {"BT-72", "BT-73", "BT-74"}},
         // 616: an ISO week, its Monday or its Sunday; week 1 of 2025 begins in 2024.
-        {delivered("616", "202501"), period("616", "202053", "616", "202501"), "2024-12-30",
-         "2020-12-28", "2025-01-05", {"BT-72", "BT-73", "BT-74"}},
+        {delivered("616", "202501"),
+         period("616", "202053", "616", "202501"),
+         "2024-12-30",
+         "2020-12-28",
+         "2025-01-05",
+         {"BT-72", "BT-73", "BT-74"}},
         // 203 and 204 carry a time of day; the day counts. A missing format means 102.
-        {delivered("203", "202503051230"), period("204", "20250301000000", "", "20250331"),
-         "2025-03-05", "2025-03-01", "2025-03-31", {}},
+        {delivered("203", "202503051230"),
+         period("204", "20250301000000", "", "20250331"),
+         "2025-03-05",
+         "2025-03-01",
+         "2025-03-31",
+         {}},
         // What is no date in its format is left out with a warning; the invoice is still read.
-        {delivered("102", "2025-03-05"), period("102", "kein Datum", "616", "202553"), "", "",
-         "", {"BT-72", "BT-73", "BT-74"}},
-        {delivered("610", "202513"), period("102", "20250230", "102", "20250331"), "", "",
-         "2025-03-31", {"BT-72", "BT-73"}},
+        {delivered("102", "2025-03-05"),
+         period("102", "kein Datum", "616", "202553"),
+         "",
+         "",
+         "",
+         {"BT-72", "BT-73", "BT-74"}},
+        {delivered("610", "202513"),
+         period("102", "20250230", "102", "20250331"),
+         "",
+         "",
+         "2025-03-31",
+         {"BT-72", "BT-73"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delivery + c.period);
@@ -167,8 +193,8 @@ TEST(EInvoiceSenderVariants, CutsOverlongTextsWithAWarning) {
     EXPECT_EQ(invoice.reading_warnings[0].message,
               "Der Text „Rechnungsnummer“ der E-Rechnung ist länger als 100 Zeichen und wurde "
               "nach 100 Zeichen gekürzt.");
-    const std::string long_name = "<cac:PartyName><cbc:Name>" + std::string(5000, 'x') +
-                                  "</cbc:Name></cac:PartyName>";
+    const std::string long_name =
+        "<cac:PartyName><cbc:Name>" + std::string(5000, 'x') + "</cbc:Name></cac:PartyName>";
     const EInvoice named = read_e_invoice(ubl("Invoice", EURO, long_name));
     EXPECT_EQ(named.seller.name.size(), 1000u);
     ASSERT_EQ(named.reading_warnings.size(), 1u);
@@ -181,11 +207,11 @@ TEST(EInvoiceSenderVariants, UblPartyWithOnlyATradingNameAndUbl20WithoutCurrency
     const EInvoice trading = read_e_invoice(ubl("Invoice", EURO, TRADING_NAME));
     EXPECT_EQ(trading.seller.name, "Handelsname Nord");
     // The legal name wins where both are given.
-    const EInvoice both = read_e_invoice(ubl(
-        "Invoice", EURO,
-        std::string(TRADING_NAME) +
-            "<cac:PartyLegalEntity><cbc:RegistrationName>Nord GmbH</cbc:RegistrationName>"
-            "</cac:PartyLegalEntity>"));
+    const EInvoice both = read_e_invoice(
+        ubl("Invoice", EURO,
+            std::string(TRADING_NAME) +
+                "<cac:PartyLegalEntity><cbc:RegistrationName>Nord GmbH</cbc:RegistrationName>"
+                "</cac:PartyLegalEntity>"));
     EXPECT_EQ(both.seller.name, "Nord GmbH");
     // UBL 2.0 had no required DocumentCurrencyCode: the amounts' currency is the invoice's.
     const EInvoice old = read_e_invoice(ubl("Invoice", "", TRADING_NAME));
@@ -209,7 +235,8 @@ TEST(EInvoiceSenderVariants, CreditNotesByDocumentAndCode) {
         const std::string credit_typed =
             "<cbc:CreditNoteTypeCode>" + code + "</cbc:CreditNoteTypeCode>";
         // The document element alone makes a credit note.
-        EXPECT_TRUE(read_e_invoice(ubl("CreditNote", credit_typed + EURO, TRADING_NAME)).credit_note);
+        EXPECT_TRUE(
+            read_e_invoice(ubl("CreditNote", credit_typed + EURO, TRADING_NAME)).credit_note);
     }
 }
 
@@ -265,10 +292,12 @@ TEST(EInvoiceSenderVariants, RefusesTooManyAttributesBeforeParsing) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     // "=" in values, comments, CDATA, processing instructions and the DOCTYPE is no attribute.
     std::string many_signs(MAX_XML_ATTRIBUTES + 10, '=');
-    EXPECT_NO_THROW((void)XmlDocument::parse(
-        "<?xml version=\"1.0\"?><?pi " + many_signs + "?><!DOCTYPE a [<!ELEMENT a ANY>]>"
-        "<!-- " + many_signs + " --><a b=\"" + many_signs + "\" c='" + many_signs + "'><![CDATA[" +
-        many_signs + "]]>" + many_signs + "</a>"));
+    EXPECT_NO_THROW((void)XmlDocument::parse("<?xml version=\"1.0\"?><?pi " + many_signs +
+                                             "?><!DOCTYPE a [<!ELEMENT a ANY>]>"
+                                             "<!-- " +
+                                             many_signs + " --><a b=\"" + many_signs + "\" c='" +
+                                             many_signs + "'><![CDATA[" + many_signs + "]]>" +
+                                             many_signs + "</a>"));
     EXPECT_EQ(most_attributes_on_one_element("<a x='1' y=\"2\"><b z='>='/></a>", 10), 2u);
 }
 

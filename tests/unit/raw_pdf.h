@@ -101,8 +101,9 @@ inline std::string raw_pdf_with_attachment(const std::string& name,
                                            std::size_t stated_size = 0,
                                            const std::string& deflated_content = deflated(
                                                "BT /F1 12 Tf 50 800 Td (Rechnung 4711) Tj ET")) {
-    const std::string size =
-        stated_size == 0 ? std::string() : "/Params << /Size " + std::to_string(stated_size) + " >>";
+    const std::string size = stated_size == 0
+                                 ? std::string()
+                                 : "/Params << /Size " + std::to_string(stated_size) + " >>";
     return raw_pdf({
         "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [" + name +
             " 4 0 R] >> >> >>",

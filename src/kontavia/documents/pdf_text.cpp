@@ -1,9 +1,11 @@
 #include "kontavia/documents/pdf_text.h"
 
 // poppler's core headers only compile in this order.
+// clang-format off
 #include <PDFDoc.h>
 #include <Page.h>
 #include <Dict.h>
+// clang-format on
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
 

@@ -35,7 +35,8 @@ char32_t pdf_doc_character(unsigned char code) {
 
 std::string from_pdf_doc_encoding(std::string_view bytes) {
     std::string text;
-    for (const char byte : bytes) append_utf8(text, pdf_doc_character(static_cast<unsigned char>(byte)));
+    for (const char byte : bytes)
+        append_utf8(text, pdf_doc_character(static_cast<unsigned char>(byte)));
     return text;
 }
 

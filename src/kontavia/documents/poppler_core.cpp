@@ -30,8 +30,8 @@ CoreDocument open_core_document(std::string_view pdf_bytes) {
     if (pdf_bytes.empty() || pdf_bytes.size() > static_cast<std::size_t>(INT_MAX)) return document;
     initialise_poppler();
     // The document owns the stream object, which reads the caller's bytes in place.
-    auto* stream = new MemStream(pdf_bytes.data(), 0, static_cast<Goffset>(pdf_bytes.size()),
-                                 Object(objNull));
+    auto* stream =
+        new MemStream(pdf_bytes.data(), 0, static_cast<Goffset>(pdf_bytes.size()), Object(objNull));
     std::unique_ptr<PDFDoc, PdfDocFree> pdf(new PDFDoc(stream));
     if (pdf->isOk()) {
         document.status = CoreStatus::opened;
@@ -51,7 +51,8 @@ std::size_t read_stream(Stream& stream, std::size_t limit, std::string* out) {
         if (count <= 0) break;
         total += static_cast<std::size_t>(count);
         if (out != nullptr && total <= limit) {
-            out->append(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(count));
+            out->append(reinterpret_cast<const char*>(chunk.data()),
+                        static_cast<std::size_t>(count));
         }
     }
     stream.close();

@@ -99,7 +99,8 @@ boost::json::object totals_json(const DocumentTotals& totals) {
 }  // namespace
 
 bool is_credit_note(std::string_view type_code) {
-    constexpr std::string_view CREDIT_NOTE_CODES[] = {"81", "83", "261", "262", "381", "396", "532"};
+    constexpr std::string_view CREDIT_NOTE_CODES[] = {"81",  "83",  "261", "262",
+                                                      "381", "396", "532"};
     for (const std::string_view code : CREDIT_NOTE_CODES) {
         if (type_code == code) return true;
     }

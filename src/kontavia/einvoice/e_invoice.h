@@ -87,7 +87,7 @@ struct InvoiceLine {
     std::string quantity;
     std::string unit_code;
     std::string net_price;
-    std::string price_base_quantity;  // "1" when the invoice states none
+    std::string price_base_quantity;        // "1" when the invoice states none
     std::optional<std::int64_t> net_cents;  // rounded to cents when the invoice states more places
     std::string net_amount;                 // the line net amount as exact decimal text
     std::string tax_category;

@@ -372,7 +372,8 @@ int number_of(std::string_view digits) {
 
 // Cents as German decimal text: 1235 -> "12,35", -5 -> "-0,05".
 std::string german_amount(std::int64_t cents) {
-    std::string text = Decimal::from_scaled(cents, AMOUNT_PLACES).rounded(AMOUNT_PLACES).to_plain_text();
+    std::string text =
+        Decimal::from_scaled(cents, AMOUNT_PLACES).rounded(AMOUNT_PLACES).to_plain_text();
     const std::size_t point = text.find('.');
     if (point == std::string::npos) return text + ",00";
     text[point] = ',';
@@ -405,8 +406,7 @@ std::optional<std::chrono::sys_days> monday_of_week(int year, int week) {
 // The ISO date of a CII date text in its UNTDID 2379 format: 102 "CCYYMMDD" (also when no format
 // is stated), 203 "CCYYMMDDHHMM" and 204 "CCYYMMDDHHMMSS" (the day of the time), 610 "CCYYMM"
 // (the first or last day of the month) and 616 "CCYYWW" (the Monday or Sunday of the ISO week).
-std::optional<std::string> cii_date(std::string_view text, std::string_view format,
-                                    DateEdge edge) {
+std::optional<std::string> cii_date(std::string_view text, std::string_view format, DateEdge edge) {
     if (!all_digits(text) || text.size() < 6) return std::nullopt;
     const int year = number_of(text.substr(0, 4));
     if (year < 1) return std::nullopt;
@@ -422,12 +422,12 @@ std::optional<std::string> cii_date(std::string_view text, std::string_view form
         if (year > 9998) return std::nullopt;
         const auto monday = monday_of_week(year, number_of(text.substr(4, 2)));
         if (!monday) return std::nullopt;
-        return format_iso_date(calendar_date(
-            edge == DateEdge::FIRST_DAY ? *monday : *monday + std::chrono::days(6)));
+        return format_iso_date(
+            calendar_date(edge == DateEdge::FIRST_DAY ? *monday : *monday + std::chrono::days(6)));
     }
     const bool day_format = (format.empty() || format == "102") && text.size() == 8;
-    const bool time_format = (format == "203" && text.size() == 12) ||
-                             (format == "204" && text.size() == 14);
+    const bool time_format =
+        (format == "203" && text.size() == 12) || (format == "204" && text.size() == 14);
     if (!day_format && !time_format) return std::nullopt;
     const std::string iso = std::string(text.substr(0, 4)) + "-" + std::string(text.substr(4, 2)) +
                             "-" + std::string(text.substr(6, 2));
@@ -474,8 +474,8 @@ class RecordReader {
         invoice.syntax = paths_.syntax;
         invoice.profile = text(paths_.profile);
         invoice.type_code = text(paths_.type_code);
-        invoice.credit_note = local_name_of(query_.first(".")) == "CreditNote" ||
-                              is_credit_note(invoice.type_code);
+        invoice.credit_note =
+            local_name_of(query_.first(".")) == "CreditNote" || is_credit_note(invoice.type_code);
         invoice.invoice_number =
             text(paths_.invoice_number, nullptr, "BT-1", "Rechnungsnummer", MAX_NUMBER_LENGTH);
         invoice.issue_date = required_date(paths_.issue_date);
@@ -551,8 +551,8 @@ class RecordReader {
     std::string required_date(const std::string& path) {
         auto [raw, iso] = read_date(path, DateEdge::FIRST_DAY);
         if (!iso) {
-            throw EInvoiceError(std::string(ISSUE_DATE.name) + " der E-Rechnung („" +
-                                raw + "“) ist kein gültiges Datum.");
+            throw EInvoiceError(std::string(ISSUE_DATE.name) + " der E-Rechnung („" + raw +
+                                "“) ist kein gültiges Datum.");
         }
         return *iso;
     }
@@ -567,11 +567,11 @@ class RecordReader {
             return {};
         }
         if (!iso->empty() && paths_.compact_dates && raw.size() == 6) {
-            warn(field.term, std::string(field.name) + " der E-Rechnung ist als " +
-                                 (query_.text(path + "/@format") == "616" ? "Kalenderwoche"
-                                                                          : "Monat") +
-                                 " angegeben („" + raw + "“) und wurde als " +
-                                 format_german_date(*iso) + " übernommen.");
+            warn(field.term,
+                 std::string(field.name) + " der E-Rechnung ist als " +
+                     (query_.text(path + "/@format") == "616" ? "Kalenderwoche" : "Monat") +
+                     " angegeben („" + raw + "“) und wurde als " + format_german_date(*iso) +
+                     " übernommen.");
         }
         return *iso;
     }
@@ -728,15 +728,13 @@ class RecordReader {
                                     {entry.is_charge ? "BT-99" : "BT-92", "Betrag"}, where);
         entry.base_cents = amount(paths_.allowance_base, node,
                                   {entry.is_charge ? "BT-100" : "BT-93", "Grundbetrag"}, where);
-        entry.percentage =
-            decimal(paths_.allowance_percentage, node,
-                    {entry.is_charge ? "BT-101" : "BT-94", "Prozentsatz"}, where);
+        entry.percentage = decimal(paths_.allowance_percentage, node,
+                                   {entry.is_charge ? "BT-101" : "BT-94", "Prozentsatz"}, where);
         entry.reason = text(paths_.allowance_reason, node);
         entry.reason_code = text(paths_.allowance_reason_code, node);
         entry.tax_category = text(paths_.allowance_tax_category, node);
-        entry.tax_rate =
-            decimal(paths_.allowance_tax_rate, node,
-                    {entry.is_charge ? "BT-103" : "BT-96", "Steuersatz"}, where);
+        entry.tax_rate = decimal(paths_.allowance_tax_rate, node,
+                                 {entry.is_charge ? "BT-103" : "BT-96", "Steuersatz"}, where);
         return entry;
     }
 
@@ -816,7 +814,8 @@ std::optional<InvoiceSyntax> syntax_of_root(const xmlNode* root) {
 EInvoice read_e_invoice(const XmlDocument& document) {
     const std::optional<InvoiceSyntax> syntax = syntax_of_root(document.root());
     if (!syntax) throw EInvoiceError(std::string(NOT_AN_E_INVOICE_MESSAGE));
-    if (*syntax != InvoiceSyntax::ZUGFERD_1) return RecordReader(document, paths_for(*syntax)).read();
+    if (*syntax != InvoiceSyntax::ZUGFERD_1)
+        return RecordReader(document, paths_for(*syntax)).read();
     SyntaxPaths paths = paths_for(*syntax);
     paths.namespaces = declared_versions(document.root(), std::move(paths.namespaces));
     return RecordReader(document, paths).read();

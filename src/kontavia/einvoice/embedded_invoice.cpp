@@ -23,8 +23,8 @@ bool has_standard_name(const PdfAttachment& file) {
 }
 
 std::string failure_text(const PdfAttachment& file, std::string_view reason) {
-    return "Die eingebettete E-Rechnung „" + file.name + "“ konnte nicht gelesen werden: " +
-           std::string(reason);
+    return "Die eingebettete E-Rechnung „" + file.name +
+           "“ konnte nicht gelesen werden: " + std::string(reason);
 }
 
 // Reads one file into `search`: the invoice, or the reason why a candidate is unreadable.
