@@ -103,6 +103,29 @@ TEST(PdfAttachments, StopAtTheLimitWhateverSizeThePdfStates) {
     EXPECT_TRUE(above[0].too_large);
 }
 
+TEST(PdfAttachments, ManyBombsInOnePdfCostNoMoreThanAFew) {
+    constexpr int FILES = 40;
+    const std::string bomb = testing::flate_stream(deflated_repeat(LIMIT + 1, 'x'),
+                                                  "/Type /EmbeddedFile");
+    std::string names;
+    std::vector<std::string> objects = {"", "<< /Type /Pages /Kids [] /Count 0 >>"};
+    for (int file = 0; file < FILES; ++file) {
+        const std::string spec = std::to_string(objects.size() + 1);
+        names += "(f" + std::to_string(10 + file) + ".xml) " + spec + " 0 R ";
+        objects.push_back("<< /Type /Filespec /F (f.xml) /EF << /F " +
+                          std::to_string(objects.size() + 2) + " 0 R >> >>");
+        objects.push_back(bomb);
+    }
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [" + names +
+                 "] >> >> >>";
+    const std::string pdf = testing::raw_pdf(objects);
+    const auto start = std::chrono::steady_clock::now();
+    const auto files = embedded_pdf_files(pdf, LIMIT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, QUICK);
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(FILES));
+    for (const PdfAttachment& file : files) EXPECT_TRUE(file.too_large);
+}
+
 TEST(PdfText, PageContentsThatInflateBeyondTheLimitAreNotRead) {
     const std::string text_page = raw_pdf_with_attachment("(a.xml)", deflated("<a/>"));
     const PdfText readable = extract_pdf_text(text_page);

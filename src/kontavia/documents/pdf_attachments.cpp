@@ -4,6 +4,8 @@
 #include <FileSpec.h>
 #include <PDFDoc.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -14,6 +16,9 @@
 namespace kontavia {
 namespace {
 
+// The files of one PDF are read up to this many times the limit of one file in all.
+constexpr std::size_t MAX_FILES_READ_IN_FULL = 4;
+
 std::string text_of(const GooString* text) {
     return text == nullptr ? std::string() : decode_pdf_text_string(text->toStr());
 }
@@ -22,6 +27,11 @@ std::string text_of(const GooString* text) {
 
 std::vector<PdfAttachment> embedded_files_of(PDFDoc& document, std::size_t max_bytes) {
     std::vector<PdfAttachment> found;
+    // All files together are read against one running limit too, so that many bombs in one
+    // PDF cost no more than a few.
+    std::size_t budget = max_bytes > SIZE_MAX / MAX_FILES_READ_IN_FULL
+                             ? SIZE_MAX
+                             : max_bytes * MAX_FILES_READ_IN_FULL;
     Catalog* catalog = document.getCatalog();
     if (catalog == nullptr || !catalog->isOk()) return found;
     const int count = catalog->numEmbeddedFiles();
@@ -37,11 +47,16 @@ std::vector<PdfAttachment> embedded_files_of(PDFDoc& document, std::size_t max_b
         // A negative size means the PDF states none; a stated size may be false, so the content
         // is read against the limit in any case.
         const int stated_size = embedded->size();
-        if (stated_size >= 0 && static_cast<std::size_t>(stated_size) > max_bytes) {
+        const std::size_t limit = std::min(max_bytes, budget);
+        if (stated_size >= 0 && static_cast<std::size_t>(stated_size) > limit) {
             attachment.too_large = true;
-        } else if (read_stream(*embedded->stream(), max_bytes, &attachment.content) > max_bytes) {
-            attachment.too_large = true;
-            attachment.content.clear();
+        } else {
+            const std::size_t read = read_stream(*embedded->stream(), limit, &attachment.content);
+            budget -= std::min(read, budget);
+            if (read > limit) {
+                attachment.too_large = true;
+                attachment.content.clear();
+            }
         }
         found.push_back(std::move(attachment));
     }

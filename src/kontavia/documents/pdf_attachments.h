@@ -4,8 +4,9 @@
 //   for (const PdfAttachment& file : embedded_pdf_files(bytes, MAX_XML_BYTES)) use(file.name);
 //
 // Files whose stated size exceeds `max_bytes` are not read; the others are inflated as a stream
-// and reading stops as soon as more than `max_bytes` came, whatever size the PDF states. Files
-// over the limit are listed with an empty content and `too_large` set. Names are PDF text
+// and reading stops as soon as more than `max_bytes` came, whatever size the PDF states; all files
+// of one PDF together are read up to four times `max_bytes`, the files after that count as too
+// large. Files over the limit are listed with an empty content and `too_large` set. Names are PDF text
 // strings decoded to UTF-8 (pdf_text_string.h). Damaged, encrypted or attachment-free PDFs give
 // an empty list; nothing throws for any input. Safe for concurrent use (poppler is used under
 // PopplerAccess).
