@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include "kontavia/core/unicode.h"
@@ -21,9 +22,18 @@ using testing::utf16_text_string;
 
 constexpr std::size_t LIMIT = 10485760;
 constexpr std::size_t BOMB_BYTES = 256u << 20;
-// Reading a bomb stops at the limit: 50 to 75 ms here, where reading 256 MB whole took over a
-// second under the poppler lock (4 GB: 18 s).
+// Reading a bomb stops at the limit: 50 to 75 ms of processor time here, where reading 256 MB
+// whole took over a second under the poppler lock (4 GB: 18 s). Processor time, not wall time:
+// other processes on a busy machine do not count.
 constexpr auto QUICK = std::chrono::milliseconds(500);
+
+// The processor time this process spends in `work`.
+template <typename Work>
+std::chrono::milliseconds cpu_time_of(Work&& work) {
+    const std::clock_t start = std::clock();
+    work();
+    return std::chrono::milliseconds((std::clock() - start) * 1000 / CLOCKS_PER_SEC);
+}
 
 TEST(PdfTextString, DecodesEachEncodingThatPdfDefines) {
     const std::pair<std::string, std::string> cases[] = {
@@ -84,10 +94,12 @@ TEST(PdfAttachments, StopAtTheLimitWhateverSizeThePdfStates) {
     const std::string bomb = deflated_repeat(BOMB_BYTES, '<');
     const std::string pdf = raw_pdf_with_attachment("(factur-x.xml)", bomb, 100);
     for (const bool together : {false, true}) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto files =
-            together ? read_pdf(pdf, LIMIT).attachments : embedded_pdf_files(pdf, LIMIT);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, QUICK);
+        std::vector<PdfAttachment> files;
+        EXPECT_LT(cpu_time_of([&] {
+                      files = together ? read_pdf(pdf, LIMIT).attachments
+                                       : embedded_pdf_files(pdf, LIMIT);
+                  }),
+                  QUICK);
         ASSERT_EQ(files.size(), 1u);
         EXPECT_TRUE(files[0].too_large);
         EXPECT_TRUE(files[0].content.empty());
@@ -105,8 +117,8 @@ TEST(PdfAttachments, StopAtTheLimitWhateverSizeThePdfStates) {
 
 TEST(PdfAttachments, ManyBombsInOnePdfCostNoMoreThanAFew) {
     constexpr int FILES = 40;
-    const std::string bomb = testing::flate_stream(deflated_repeat(LIMIT + 1, 'x'),
-                                                  "/Type /EmbeddedFile");
+    const std::string bomb =
+        testing::flate_stream(deflated_repeat(LIMIT + 1, 'x'), "/Type /EmbeddedFile");
     std::string names;
     std::vector<std::string> objects = {"", "<< /Type /Pages /Kids [] /Count 0 >>"};
     for (int file = 0; file < FILES; ++file) {
@@ -119,9 +131,8 @@ TEST(PdfAttachments, ManyBombsInOnePdfCostNoMoreThanAFew) {
     objects[0] = "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [" + names +
                  "] >> >> >>";
     const std::string pdf = testing::raw_pdf(objects);
-    const auto start = std::chrono::steady_clock::now();
-    const auto files = embedded_pdf_files(pdf, LIMIT);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, QUICK);
+    std::vector<PdfAttachment> files;
+    EXPECT_LT(cpu_time_of([&] { files = embedded_pdf_files(pdf, LIMIT); }), QUICK);
     ASSERT_EQ(files.size(), static_cast<std::size_t>(FILES));
     for (const PdfAttachment& file : files) EXPECT_TRUE(file.too_large);
 }
@@ -135,10 +146,12 @@ TEST(PdfText, PageContentsThatInflateBeyondTheLimitAreNotRead) {
     // Text operators followed by 256 MB of spaces in the page's content stream.
     const std::string bomb =
         raw_pdf_with_attachment("(a.xml)", deflated("<a/>"), 0, deflated_repeat(BOMB_BYTES, ' '));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(extract_pdf_text(bomb).status, ExtractionStatus::invalid_or_unreadable);
-    const PdfReading reading = read_pdf(bomb, LIMIT);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, QUICK);
+    PdfReading reading;
+    EXPECT_LT(cpu_time_of([&] {
+                  EXPECT_EQ(extract_pdf_text(bomb).status, ExtractionStatus::invalid_or_unreadable);
+                  reading = read_pdf(bomb, LIMIT);
+              }),
+              QUICK);
     EXPECT_EQ(reading.text.status, ExtractionStatus::invalid_or_unreadable);
     // The embedded files are still read.
     ASSERT_EQ(reading.attachments.size(), 1u);

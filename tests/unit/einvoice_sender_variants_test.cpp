@@ -288,8 +288,9 @@ TEST(EInvoiceSenderVariants, RefusesTooManyAttributesBeforeParsing) {
             EXPECT_EQ(std::string(error.what()), message);
         }
     }
-    // 200,000 attributes (2.3 MB) took 49 s to parse; refused before, they cost milliseconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // 200,000 attributes (2.3 MB) took 49 s to parse; refused before, they cost milliseconds
+    // (the bound leaves room for a busy machine).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     // "=" in values, comments, CDATA, processing instructions and the DOCTYPE is no attribute.
     std::string many_signs(MAX_XML_ATTRIBUTES + 10, '=');
     EXPECT_NO_THROW((void)XmlDocument::parse("<?xml version=\"1.0\"?><?pi " + many_signs +
