@@ -3,6 +3,8 @@
 // The text of up to 40 pages is extracted, and an embedded e-invoice read, before a connection is
 // opened, so no lock is held while poppler and libxml2 read; the inserts and the partner read
 // then share one short transaction.
+#include <algorithm>
+
 #include "kontavia/core/clock.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
@@ -39,6 +41,50 @@ FROM invoice_documents WHERE id = ?)sql";
 constexpr std::string_view SELECT_ATTACHMENT =
     "SELECT invoice_id FROM invoice_documents WHERE id = ?";
 constexpr std::string_view DELETE_DOCUMENT = "DELETE FROM invoice_documents WHERE id = ?";
+
+// The document list: one statement per status, each served by a created_at index of
+// invoice_documents (DOCUMENT_LIST_INDEXES). Booked documents carry their invoice; the stored text
+// is read only for unbooked ones, whose suggestions are worked out from it.
+constexpr std::string_view LIST_COLUMNS = R"sql(
+SELECT d.id, d.filename, d.size_bytes, d.extraction_status, d.created_at, e.syntax,
+       i.id, i.invoice_type, i.invoice_number, i.invoice_date, i.partner_name, i.gross_cents,
+       CASE WHEN d.invoice_id IS NULL THEN d.extracted_text ELSE '' END
+FROM invoice_documents AS d )sql";
+// Named, because without statistics the planner would take the unique index of invoice_id for
+// "IS NULL" and sort the whole result.
+constexpr std::string_view BY_UNBOOKED = "INDEXED BY idx_invoice_documents_unbooked";
+constexpr std::string_view BY_CREATED = "INDEXED BY idx_invoice_documents_created";
+constexpr std::string_view LIST_JOINS = R"sql(
+LEFT JOIN e_invoices AS e ON e.document_id = d.id
+LEFT JOIN invoices AS i ON i.id = d.invoice_id
+)sql";
+constexpr std::string_view LIST_UNBOOKED = "WHERE d.invoice_id IS NULL";
+constexpr std::string_view LIST_BOOKED = "WHERE d.invoice_id IS NOT NULL";
+constexpr std::string_view LIST_ORDER = " ORDER BY d.created_at DESC, d.rowid DESC LIMIT ? OFFSET ?";
+
+std::string list_statement(std::string_view index, std::string_view filter) {
+    std::string sql(LIST_COLUMNS);
+    sql.append(index).append(LIST_JOINS).append(filter).append(LIST_ORDER);
+    return sql;
+}
+
+}  // namespace
+
+const std::string& invoice_document_list_sql(DocumentListStatus status) {
+    static const std::string unbooked = list_statement(BY_UNBOOKED, LIST_UNBOOKED);
+    static const std::string booked = list_statement(BY_CREATED, LIST_BOOKED);
+    static const std::string all = list_statement(BY_CREATED, "");
+    switch (status) {
+        case DocumentListStatus::booked:
+            return booked;
+        case DocumentListStatus::all:
+            return all;
+        default:
+            return unbooked;
+    }
+}
+
+namespace {
 
 void insert_e_invoice(SQLite::Database& db, const std::string& document_id,
                       const einvoice::EmbeddedEInvoice& e_invoice, const std::string& created_at) {
@@ -123,6 +169,54 @@ InvoiceDocumentRecord InvoiceDocumentsStore::get_invoice_document(const std::str
     record.extraction_status = query.getColumn(6).getString();
     record.created_at = query.getColumn(7).getString();
     return record;
+}
+
+InvoiceDocumentList InvoiceDocumentsStore::list_invoice_documents(const DocumentListPage& page) {
+    Connection db = database_.connect();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement query(db, invoice_document_list_sql(page.status));
+    // One row more than the page shows tells whether another page follows.
+    query.bind(1, static_cast<std::int64_t>(page.limit) + 1);
+    query.bind(2, static_cast<std::int64_t>(page.offset));
+
+    InvoiceDocumentList list;
+    std::vector<std::string> texts;
+    while (query.executeStep()) {
+        if (list.documents.size() == page.limit) {
+            list.has_more = true;
+            break;
+        }
+        InvoiceDocumentListEntry entry;
+        entry.id = query.getColumn(0).getString();
+        entry.filename = query.getColumn(1).getString();
+        entry.size_bytes = query.getColumn(2).getInt64();
+        entry.extraction_status = query.getColumn(3).getString();
+        entry.created_at = query.getColumn(4).getString();
+        if (!query.getColumn(5).isNull()) entry.e_invoice_syntax = query.getColumn(5).getString();
+        if (!query.getColumn(6).isNull()) {
+            entry.invoice = DocumentInvoice{query.getColumn(6).getString(),
+                                            query.getColumn(7).getString(),
+                                            query.getColumn(8).getString(),
+                                            query.getColumn(9).getString(),
+                                            query.getColumn(10).getString(),
+                                            query.getColumn(11).getInt64()};
+        }
+        texts.push_back(query.getColumn(12).getString());
+        list.documents.push_back(std::move(entry));
+    }
+    const bool any_unbooked =
+        std::any_of(list.documents.begin(), list.documents.end(),
+                    [](const InvoiceDocumentListEntry& entry) { return !entry.invoice; });
+    const std::vector<PartnerName> partners =
+        any_unbooked ? read_partner_names(db) : std::vector<PartnerName>{};
+    transaction.commit();
+
+    for (std::size_t index = 0; index < list.documents.size(); ++index) {
+        if (!list.documents[index].invoice) {
+            list.documents[index].suggestions = analyze_invoice_text(texts[index], partners);
+        }
+    }
+    return list;
 }
 
 void InvoiceDocumentsStore::delete_invoice_document(const std::string& document_id) {

@@ -128,6 +128,15 @@ inline constexpr std::array LEDGER_LOOKUP_INDEXES = {
         "CREATE INDEX IF NOT EXISTS idx_journal_entries_invoice ON journal_entries(invoice_id)"},
 };
 
+// The document list of the Belege screen, newest first: all documents, and (partial) those not
+// attached to an invoice yet. Plain additions, created at every start when missing.
+inline constexpr std::array DOCUMENT_LIST_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoice_documents_created ON "
+                     "invoice_documents(created_at)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoice_documents_unbooked ON "
+                     "invoice_documents(created_at) WHERE invoice_id IS NULL"},
+};
+
 inline constexpr std::string_view CREATE_ANNUAL_CLOSINGS = R"sql(
 CREATE TABLE IF NOT EXISTS annual_closings (
     fiscal_year INTEGER PRIMARY KEY CHECK (fiscal_year >= 2000),
