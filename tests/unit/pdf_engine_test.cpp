@@ -74,7 +74,13 @@ TEST(PdfLineBreaking, BreaksAtBlanksAndLineBreaksAndNeverBeyondTheWidth) {
         {"eins\r\n\r\nzwei", 0, {"eins", "", "zwei"}},
         {"zeile\n", 0, {"zeile", ""}},
         {"a  b", 0, {"a  b"}},
-        {"Donaudampfschifffahrt", 0, {"Donaudampf", "schifffahrt"}},
+        // Divided by German hyphenation, the added hyphen within the width.
+        {"Donaudampfschifffahrt", 0, {"Donau-", "dampfschiff-", "fahrt"}},
+        {"Versandkosten Kontenbewegungen", 0, {"Versandkos-", "ten", "Kontenbewe-", "gungen"}},
+        // A hyphen of the word is a place to divide it, without another one.
+        {"Rechnungs-Nr.", 0, {"Rechnungs-", "Nr."}},
+        // Without a hyphenation point that fits, between characters.
+        {"WWWWWWWWWWWWWW", 0, {"WWWWWW", "WWWWWW", "WW"}},
         {"Donaudampf", 0, {"Donaudampf"}},
         {"Donaudampfsc", 12, {"Donaudampfsc"}},
     };
