@@ -57,7 +57,8 @@ export function openProjectDialog(partner) {
       onClose: () => resolve(created),
       content: (close) => {
         const fields = {
-          project_number: textField("Projektnummer", { name: "project_number", required: true, maxlength: 100 }),
+          project_number: textField("Projektnummer", { name: "project_number", required: true, maxlength: 100,
+            hint: "Vorschlag: die nächste freie Nummer; sie kann geändert werden." }),
           name: textField("Projektname", { name: "name", required: true, maxlength: 200 }),
           description: textareaField("Projektbeschreibung", { name: "description", maxlength: 1000, rows: 3 }),
         };
@@ -72,7 +73,11 @@ export function openProjectDialog(partner) {
           created = await api.post(`/api/partners/${encodeURIComponent(partner.id)}/projects`, payload);
           close();
         });
-        fields.project_number.input.setAttribute("autofocus", "");
+        fields.name.input.setAttribute("autofocus", "");
+        // The proposal fills the number unless the user has typed one meanwhile.
+        api.get("/api/projects/next-number").then((answer) => {
+          if (!fields.project_number.input.value) fields.project_number.input.value = answer.project_number;
+        }).catch(() => {});
         return form;
       },
     });

@@ -260,6 +260,13 @@ TEST_F(DocumentsApi, ListShowsUnbookedAndBookedDocumentsNewestFirstInPages) {
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "filename", "size_bytes", "extraction_status",
                                               "created_at", "status", "e_invoice",
                                               "e_invoice_syntax", "invoice", "suggestions"}));
+    // One document's entry, as the invoice form reads it.
+    const HttpResult details =
+        server.get("/api/invoice-documents/" + std::string(entry.at("id").as_string()) + "/details",
+                   cookie);
+    ASSERT_EQ(details.status, 200) << details.body;
+    EXPECT_EQ(details.json(), entry);
+    EXPECT_EQ(server.get("/api/invoice-documents/unbekannt/details", cookie).status, 404);
     const HttpResult second_page =
         server.get("/api/invoice-documents?status=unbooked&limit=1&offset=1", cookie);
     EXPECT_EQ(listed_names(second_page), (std::vector<std::string>{"a.pdf"}));

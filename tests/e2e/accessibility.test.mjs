@@ -72,7 +72,7 @@ test("sign-in screens pass the accessibility check", async () => {
   await page.goto("/#/anmelden");
   await page.getByRole("heading", { name: "Anmelden" }).waitFor();
   await page.getByRole("button", { name: "Anmelden" }).click();
-  await page.getByRole("alert").filter({ hasText: "Bitte Benutzername und Passwort eingeben." }).waitFor();
+  await page.getByRole("alert").filter({ hasText: "markierten Felder prüfen" }).waitFor();
   await assertAccessible(page, "Anmelden mit Fehlermeldung");
   await page.getByRole("link", { name: "Benutzerprofil registrieren" }).click();
   await page.getByRole("heading", { name: "Benutzerprofil registrieren" }).waitFor();

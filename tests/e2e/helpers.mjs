@@ -168,3 +168,15 @@ export async function expectPdf(page, urlPart, click) {
   assert.match(answer.headers()["content-type"], /^application\/pdf/);
   return answer;
 }
+
+// Clicks a booking button and confirms the summary that follows; resolves with the summary's
+// text (partner, date, amounts, accounts). Bookings are final, so each asks first.
+export async function bookWithConfirmation(page, button, confirmLabel = /^(Jetzt buchen|Zahlung jetzt buchen)$/) {
+  await button.click();
+  const summary = page.getByRole("dialog", { name: /buchen\?$/ });
+  await summary.waitFor();
+  const text = await summary.innerText();
+  await summary.getByRole("button", { name: confirmLabel }).click();
+  await summary.waitFor({ state: "detached" });
+  return text;
+}

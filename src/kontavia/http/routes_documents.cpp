@@ -119,6 +119,11 @@ ApiResponse list_invoice_documents(const RouteContext& context) {
                                   {"has_more", list.has_more}});
 }
 
+ApiResponse invoice_document_details(const RouteContext& context) {
+    return send_json(document_entry_json(
+        InvoiceDocumentsStore(context.repository).get_invoice_document_entry(context.request.path_id)));
+}
+
 ApiResponse remove_invoice_document(const RouteContext& context) {
     InvoiceDocumentsStore(context.repository).delete_invoice_document(context.request.path_id);
     return deleted();
@@ -173,6 +178,8 @@ void register_documents_routes(RouteTable& table) {
                download_invoice_document});
     table.add({"DELETE", "/api/invoice-documents/<id>",   USER, NONE, {}, {},
                remove_invoice_document});
+    table.add({"GET",    "/api/invoice-documents/<id>/details",       USER, NONE, {}, {},
+               invoice_document_details});
     table.add({"GET",    "/api/invoice-documents/<id>/e-invoice",     USER, NONE, {}, {},
                read_e_invoice_record});
     table.add({"GET",    "/api/invoice-documents/<id>/e-invoice.xml", USER, NONE, {}, {},

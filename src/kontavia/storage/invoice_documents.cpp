@@ -68,6 +68,34 @@ std::string list_statement(std::string_view index, std::string_view filter) {
     return sql;
 }
 
+// One entry of the list by its id (the primary key).
+const std::string& entry_sql() {
+    static const std::string sql =
+        std::string(LIST_COLUMNS) + std::string(LIST_JOINS) + "WHERE d.id = ?";
+    return sql;
+}
+
+// The entry of the current row of a list statement, and the stored text in `text`.
+InvoiceDocumentListEntry read_entry(SQLite::Statement& query, std::string& text) {
+    InvoiceDocumentListEntry entry;
+    entry.id = query.getColumn(0).getString();
+    entry.filename = query.getColumn(1).getString();
+    entry.size_bytes = query.getColumn(2).getInt64();
+    entry.extraction_status = query.getColumn(3).getString();
+    entry.created_at = query.getColumn(4).getString();
+    if (!query.getColumn(5).isNull()) entry.e_invoice_syntax = query.getColumn(5).getString();
+    if (!query.getColumn(6).isNull()) {
+        entry.invoice = DocumentInvoice{query.getColumn(6).getString(),
+                                        query.getColumn(7).getString(),
+                                        query.getColumn(8).getString(),
+                                        query.getColumn(9).getString(),
+                                        query.getColumn(10).getString(),
+                                        query.getColumn(11).getInt64()};
+    }
+    text = query.getColumn(12).getString();
+    return entry;
+}
+
 }  // namespace
 
 const std::string& invoice_document_list_sql(DocumentListStatus status) {
@@ -186,23 +214,9 @@ InvoiceDocumentList InvoiceDocumentsStore::list_invoice_documents(const Document
             list.has_more = true;
             break;
         }
-        InvoiceDocumentListEntry entry;
-        entry.id = query.getColumn(0).getString();
-        entry.filename = query.getColumn(1).getString();
-        entry.size_bytes = query.getColumn(2).getInt64();
-        entry.extraction_status = query.getColumn(3).getString();
-        entry.created_at = query.getColumn(4).getString();
-        if (!query.getColumn(5).isNull()) entry.e_invoice_syntax = query.getColumn(5).getString();
-        if (!query.getColumn(6).isNull()) {
-            entry.invoice = DocumentInvoice{query.getColumn(6).getString(),
-                                            query.getColumn(7).getString(),
-                                            query.getColumn(8).getString(),
-                                            query.getColumn(9).getString(),
-                                            query.getColumn(10).getString(),
-                                            query.getColumn(11).getInt64()};
-        }
-        texts.push_back(query.getColumn(12).getString());
-        list.documents.push_back(std::move(entry));
+        std::string text;
+        list.documents.push_back(read_entry(query, text));
+        texts.push_back(std::move(text));
     }
     const bool any_unbooked =
         std::any_of(list.documents.begin(), list.documents.end(),
@@ -217,6 +231,22 @@ InvoiceDocumentList InvoiceDocumentsStore::list_invoice_documents(const Document
         }
     }
     return list;
+}
+
+InvoiceDocumentListEntry InvoiceDocumentsStore::get_invoice_document_entry(
+    const std::string& document_id) {
+    Connection db = database_.connect();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement query(db, entry_sql());
+    query.bind(1, document_id);
+    if (!query.executeStep()) throw InvoiceNotFoundError(std::string(DOCUMENT_NOT_FOUND));
+    std::string text;
+    InvoiceDocumentListEntry entry = read_entry(query, text);
+    std::vector<PartnerName> partners;
+    if (!entry.invoice) partners = read_partner_names(db);
+    transaction.commit();
+    if (!entry.invoice) entry.suggestions = analyze_invoice_text(text, partners);
+    return entry;
 }
 
 void InvoiceDocumentsStore::delete_invoice_document(const std::string& document_id) {

@@ -107,6 +107,9 @@ class InvoiceDocumentsStore {
     // and, for booked ones, their invoice: one indexed query for the page, plus one read of the
     // partner names when the page holds an unbooked document (for its suggestions).
     InvoiceDocumentList list_invoice_documents(const DocumentListPage& page);
+    // The list entry of one document (for the invoice form that starts from it);
+    // InvoiceNotFoundError "Der PDF-Beleg wurde nicht gefunden." for an unknown id.
+    InvoiceDocumentListEntry get_invoice_document_entry(const std::string& document_id);
     // Deletes an unattached document; refuses an attached one (AccountingError) and an unknown id
     // (InvoiceNotFoundError).
     void delete_invoice_document(const std::string& document_id);
