@@ -79,7 +79,7 @@ export function confirmBooking({ title, facts = [], lines = [], confirmLabel, no
       content: (close) => h("div", { class: "booking-confirmation" },
         h("dl", { class: "booking-facts" }, facts.map(([label, value]) =>
           h("div", {}, h("dt", {}, label), h("dd", {}, value)))),
-        lines.length ? h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
+        lines.length ? h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data compact" },
           h("caption", { class: "visually-hidden" }, "Buchungszeilen"),
           h("thead", {}, h("tr", {}, h("th", { scope: "col" }, "Konto"), h("th", { scope: "col", class: "num" }, "Soll"),
             h("th", { scope: "col", class: "num" }, "Haben"))),

@@ -42,7 +42,7 @@ export function dataTable(columns, { caption, empty, footer, pageSize = 200, ext
   const moreButton = h("button", { type: "button", class: "secondary", onclick: () => { shown += pageSize; render(); } },
     "Weitere anzeigen");
   const more = h("div", { class: "table-more", hidden: true }, moreStatus, moreButton);
-  const scroller = h("div", { class: "table-scroll" }, table);
+  const scroller = h("div", { class: "table-scroll", tabindex: "0" }, table);
   const node = h("div", { class: "table-block" }, scroller, emptyNode, more);
 
   function toggleSort(index) {

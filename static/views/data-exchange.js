@@ -175,7 +175,7 @@ function previewView(preview) {
         h("button", { type: "button", class: "secondary small", disabled: !selectable.length, onclick: () => selectAll(true) }, "Alle bereiten Zeilen auswählen"),
         h("button", { type: "button", class: "secondary small", onclick: () => selectAll(false) }, "Auswahl aufheben"),
         selection),
-      h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
+      h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data compact" },
         h("caption", { class: "visually-hidden" }, "Zeilen der Importdatei"),
         h("thead", {}, h("tr", {}, h("th", { scope: "col" }, h("span", { class: "visually-hidden" }, "Auswahl")),
           ["Zeile", "Status", "Art", "Nummer", "Datum", "Partner", "Konto", "USt", "Betrag"]
@@ -196,7 +196,7 @@ function resultView(results, total) {
   return section("Ergebnis des Imports",
     h("p", { role: "status" }, `${imported} von ${total} Zeilen importiert, ${results.length - imported} übersprungen.`
       + (results.length < total ? ` ${total - results.length} Zeilen wurden nicht mehr gesendet.` : "")),
-    h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
+    h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data compact" },
       h("caption", { class: "visually-hidden" }, "Ergebnis je Zeile"),
       h("thead", {}, h("tr", {}, ["Zeile", "Rechnung", "Ergebnis", "Hinweis"].map((label, index) =>
         h("th", { scope: "col", class: index === 0 ? "num" : null }, label)))),

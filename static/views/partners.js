@@ -101,7 +101,7 @@ export async function list(root) {
     { label: "Rechnungen", value: (p) => String(p.invoice_count), sort: (p) => p.invoice_count, numeric: true },
     { label: "Brutto gesamt", value: (p) => formatMoney(p.gross_cents), sort: (p) => p.gross_cents, numeric: true },
     { label: "Offen", value: (p) => formatMoney(p.remaining_cents), sort: (p) => p.remaining_cents, numeric: true },
-    { label: "Projekte", value: (p) => h("button", { type: "button", class: "secondary small",
+    { label: "Projekte", actions: true, value: (p) => h("button", { type: "button", class: "secondary small",
       "aria-label": `Projekt anlegen für ${p.name}`, onclick: () => addProject(p) }, "Projekt anlegen") },
   ], {
     caption: "Geschäftspartner",
