@@ -4,7 +4,7 @@
 // 1024 and 1440 px without sideways scrolling of the page and with every action reachable.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, assertAccessible, expectCount, OWNER } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, assertAccessible, expectCount, seedLedger, OWNER } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -17,6 +17,8 @@ before(async () => {
   await setupOwner(page);
   supplier = await api(page, "POST", "/api/partners", { partner_type: "supplier", name: "Lieferant GmbH" });
   customer = await api(page, "POST", "/api/partners", { partner_type: "customer", name: "Agenturkunde AG" });
+  // Rows in every list, so the width checks meet tables with their actions.
+  await seedLedger(page);
   await page.context().close();
 });
 after(async () => { await browser?.close(); server?.stop(); });
@@ -28,8 +30,12 @@ async function signedInPage(viewport) {
   return page;
 }
 
+const invoiceCount = async (page) => (await api(page, "GET", "/api/invoices")).length;
+const euro = (cents) => new Intl.NumberFormat("de-DE", { style: "currency", currency: "EUR" }).format(cents / 100).replace(/\s/g, " ");
+
 test("Enter never books; the summary names partner, date, amounts and accounts before the booking", async () => {
   const page = await signedInPage();
+  const before = await invoiceCount(page);
   await page.goto("/#/rechnungen/neu/eingang");
   await page.getByRole("heading", { name: "Neue Eingangsrechnung" }).waitFor();
   await page.getByLabel("Rechnungsnummer des Lieferanten").fill("471102");
@@ -43,7 +49,7 @@ test("Enter never books; the summary names partner, date, amounts and accounts b
   }
   await new Promise((resolve) => setTimeout(resolve, 300));
   await expectCount(page.getByRole("dialog"), 0, "Enter opened nothing");
-  assert.equal((await api(page, "GET", "/api/invoices")).length, 0);
+  assert.equal(await invoiceCount(page), before);
 
   // The button asks first; Enter in the summary is the focused "Abbrechen".
   await page.getByRole("button", { name: "Rechnung buchen" }).click();
@@ -53,7 +59,7 @@ test("Enter never books; the summary names partner, date, amounts and accounts b
   await assertAccessible(page, "Buchungsbestätigung");
   await page.keyboard.press("Enter");
   await summary.waitFor({ state: "detached" });
-  assert.equal((await api(page, "GET", "/api/invoices")).length, 0);
+  assert.equal(await invoiceCount(page), before);
 
   await page.getByRole("button", { name: "Rechnung buchen" }).click();
   await summary.getByRole("button", { name: "Jetzt buchen" }).click();
@@ -72,13 +78,14 @@ test("Enter never books; the summary names partner, date, amounts and accounts b
   assert.match(await paymentSummary.innerText(), /471102.*Lieferant GmbH.*119,00\s€.*1600 Verbindlichkeiten an 1200 Bank/s);
   await paymentSummary.getByRole("button", { name: "Abbrechen" }).click();
   await payment.getByRole("button", { name: "Abbrechen" }).click();
-  const [invoice] = await api(page, "GET", "/api/invoices");
+  const invoice = (await api(page, "GET", "/api/invoices")).find((i) => i.invoice_number === "471102");
   assert.equal(invoice.remaining_cents, 11900);
   assert.deepEqual(page.scriptErrors, []);
 });
 
 test("errors stand at their fields with aria-invalid and aria-describedby", async () => {
   const page = await signedInPage();
+  const before = await invoiceCount(page);
   await page.goto("/#/rechnungen/neu/eingang");
   await page.getByRole("heading", { name: "Neue Eingangsrechnung" }).waitFor();
   await page.getByLabel("Nettobetrag").fill("abc");
@@ -102,7 +109,7 @@ test("errors stand at their fields with aria-invalid and aria-describedby", asyn
   // Typing clears the mark of that field.
   await page.getByLabel("Rechnungsnummer des Lieferanten").fill("R-1");
   assert.equal(await page.getByLabel("Rechnungsnummer des Lieferanten").getAttribute("aria-invalid"), null);
-  assert.equal((await api(page, "GET", "/api/invoices")).length, 1);
+  assert.equal(await invoiceCount(page), before);
 
   // A new partner without a name is marked in its dialog.
   await page.goto("/#/geschaeftspartner");
@@ -142,8 +149,15 @@ test("the invoice list sums outgoing and incoming invoices apart; a project numb
   await page.goto("/#/rechnungen");
   const foot = page.locator("tfoot");
   await foot.getByText(/Summe Ausgangsrechnungen/).waitFor();
-  assert.match(await foot.innerText(), /Summe Ausgangsrechnungen \(1\)\s+1\.190,00\s€\s+1\.190,00\s€.*Summe Eingangsrechnungen \(\d\)/s);
-  assert.doesNotMatch(await foot.innerText(), /1\.309,00/);
+  const invoices = await api(page, "GET", "/api/invoices");
+  const lines = (await foot.innerText()).replace(/\s/g, " ");
+  for (const [type, label] of [["outgoing", "Ausgangsrechnungen"], ["incoming", "Eingangsrechnungen"]]) {
+    const ofType = invoices.filter((i) => i.invoice_type === type);
+    const gross = ofType.reduce((sum, i) => sum + i.gross_cents, 0);
+    const open = ofType.reduce((sum, i) => sum + i.remaining_cents, 0);
+    assert.ok(lines.includes(`Summe ${label} (${ofType.length}) ${euro(gross)} ${euro(open)}`), `${label}: ${lines}`);
+  }
+  assert.ok(!lines.includes(euro(invoices.reduce((sum, i) => sum + i.gross_cents, 0))), "no sum over both types");
   const statusOptions = await page.getByLabel("Status").locator("option").allInnerTexts();
   assert.deepEqual(statusOptions, ["Alle", "Unbezahlt (offen oder teilweise bezahlt)", "Offen, ohne Zahlung", "Teilweise bezahlt", "Bezahlt"]);
 
