@@ -196,6 +196,19 @@ TEST(ExchangeImportCsv, AccountFollowsTypeAndRateWhenTheFileHasNone) {
     }
 }
 
+TEST(ExchangeImportCsv, OutgoingRateWithoutRevenueAccountIsAnError) {
+    ImportDefaults defaults;
+    defaults.tax_rate = 16;  // a default rate the chart has no revenue account for
+    const ImportParseResult parsed = parse_import_file(
+        "liste.csv", "Rechnungsnummer;Datum;Kunde;Netto;Art\nR-1;01.03.2024;Eins;10,00;Ausgang\n",
+        defaults);
+    ASSERT_EQ(parsed.rows.size(), 1u);
+    EXPECT_EQ(parsed.rows[0].payload.counter_account_code, "");
+    EXPECT_EQ(parsed.rows[0].errors,
+              std::vector<std::string>{
+                  "Für den Steuersatz 16 % gibt es kein Erlöskonto; bitte ein Gegenkonto angeben."});
+}
+
 TEST(ExchangeImportCsv, NormalisesHeadersAndTypeWords) {
     EXPECT_EQ(normalize_header("Gegenkonto (ohne BU-Schlüssel)"), "gegenkontoohnebuschlussel");
     EXPECT_EQ(normalize_header("Geschäftspartner"), "geschaftspartner");

@@ -7,6 +7,7 @@
 
 #include "kontavia/pdf/document.h"
 #include "kontavia/pdf/hpdf_document.h"
+#include "kontavia/pdf/hyphenation.h"
 #include "kontavia/pdf/paragraph_layout.h"
 #include "kontavia/pdf/raster_image.h"
 #include "kontavia/pdf/winansi.h"
@@ -88,6 +89,34 @@ TEST(PdfLineBreaking, BreaksAtBlanksAndLineBreaksAndNeverBeyondTheWidth) {
         const auto lines = break_lines(Paragraph(BODY, c.text), width, c.overhang);
         EXPECT_EQ(line_texts(lines), c.lines) << c.text;
         for (const TextLine& line : lines) EXPECT_LE(line.width, width + c.overhang) << c.text;
+    }
+}
+
+TEST(PdfHyphenation, GermanPointsInRunsOfLetters) {
+    ASSERT_TRUE(hyphenation_available());
+    const struct {
+        std::string word;  // UTF-8, set in WinAnsi as the layout engine does
+        std::string divided;
+    } cases[] = {
+        {"Versandkosten", "Ver-sand-kos-ten"},
+        {"Kontenbewegungen", "Kon-ten-be-we-gun-gen"},
+        {"ÜBERWEISUNG", "ÜBER-WEI-SUNG"},
+        {"Straße", "Stra-ße"},
+        // Digits and punctuation are never divided; short runs of letters neither.
+        {"RE-2025-0001", "RE-2025-0001"},
+        {"Rechnungs-Nr.", "Rech-nungs-Nr."},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string word = encode_winansi(c.word);
+        std::string divided;
+        std::size_t last = 0;
+        for (const std::size_t point : hyphenation_points(word)) {
+            divided += word.substr(last, point - last) + "-";
+            last = point;
+        }
+        divided += word.substr(last);
+        EXPECT_EQ(divided, encode_winansi(c.divided)) << c.word;
     }
 }
 
