@@ -133,6 +133,7 @@ menuButton.addEventListener("click", () => {
   if (open) nav.querySelector("a")?.focus();
 });
 nav.addEventListener("click", (event) => { if (event.target.closest("a")) setMenu(false); });
+main.addEventListener("pointerdown", () => { if (nav.classList.contains("open")) setMenu(false); });
 nav.addEventListener("keydown", (event) => {
   if (event.key === "Escape" && nav.classList.contains("open")) { setMenu(false); menuButton.focus(); }
 });

@@ -16,6 +16,8 @@ import { showEInvoice } from "./e-invoice.js";
 
 const PAGE_SIZE = 50;
 
+const E_INVOICE_SYNTAX = { cii: "XRechnung/ZUGFeRD (CII)", zugferd1: "ZUGFeRD 1.0", ubl: "XRechnung (UBL)" };
+
 export const EXTRACTION_STATUS = {
   extracted: "Text erkannt",
   needs_ocr: "Kein Text gefunden (Scan) – bitte Werte selbst eintragen",
@@ -88,7 +90,8 @@ export async function list(root) {
     { label: "Hochgeladen", value: (d) => formatTimestamp(d.created_at), sort: (d) => d.created_at },
     { label: "Datei", value: (d) => h("span", {}, h("strong", {}, d.filename), h("span", { class: "muted" }, ` (${formatBytes(d.size_bytes)})`)), sort: (d) => d.filename },
     { label: "Status", value: (d) => (d.e_invoice
-      ? h("span", { class: "badge badge-doc-extracted" }, "E-Rechnung")
+      ? h("span", {}, h("span", { class: "badge badge-doc-extracted" }, "E-Rechnung"),
+        h("span", { class: "muted block" }, E_INVOICE_SYNTAX[d.e_invoice_syntax] ?? d.e_invoice_syntax))
       : h("span", { class: `badge badge-doc-${d.extraction_status}` }, EXTRACTION_STATUS[d.extraction_status] ?? d.extraction_status)) },
     { label: "Vorschläge", value: (d) => suggestionText(d.suggestions ?? {}) },
     { label: "Aktionen", value: (d) => h("div", { class: "row-actions" },
