@@ -103,10 +103,12 @@ export async function list(root) {
   ], { caption: "Noch nicht gebuchte Belege", empty: "Keine offenen Belege. Laden Sie eine PDF-Rechnung hoch, um sie zu buchen." });
 
   const bookedTable = dataTable([
-    { label: "Rechnungsdatum", value: (d) => formatDate(d.invoice.invoice_date), sort: (d) => d.invoice.invoice_date },
-    { label: "Rechnung", value: (d) => d.invoice.invoice_number, sort: (d) => d.invoice.invoice_number },
-    { label: "Geschäftspartner", value: (d) => d.invoice.partner_name, sort: (d) => d.invoice.partner_name },
-    { label: "Brutto", value: (d) => formatMoney(d.invoice.gross_cents), sort: (d) => d.invoice.gross_cents, numeric: true },
+    // A receipt of a free booking has no invoice: its booking number stands in the invoice's place.
+    { label: "Rechnungsdatum", value: (d) => (d.invoice ? formatDate(d.invoice.invoice_date) : "–"), sort: (d) => d.invoice?.invoice_date ?? "" },
+    { label: "Gebucht als", value: (d) => (d.invoice ? `Rechnung ${d.invoice.invoice_number}` : `Buchung ${d.booking_number}`),
+      sort: (d) => d.invoice?.invoice_number ?? String(d.booking_number) },
+    { label: "Geschäftspartner", value: (d) => d.invoice?.partner_name ?? "–", sort: (d) => d.invoice?.partner_name ?? "" },
+    { label: "Brutto", value: (d) => (d.invoice ? formatMoney(d.invoice.gross_cents) : "–"), sort: (d) => d.invoice?.gross_cents ?? 0, numeric: true },
     { label: "Datei", value: (d) => d.filename },
     { label: "Aktionen", value: (d) => h("div", { class: "row-actions" },
       h("button", { type: "button", class: "secondary small", "aria-label": `${d.filename} ansehen`,

@@ -259,7 +259,8 @@ TEST_F(DocumentsApi, ListShowsUnbookedAndBookedDocumentsNewestFirstInPages) {
     for (const auto& member : entry.as_object()) keys.emplace_back(member.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "filename", "size_bytes", "extraction_status",
                                               "created_at", "status", "e_invoice",
-                                              "e_invoice_syntax", "invoice", "suggestions"}));
+                                              "e_invoice_syntax", "invoice", "booking_number",
+                                              "suggestions"}));
     // One document's entry, as the invoice form reads it.
     const HttpResult details =
         server.get("/api/invoice-documents/" + std::string(entry.at("id").as_string()) + "/details",
@@ -274,6 +275,30 @@ TEST_F(DocumentsApi, ListShowsUnbookedAndBookedDocumentsNewestFirstInPages) {
     EXPECT_EQ(listed_names(server.get("/api/invoice-documents?offset=5", cookie)),
               std::vector<std::string>{});
     EXPECT_EQ(server.get("/api/invoice-documents").status, 401);
+}
+
+TEST_F(DocumentsApi, AReceiptOfAFreeBookingIsListedAsBooked) {
+    const HttpResult uploaded = upload("quittung.pdf", testing::text_pdf({{"Quittung Porto"}}));
+    const std::string id(uploaded.json().at("id").as_string());
+    const HttpResult booked = server.post("/api/bookings",
+                                          json::object{{"booking_date", "2025-01-10"},
+                                                       {"debit_account_code", "4910"},
+                                                       {"credit_account_code", "1000"},
+                                                       {"amount", "8,50"},
+                                                       {"tax_rate", 0},
+                                                       {"description", "Porto"},
+                                                       {"document_id", id}},
+                                          cookie);
+    ASSERT_EQ(booked.status, 201) << booked.body;
+    EXPECT_EQ(listed_names(server.get("/api/invoice-documents?status=unbooked", cookie)),
+              std::vector<std::string>{});
+    const HttpResult list = server.get("/api/invoice-documents?status=booked", cookie);
+    ASSERT_EQ(listed_names(list), std::vector<std::string>{"quittung.pdf"});
+    const json::value parsed = list.json();
+    const json::value& entry = parsed.at("documents").as_array()[0];
+    EXPECT_EQ(entry.at("status"), "booked");
+    EXPECT_TRUE(entry.at("invoice").is_null());
+    EXPECT_EQ(entry.at("booking_number"), booked.json().at("booking_number"));
 }
 
 TEST_F(DocumentsApi, ListRefusesUnknownStatusAndBadPaging) {

@@ -95,11 +95,13 @@ json::object document_entry_json(const InvoiceDocumentListEntry& entry) {
     out["size_bytes"] = entry.size_bytes;
     out["extraction_status"] = entry.extraction_status;
     out["created_at"] = entry.created_at;
-    out["status"] = entry.invoice ? "booked" : "unbooked";
+    out["status"] = entry.booked() ? "booked" : "unbooked";
     out["e_invoice"] = entry.e_invoice_syntax.has_value();
     out["e_invoice_syntax"] = entry.e_invoice_syntax ? json::value(*entry.e_invoice_syntax)
                                                      : json::value(nullptr);
     out["invoice"] = document_invoice_json(entry.invoice);
+    out["booking_number"] = entry.booking_number ? json::value(*entry.booking_number)
+                                                 : json::value(nullptr);
     out["suggestions"] = suggestions_to_json(entry.suggestions);
     return out;
 }

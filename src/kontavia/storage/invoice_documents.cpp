@@ -38,8 +38,10 @@ constexpr std::string_view SELECT_DOCUMENT = R"sql(
 SELECT id, invoice_id, filename, mime_type, content, sha256, extraction_status, created_at
 FROM invoice_documents WHERE id = ?)sql";
 
+// The invoice of the document, or else a free booking that names it as its receipt.
 constexpr std::string_view SELECT_ATTACHMENT =
-    "SELECT invoice_id FROM invoice_documents WHERE id = ?";
+    "SELECT COALESCE(d.invoice_id, (SELECT b.id FROM bookings b WHERE b.document_id = d.id "
+    "LIMIT 1)) FROM invoice_documents d WHERE d.id = ?";
 constexpr std::string_view DELETE_DOCUMENT = "DELETE FROM invoice_documents WHERE id = ?";
 
 // The document list: one statement per status, each served by a created_at index of
@@ -48,7 +50,8 @@ constexpr std::string_view DELETE_DOCUMENT = "DELETE FROM invoice_documents WHER
 constexpr std::string_view LIST_COLUMNS = R"sql(
 SELECT d.id, d.filename, d.size_bytes, d.extraction_status, d.created_at, e.syntax,
        i.id, i.invoice_type, i.invoice_number, i.invoice_date, i.partner_name, i.gross_cents,
-       CASE WHEN d.invoice_id IS NULL THEN d.extracted_text ELSE '' END
+       CASE WHEN d.invoice_id IS NULL THEN d.extracted_text ELSE '' END,
+       (SELECT MIN(b.booking_number) FROM bookings AS b WHERE b.document_id = d.id)
 FROM invoice_documents AS d )sql";
 // Named, because without statistics the planner would take the unique index of invoice_id for
 // "IS NULL" and sort the whole result.
@@ -58,8 +61,13 @@ constexpr std::string_view LIST_JOINS = R"sql(
 LEFT JOIN e_invoices AS e ON e.document_id = d.id
 LEFT JOIN invoices AS i ON i.id = d.invoice_id
 )sql";
-constexpr std::string_view LIST_UNBOOKED = "WHERE d.invoice_id IS NULL";
-constexpr std::string_view LIST_BOOKED = "WHERE d.invoice_id IS NOT NULL";
+// A document is booked when an invoice is posted with it or a free booking names it.
+constexpr std::string_view LIST_UNBOOKED =
+    "WHERE d.invoice_id IS NULL AND NOT EXISTS "
+    "(SELECT 1 FROM bookings AS b WHERE b.document_id = d.id)";
+constexpr std::string_view LIST_BOOKED =
+    "WHERE d.invoice_id IS NOT NULL OR EXISTS "
+    "(SELECT 1 FROM bookings AS b WHERE b.document_id = d.id)";
 constexpr std::string_view LIST_ORDER = " ORDER BY d.created_at DESC, d.rowid DESC LIMIT ? OFFSET ?";
 
 std::string list_statement(std::string_view index, std::string_view filter) {
@@ -93,6 +101,7 @@ InvoiceDocumentListEntry read_entry(SQLite::Statement& query, std::string& text)
                                         query.getColumn(11).getInt64()};
     }
     text = query.getColumn(12).getString();
+    if (!query.getColumn(13).isNull()) entry.booking_number = query.getColumn(13).getInt64();
     return entry;
 }
 
@@ -220,13 +229,13 @@ InvoiceDocumentList InvoiceDocumentsStore::list_invoice_documents(const Document
     }
     const bool any_unbooked =
         std::any_of(list.documents.begin(), list.documents.end(),
-                    [](const InvoiceDocumentListEntry& entry) { return !entry.invoice; });
+                    [](const InvoiceDocumentListEntry& entry) { return !entry.booked(); });
     const std::vector<PartnerName> partners =
         any_unbooked ? read_partner_names(db) : std::vector<PartnerName>{};
     transaction.commit();
 
     for (std::size_t index = 0; index < list.documents.size(); ++index) {
-        if (!list.documents[index].invoice) {
+        if (!list.documents[index].booked()) {
             list.documents[index].suggestions = analyze_invoice_text(texts[index], partners);
         }
     }
@@ -243,9 +252,9 @@ InvoiceDocumentListEntry InvoiceDocumentsStore::get_invoice_document_entry(
     std::string text;
     InvoiceDocumentListEntry entry = read_entry(query, text);
     std::vector<PartnerName> partners;
-    if (!entry.invoice) partners = read_partner_names(db);
+    if (!entry.booked()) partners = read_partner_names(db);
     transaction.commit();
-    if (!entry.invoice) entry.suggestions = analyze_invoice_text(text, partners);
+    if (!entry.booked()) entry.suggestions = analyze_invoice_text(text, partners);
     return entry;
 }
 

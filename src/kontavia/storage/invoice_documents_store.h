@@ -70,8 +70,9 @@ struct DocumentInvoice {
     std::int64_t gross_cents = 0;
 };
 
-// A document of the list, without its bytes. `suggestions` are read from the stored text for
-// documents not booked yet (empty for booked ones); `e_invoice_syntax` names the syntax of the
+// A document of the list, without its bytes. It is booked when an invoice was posted with it
+// (`invoice`) or a free booking names it (`booking_number`, the lowest of them). `suggestions`
+// are read from the stored text for documents not booked yet (empty for booked ones); `e_invoice_syntax` names the syntax of the
 // e-invoice the document carries ("cii", "zugferd1", "ubl"), nullopt when it carries none.
 struct InvoiceDocumentListEntry {
     std::string id;
@@ -81,7 +82,9 @@ struct InvoiceDocumentListEntry {
     std::string created_at;
     std::optional<std::string> e_invoice_syntax;
     std::optional<DocumentInvoice> invoice;
+    std::optional<std::int64_t> booking_number;
     InvoiceSuggestions suggestions;
+    bool booked() const { return invoice.has_value() || booking_number.has_value(); }
 };
 
 struct InvoiceDocumentList {
