@@ -169,9 +169,15 @@ test("the invoice list sums outgoing and incoming invoices apart; a project numb
   assert.deepEqual(page.scriptErrors, []);
 });
 
-const SCREENS = ["uebersicht", "rechnungen", "rechnungen/neu/ausgang", "rechnungen/neu/eingang", "belege", "angebote", "angebote/neu",
-  "geschaeftspartner", "konten", "journal", "summen-salden", "guv", "einstellungen", "anlagen", "anlagen/neu", "anlagen/sammelposten",
-  "personal", "personal/neu", "arbeitszeiten", "darlehen", "jahresabschluss", "daten", "bwa", "kennzahlen"];
+// Every screen of the navigation (so screens added later are checked too) and the forms that
+// are reached by links.
+const FORM_SCREENS = ["rechnungen/neu/ausgang", "rechnungen/neu/eingang", "angebote/neu", "anlagen/neu", "anlagen/sammelposten", "personal/neu"];
+async function allScreens(page) {
+  await page.goto("/#/uebersicht");
+  await page.locator("#nav a").first().waitFor({ state: "attached" });
+  const navigation = await page.locator("#nav a").evaluateAll((links) => links.map((link) => link.getAttribute("href").replace(/^#\//, "")));
+  return [...navigation, ...FORM_SCREENS];
+}
 
 // Controls of the screen that cannot be reached: outside the window after scrolling to them,
 // or covered by something else there.
@@ -197,7 +203,9 @@ function unreachableControls() {
 for (const width of (process.env.KONTAVIA_WIDTHS ?? "390,1024,1440").split(",").map(Number)) {
   test(`every screen at ${width} px: no sideways page scrolling, every action reachable, accessible`, async () => {
     const page = await signedInPage({ width, height: 900 });
-    for (const path of SCREENS) {
+    const screens = await allScreens(page);
+    assert.ok(screens.length >= 25, screens.join(", "));
+    for (const path of screens) {
       await page.goto(`/#/${path}`);
       await page.locator("main h1").waitFor();
       await page.getByText("Daten werden geladen …").waitFor({ state: "detached" });
