@@ -60,7 +60,7 @@ TEST(HttpDispatch, BodyIsReadBeforeAnythingElse) {
     const std::vector<Case> cases = {
         {"", {}, EMPTY_OR_TOO_LARGE},
         {"{}", {{"Content-Length", "abc"}}, R"({"error": "Ungültige Anfragegröße."})"},
-        {"{}", {{"Content-Length", "-2"}}, EMPTY_OR_TOO_LARGE},
+        {"{}", {{"Content-Length", "-2"}}, R"({"error": "Ungültige Anfragegröße."})"},
         {"\xEF\xBB\xBF{}", {}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
         {"{\"a\": \"\xC3\"}", {}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
         {"[1, 2]", {}, R"({"error": "Es wird ein JSON-Objekt erwartet."})"},
@@ -77,19 +77,21 @@ TEST(HttpDispatch, BodyIsReadBeforeAnythingElse) {
     }
 }
 
-TEST(HttpDispatch, ContentLengthIsADecimalIntegerWithOptionalSign) {
+TEST(HttpDispatch, ContentLengthIsAPlainDecimalInteger) {
     TestServer server;
     const std::string invalid = R"({"error": "Ungültige Anfragegröße."})";
     const std::string logged_out = R"({"authenticated": false})";
     const std::pair<std::string, std::string> cases[] = {
-        {"+2", logged_out},
-        {"002", logged_out},
-        {"+02", logged_out},
+        {"2", logged_out},
+        {" 2 ", logged_out},
         {"0", EMPTY_OR_TOO_LARGE},
-        {"-0", EMPTY_OR_TOO_LARGE},
-        {"+0", EMPTY_OR_TOO_LARGE},
         {"99999999999999999999999", EMPTY_OR_TOO_LARGE},
-        {"-99999999999999999999999", EMPTY_OR_TOO_LARGE},
+        {"+2", invalid},
+        {"002", invalid},
+        {"+02", invalid},
+        {"-0", invalid},
+        {"+0", invalid},
+        {"-99999999999999999999999", invalid},
         {"", invalid},
         {"+", invalid},
         {"- 2", invalid},
@@ -102,6 +104,10 @@ TEST(HttpDispatch, ContentLengthIsADecimalIntegerWithOptionalSign) {
         const auto answer =
             server.request("POST", "/api/auth/logout", "{}", {{"Content-Length", length}});
         EXPECT_EQ(answer.body, expected) << "Content-Length: " << length;
+        // A length that readers may take differently is a framing fault: the connection ends.
+        if (expected == invalid) {
+            EXPECT_EQ(answer.header("Connection"), "close") << length;
+        }
     }
 }
 

@@ -73,7 +73,9 @@ TEST(RequestHead, BodyFramedInTwoWaysConflicts) {
     const std::pair<const char*, bool> cases[] = {
         {"POST / HTTP/1.1\r\nContent-Length: 5", false},
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\ncontent-length: 5", false},
-        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: +05", false},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: +05", true},
+        {"POST / HTTP/1.1\r\nContent-Length: +36", true},
+        {"POST / HTTP/1.1\r\nContent-Length: 00036", true},
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6", true},
         {"POST / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 40", true},
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: abc", true},
@@ -84,7 +86,7 @@ TEST(RequestHead, BodyFramedInTwoWaysConflicts) {
     for (const auto& [text, conflicting] : cases) {
         const auto head = parse_request_head(text);
         ASSERT_TRUE(head.has_value()) << text;
-        EXPECT_EQ(head->has_conflicting_framing(), conflicting) << text;
+        EXPECT_EQ(head->has_faulty_framing(), conflicting) << text;
     }
     // A second length hidden behind a first of 0 still announces a body.
     EXPECT_TRUE(parse_request_head("GET / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 9")
@@ -154,6 +156,11 @@ TEST(RequestHead, RefusesMalformedOrOversizedHeads) {
         "GET / HTTP/1.1\r\n: leer",
         "GET / HTTP/1.1\r\nX Name: 1",
         "GET / HTTP/1.1\r\nHost: a\r\n folded: b",
+        "GET / HTTP/1.1\r\nHost: a\r\nHost: b",
+        "GET / HTTP/1.1\r\nHost: a\r\nhost: a",
+        std::string("GET / HTTP/1.1\r\nX-Wert: a") + '\0' + "b",
+        "GET / HTTP/1.1\r\nX-Wert: a\rb",
+        "GET / HTTP/1.1\r\nX-Wert: a\nTransfer-Encoding: chunked",
         "GET /" + std::string(MAX_REQUEST_LINE_BYTES, 'a') + " HTTP/1.1",
         "GET / HTTP/1.1\r\nX-Lang: " + std::string(MAX_REQUEST_LINE_BYTES, 'a'),
         many_headers,
@@ -169,17 +176,19 @@ TEST(RequestHead, RefusesMalformedOrOversizedHeads) {
     EXPECT_TRUE(parse_request_head(allowed).has_value());
 }
 
-TEST(ContentLength, IsADecimalIntegerWithBlanksAndOptionalSign) {
+TEST(ContentLength, IsAPlainDecimalIntegerWithBlanksAround) {
     constexpr long long LARGEST = std::numeric_limits<long long>::max();
     const std::pair<const char*, std::optional<long long>> cases[] = {
         {"2", 2},
         {" \t12 ", 12},
-        {"+2", 2},
-        {"-2", -2},
-        {"007", 7},
+        {"0", 0},
         {"15000001", 15000001},
         {"99999999999999999999999", LARGEST},
-        {"-99999999999999999999999", -LARGEST},
+        {"+2", std::nullopt},
+        {"-2", std::nullopt},
+        {"007", std::nullopt},
+        {"00", std::nullopt},
+        {"-99999999999999999999999", std::nullopt},
         {"", std::nullopt},
         {"+", std::nullopt},
         {"- 2", std::nullopt},
