@@ -455,6 +455,8 @@ TEST(HttpDispatch, FailuresMapToTheirStatusInTheOrderOfTheFamily) {
 TEST(HttpDispatch, ConfigListsTheFeaturesOfRegisteredRoutesOnly) {
     TestServer server;
     const std::string cookie = server.setup_owner();
+    // Self-registration is listed only while it is open (users_api_test.cpp).
+    ASSERT_EQ(server.put("/api/profile", {{"registration_open", true}}, cookie).status, 200);
     const auto features = [&](const kt::Dispatcher& dispatcher) {
         const auto answer = dispatch(dispatcher, "GET", "/api/config", "", "");
         return boost::json::parse(answer.response.body).at("features");
