@@ -135,6 +135,39 @@ TEST(OwnSite, AcceptsOnlyItsOwnHostsAndOriginsWhileOnLoopback) {
     const OwnSite everywhere("0.0.0.0", 8000, false);
     EXPECT_TRUE(everywhere.accepts_host("buero-pc.fritz.box:8000"));
     EXPECT_FALSE(everywhere.accepts_origin("http://attacker.example:8000"));
+
+    // In an office network the page may come from the name and port its request went to; every
+    // other origin is foreign as before, and on loopback the Host never vouches for an origin.
+    struct OfficeCase {
+        const char* origin;
+        std::optional<std::string> host;
+        bool accepted;
+    };
+    const OfficeCase office[] = {
+        {"http://192.168.1.20:8000", "192.168.1.20:8000", true},
+        {"http://Buero-PC.fritz.box:8000", "buero-pc.FRITZ.box:8000", true},
+        {"http://buero-pc", "buero-pc:80", true},
+        {"http://buero-pc:80", "buero-pc", true},
+        {"http://[fe80::1]:8000", "[fe80::1]:8000", true},
+        {"http://localhost:8000", "192.168.1.20:8000", true},
+        {"http://192.168.1.20:8001", "192.168.1.20:8000", false},
+        {"http://192.168.1.20", "192.168.1.20:8000", false},
+        {"https://192.168.1.20:8000", "192.168.1.20:8000", false},
+        {"http://192.168.1.21:8000", "192.168.1.20:8000", false},
+        {"http://attacker.example:8000", "192.168.1.20:8000", false},
+        {"http://192.168.1.20:8000", std::nullopt, false},
+        {"http://:8000", ":8000", false},
+        {"null", "null", false},
+        {"http://192.168.1.20:8000/", "192.168.1.20:8000", false},
+    };
+    for (const auto& c : office) {
+        EXPECT_EQ(everywhere.accepts_origin(c.origin, c.host), c.accepted)
+            << c.origin << " / " << c.host.value_or("(none)");
+    }
+    EXPECT_FALSE(loopback.accepts_origin("http://attacker.example:8000",
+                                         std::string("attacker.example:8000")));
+    EXPECT_TRUE(loopback.loopback_only());
+    EXPECT_FALSE(everywhere.loopback_only());
     EXPECT_TRUE(everywhere.accepts_origin("http://127.0.0.1:8000"));
 }
 

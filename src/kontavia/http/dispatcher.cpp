@@ -64,7 +64,8 @@ HandledRequest Dispatcher::handle(const RequestHead& head, BodySource& body) con
         result.response.close_connection = true;
         return result;
     }
-    if (changes_data(head.method) && !site_.accepts_origin(head.header("Origin"))) {
+    if (changes_data(head.method) &&
+        !site_.accepts_origin(head.header("Origin"), head.header("Host"))) {
         result.response = send_json(boost::json::object{{"error", FOREIGN_SITE}}, FORBIDDEN_STATUS);
         return result;
     }

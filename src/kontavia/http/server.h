@@ -32,6 +32,8 @@ class AccountingHTTPServer {
 
     // The bound port (useful with port 0).
     int port() const { return listener_.port(); }
+    // True when bound to a loopback address, so that only this machine reaches the server.
+    bool loopback_only() const { return listener_.own_site().loopback_only(); }
 
     // Replaces DEFAULT_IDLE_TIMEOUT (for request heads and bodies); call before serve().
     void set_idle_timeout(std::chrono::milliseconds timeout) {
@@ -52,8 +54,9 @@ class AccountingHTTPServer {
     ConnectionListener listener_;
 };
 
-// Creates the repository on `database_path`, binds the server, prints the two console lines and
-// serves until interrupted. Failures before serving propagate to the caller.
+// Creates the repository on `database_path`, binds the server, prints the two console lines (and,
+// bound to an address other machines reach, that the connection is unencrypted) and serves until
+// interrupted. Failures before serving propagate to the caller.
 void run_server(const std::string& host, int port, const std::string& database_path,
                 const std::filesystem::path& static_directory);
 
