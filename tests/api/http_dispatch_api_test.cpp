@@ -577,3 +577,32 @@ TEST(HttpDispatch, ForeignSitesCannotRegisterOrChangeData) {
     }
     EXPECT_EQ(server.get("/api/profile", cookie).json().at("city"), "Bonn");
 }
+
+// Bound to an office network address, a write is accepted from the page under the name and port
+// its request went to; every other origin is refused as before. On loopback the request's own
+// Host never vouches for its origin.
+TEST(HttpDispatch, InAnOfficeNetworkThePageOfTheRequestedNameMayWrite) {
+    TestServer server;
+    const std::string cookie = server.setup_owner();
+    const auto write = [&](const kt::OwnSite& site, const std::string& host,
+                           const std::string& origin) {
+        const kt::Dispatcher dispatcher(server.repository(), kt::build_route_table(),
+                                        server.data_dir() / "static", site);
+        const std::string body = R"({"city": "Bonn"})";
+        const auto head = kt::parse_request_head(
+            "PUT /api/profile HTTP/1.1\r\nHost: " + host + "\r\nOrigin: " + origin +
+            "\r\nCookie: " + cookie + "\r\nContent-Length: " + std::to_string(body.size()));
+        EXPECT_TRUE(head.has_value());
+        StringBody source(body);
+        return dispatcher.handle(*head, source).response.status;
+    };
+    const kt::OwnSite office("0.0.0.0", 8000, false);
+    EXPECT_EQ(write(office, "buero-pc:8000", "http://buero-pc:8000"), 200);
+    EXPECT_EQ(write(office, "192.168.1.20:8000", "http://192.168.1.20:8000"), 200);
+    EXPECT_EQ(write(office, "192.168.1.20:8000", "http://attacker.example:8000"), 403);
+    EXPECT_EQ(write(office, "192.168.1.20:8000", "https://192.168.1.20:8000"), 403);
+    EXPECT_EQ(write(office, "192.168.1.20:8000", "http://192.168.1.20:9000"), 403);
+    const kt::OwnSite loopback("127.0.0.1", 8000, true);
+    EXPECT_EQ(write(loopback, "127.0.0.1:8000", "http://127.0.0.1:8000"), 200);
+    EXPECT_EQ(write(loopback, "attacker.example:8000", "http://attacker.example:8000"), 403);
+}

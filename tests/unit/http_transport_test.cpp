@@ -396,6 +396,18 @@ TEST(HttpTransport, MethodsWithoutHandlerAndBrokenRequestsGetTheErrorPage) {
     }
     const std::string garbage = server.raw_exchange("NONSENSE\r\n\r\n");
     EXPECT_TRUE(garbage.starts_with("HTTP/1.1 400 ")) << garbage;
+    // Two Host headers, or a header value with a bare LF or CR in it: the error page, and the
+    // request after it on the same connection is never answered.
+    for (const std::string head :
+         {"GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: attacker.example\r\n\r\n",
+          "GET /api/config HTTP/1.1\r\nX-Wert: a\nContent-Length: 5\r\n\r\n",
+          "GET /api/config HTTP/1.1\r\nX-Wert: a\rb\r\n\r\n"}) {
+        const std::string answer =
+            server.raw_exchange(head + "GET /api/config HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << answer;
+        EXPECT_THAT(answer, HasSubstr("Connection: close\r\n"));
+        EXPECT_EQ(answer.find("app_version"), std::string::npos) << answer;
+    }
     const std::string huge = server.raw_exchange("GET / HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n");
     EXPECT_TRUE(huge.starts_with("HTTP/1.1 431 ")) << huge.substr(0, 40);
     // The server still answers afterwards.
