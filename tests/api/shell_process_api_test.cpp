@@ -405,8 +405,9 @@ TEST_F(ShellProcess, BrowserOpensOnlyInDesktopModeOnAnAnsweringStartPage) {
                                               std::to_string(port) + "\n"))
             << shown << result.output;
         // Reachable from other machines, the console says that nothing is encrypted.
-        EXPECT_EQ(result.output.find("die Verbindung ist aber unverschlüsselt") != std::string::npos,
-                  host == "0.0.0.0")
+        const bool warned =
+            result.output.find("die Verbindung ist aber unverschlüsselt") != std::string::npos;
+        EXPECT_EQ(warned, host == "0.0.0.0")
             << shown << result.output;
     }
 }

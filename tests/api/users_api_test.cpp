@@ -80,7 +80,8 @@ TEST(UsersApi, SelfRegistrationIsClosedAfterTheOwnerUntilTheOwnerOpensIt) {
     TestServer server;
     EXPECT_TRUE(config_lists_registration(server));
     // Before any user, registration creates the owner as setup does.
-    const HttpResult first = server.post("/api/auth/register", registration("inhaber", "Muster GmbH"));
+    const HttpResult first =
+        server.post("/api/auth/register", registration("inhaber", "Muster GmbH"));
     ASSERT_EQ(first.status, 201) << first.body;
     EXPECT_EQ(first.json().at("user").at("role"), "owner");
     const std::string owner = first.session_cookie();
@@ -101,10 +102,12 @@ TEST(UsersApi, SelfRegistrationIsClosedAfterTheOwnerUntilTheOwnerOpensIt) {
         owner);
     ASSERT_EQ(added.status, 201) << added.body;
     const std::string colleague = server.login("kollege");
-    EXPECT_EQ(server.get("/api/profile", colleague).json().as_object().count("registration_open"), 0u);
+    const json::value colleague_profile = server.get("/api/profile", colleague).json();
+    EXPECT_FALSE(colleague_profile.as_object().contains("registration_open"));
     const HttpResult refused = server.put("/api/profile", {{"registration_open", true}}, colleague);
     EXPECT_EQ(refused.status, 401);
-    EXPECT_EQ(error_of(refused), "Nur der Kontoinhaber darf die Registrierung öffnen oder schließen.");
+    EXPECT_EQ(error_of(refused),
+              "Nur der Kontoinhaber darf die Registrierung öffnen oder schließen.");
     EXPECT_FALSE(config_lists_registration(server));
 
     // Opened by the owner (other profile members unchanged), then closed again.
@@ -133,8 +136,8 @@ TEST(UsersApi, SelfRegistrationIsClosedAfterTheOwnerUntilTheOwnerOpensIt) {
 TEST(UsersApi, RegistrationAfterTheOwnerInheritsTheCompanyAndLogsIn) {
     TestServer server;
     const HttpResult owner = server.post("/api/auth/setup", registration("inhaber", "Muster GmbH"));
-    ASSERT_EQ(server.put("/api/profile", {{"registration_open", true}}, owner.session_cookie()).status,
-              200);
+    const std::string cookie = owner.session_cookie();
+    ASSERT_EQ(server.put("/api/profile", {{"registration_open", true}}, cookie).status, 200);
     json::object request = registration("mitarbeiter", "Fremde AG");
     request["city"] = "Hamburg";
     request["small_business"] = true;

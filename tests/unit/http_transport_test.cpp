@@ -535,7 +535,8 @@ TEST(HttpTransport, AtTheCapTheSlowestWaitingConnectionMakesRoom) {
     EXPECT_TRUE(oldest.closed);
     EXPECT_EQ(oldest.bytes, "");
     // The younger one is still served.
-    asio::write(slow.back(), asio::buffer(std::string("fig HTTP/1.1\r\nConnection: close\r\n\r\n")));
+    const std::string rest = "fig HTTP/1.1\r\nConnection: close\r\n\r\n";
+    asio::write(slow.back(), asio::buffer(rest));
     const Received younger = receive(slow.back(), 2000ms);
     EXPECT_EQ(younger.bytes.find("HTTP/1.1 200 OK"), 0u) << younger.bytes;
 }

@@ -265,7 +265,8 @@ JsonReadResult read_json_text(std::string_view text) {
         return {std::nullopt, "unvollständig"};
     }
     if (error == boost::json::error::exponent_overflow) {
-        return {std::nullopt, "Zahl außerhalb des Wertebereichs bei Byte " + std::to_string(used + 1)};
+        return {std::nullopt,
+                "Zahl außerhalb des Wertebereichs bei Byte " + std::to_string(used + 1)};
     }
     if (error) return {std::nullopt, "Syntaxfehler bei Byte " + std::to_string(used + 1)};
     if (used != text.size()) {

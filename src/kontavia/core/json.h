@@ -7,9 +7,9 @@
 // Writing: always valid UTF-8: whatever bytes a string holds, each sequence that is not
 // well-formed UTF-8 is written as U+FFFD and one warning line goes to standard error (naming the
 // member, never the text). One line with ", " and ": " between items, non-ASCII written as
-// UTF-8 (not escaped), members in insertion order, doubles in their shortest round-trip form (12.5 -> "12.5",
-// 1.0 -> "1.0", 1e16 -> "1e+16"). The compact mode writes "," and ":" with object members sorted
-// by key; the annual-closing snapshot is hashed in that form.
+// UTF-8 (not escaped), members in insertion order, doubles in their shortest round-trip form
+// (12.5 -> "12.5", 1.0 -> "1.0", 1e16 -> "1e+16"). The compact mode writes "," and ":" with
+// object members sorted by key; the annual-closing snapshot is hashed in that form.
 //
 //   std::optional<boost::json::value> v = parse_json_text(R"({"a": 1})");
 //   std::string text = write_json(*v);           // {"a": 1}

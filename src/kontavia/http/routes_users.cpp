@@ -73,7 +73,9 @@ bool is_owner(const json::object& user) { return read_text(user, "role") == "own
 
 // The profile answer: the user record, and for the owner whether self-registration is open.
 ApiResponse profile_answer(AccountingRepository& repository, json::object user) {
-    if (is_owner(user)) user[REGISTRATION_OPEN] = AccessSettingsStore(repository).registration_open();
+    if (is_owner(user)) {
+        user[REGISTRATION_OPEN] = AccessSettingsStore(repository).registration_open();
+    }
     return send_json(user);
 }
 
@@ -87,7 +89,8 @@ ApiResponse update_profile(const RouteContext& context) {
     const json::object user = session_user(context);
     const json::value* registration = context.request.body.if_contains(REGISTRATION_OPEN);
     if (registration != nullptr && !is_owner(user)) {
-        throw AuthenticationError("Nur der Kontoinhaber darf die Registrierung öffnen oder schließen.");
+        throw AuthenticationError(
+            "Nur der Kontoinhaber darf die Registrierung öffnen oder schließen.");
     }
     json::object updated = UsersStore(context.repository)
                                .update_user(user_id(user), context.request.body,

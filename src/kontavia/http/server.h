@@ -7,8 +7,8 @@
 //   server.serve(true);     // blocks until stop() or the interrupt handler
 //
 // The server and its connection threads share ownership of the repository; serve() returns only
-// after every connection thread has ended, so none is at work when the process ends. stop() may be called from any thread;
-// everything else belongs to the thread that serves.
+// after every connection thread has ended, so none is at work when the process ends. stop() may
+// be called from any thread; everything else belongs to the thread that serves.
 #pragma once
 
 #include "kontavia/http/transport/listener.h"

@@ -27,8 +27,8 @@ constexpr std::size_t MAX_DISCARDED_BYTES = 16 * 1024 * 1024;
 
 // One accepted connection as a plain socket descriptor, owned by its connection thread. It is
 // detached from the listener's io_context on purpose: the connection thread never touches what
-// the io_context owns, only its own socket and its registry slot. Reads keep a carry-over buffer, so
-// that bytes after one request head or body stay for the next request.
+// the io_context owns, only its own socket and its registry slot. Reads keep a carry-over buffer,
+// so that bytes after one request head or body stay for the next request.
 class Connection final : public BodySource {
 public:
     // `request_timeout`: how long a head may take from its first byte, and the base of a body's
