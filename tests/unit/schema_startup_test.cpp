@@ -72,10 +72,11 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
         query_rows(database,
                    "SELECT name FROM sqlite_master WHERE type = 'table' "
                    "AND name <> 'sqlite_sequence' ORDER BY name"),
-        ElementsAre("accounts", "acquisitions", "afa_assets", "annual_closings", "auth_sessions",
-                    "bookings",
-                    "e_invoices", "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
-                    "invoice_items", "invoice_tax_breakdown", "invoices", "journal_entries", "journal_lines", "loan_documents", "offer_items",
+        ElementsAre("access_settings", "accounts", "acquisitions", "afa_assets",
+                    "annual_closings", "auth_sessions", "bookings", "e_invoices", "employees",
+                    "gwg_pool_items", "gwg_pools", "invoice_documents", "invoice_items",
+                    "invoice_tax_breakdown", "invoices", "journal_entries", "journal_lines",
+                    "loan_documents", "offer_items",
                     "offers", "partners", "projects", "time_entries", "users"));
     EXPECT_THAT(query_rows(database,
                            "SELECT code, name, category, selectable, usage, "

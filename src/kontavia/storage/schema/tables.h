@@ -288,6 +288,16 @@ CREATE TABLE IF NOT EXISTS e_invoices (
     created_at TEXT NOT NULL
 ))sql";
 
+// The owner's access settings: one row at most; without it self-registration is closed. Not part
+// of the numbered upgrade chain: the start-up creates it when missing, like the base tables, and
+// it holds nothing an older file could have.
+inline constexpr std::string_view CREATE_ACCESS_SETTINGS = R"sql(
+CREATE TABLE IF NOT EXISTS access_settings (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    registration_open INTEGER NOT NULL DEFAULT 0 CHECK (registration_open IN (0, 1)),
+    updated_at TEXT NOT NULL
+))sql";
+
 inline constexpr std::string_view CREATE_LOAN_DOCUMENTS = R"sql(
 CREATE TABLE IF NOT EXISTS loan_documents (
     id TEXT PRIMARY KEY,

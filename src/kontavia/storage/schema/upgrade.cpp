@@ -234,7 +234,16 @@ void SchemaUpgrade::create_base_tables() {
     execute_all(db_, BASE_STATEMENTS);
 }
 
-void SchemaUpgrade::create_addition_tables() { db_.exec(std::string(CREATE_E_INVOICES)); }
+void SchemaUpgrade::create_addition_tables() {
+    db_.exec(std::string(CREATE_E_INVOICES));
+    create_access_settings_table();
+}
+
+// The owner's access settings (self-registration), kept beside the chain: a new, empty table
+// that changes nothing already stored, so it needs neither a version nor a backup.
+void SchemaUpgrade::create_access_settings_table() {
+    db_.exec(std::string(CREATE_ACCESS_SETTINGS));
+}
 
 // ---------------------------------------------------------------- step 1: journal rebuild
 
