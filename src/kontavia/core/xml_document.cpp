@@ -1,4 +1,4 @@
-#include "kontavia/einvoice/xml_document.h"
+#include "kontavia/core/xml_document.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -11,7 +11,7 @@
 
 #include "kontavia/core/unicode.h"
 
-namespace kontavia::einvoice {
+namespace kontavia {
 namespace {
 
 constexpr std::string_view EMPTY_MESSAGE = "Die XML-Datei ist leer.";
@@ -96,8 +96,8 @@ std::string malformed_message(const xmlParserCtxt& context) {
 }  // namespace
 
 XmlDocument XmlDocument::parse(std::string_view bytes) {
-    if (bytes.empty()) throw EInvoiceError(std::string(EMPTY_MESSAGE));
-    if (bytes.size() > MAX_XML_BYTES) throw EInvoiceError(std::string(TOO_LARGE_MESSAGE));
+    if (bytes.empty()) throw XmlError(std::string(EMPTY_MESSAGE));
+    if (bytes.size() > MAX_XML_BYTES) throw XmlError(std::string(TOO_LARGE_MESSAGE));
     initialise_libxml();
 
     const std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
@@ -113,10 +113,10 @@ XmlDocument XmlDocument::parse(std::string_view bytes) {
     std::unique_ptr<xmlDoc, XmlDocumentFree> document(
         xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
                           nullptr, PARSE_OPTIONS));
-    if (guard.entity_declared) throw EInvoiceError(std::string(ENTITY_MESSAGE));
-    if (guard.too_deep) throw EInvoiceError(std::string(DEPTH_MESSAGE));
+    if (guard.entity_declared) throw XmlError(std::string(ENTITY_MESSAGE));
+    if (guard.too_deep) throw XmlError(std::string(DEPTH_MESSAGE));
     if (!document || !context->wellFormed || xmlDocGetRootElement(document.get()) == nullptr) {
-        throw EInvoiceError(malformed_message(*context));
+        throw XmlError(malformed_message(*context));
     }
     return XmlDocument(document.release());
 }
@@ -183,4 +183,4 @@ std::string_view local_name_of(const xmlNode* element) {
     return reinterpret_cast<const char*>(element->name);
 }
 
-}  // namespace kontavia::einvoice
+}  // namespace kontavia

@@ -1,11 +1,11 @@
-// Reading XML that comes from outside (uploaded e-invoices, files embedded in uploaded PDFs) with
-// libxml2, and querying it with XPath under registered namespace prefixes.
+// Reading XML that comes from outside (uploaded e-invoices, files embedded in uploaded PDFs, bank
+// statements) with libxml2, and querying it with XPath under registered namespace prefixes.
 //
 // The parser never touches the network (XML_PARSE_NONET), never loads a DTD and never substitutes
 // entities; a document whose DOCTYPE declares any entity is refused outright, so that neither
 // nested entities ("billion laughs") nor external entities naming local files can do harm. The
 // size is checked before parsing and the element depth while parsing. Every failure throws
-// EInvoiceError with a German message; nothing of libxml2's own error output is printed.
+// XmlError with a German message; nothing of libxml2's own error output is printed.
 //
 //   XmlDocument document = XmlDocument::parse(bytes);
 //   XPathQuery query(document, {{"ram", RAM_NAMESPACE}});
@@ -30,10 +30,11 @@
 
 #include "kontavia/core/errors.h"
 
-namespace kontavia::einvoice {
+namespace kontavia {
 
-// An XML file that cannot be read as an e-invoice: broken, hostile, too large or no invoice.
-class EInvoiceError : public AccountingError {
+// An XML file that cannot be read: broken, hostile or too large. The readers of each format throw
+// it too when the document is not of their kind.
+class XmlError : public AccountingError {
   public:
     using AccountingError::AccountingError;
 };
@@ -56,7 +57,7 @@ struct XPathObjectFree {
 // One parsed XML document. Move-only.
 class XmlDocument {
   public:
-    // Parses `bytes` with the rules above; throws EInvoiceError on any failure.
+    // Parses `bytes` with the rules above; throws XmlError on any failure.
     [[nodiscard]] static XmlDocument parse(std::string_view bytes);
 
     xmlDoc* handle() const { return document_.get(); }
@@ -100,4 +101,4 @@ std::string node_text(const xmlNode* node);
 std::string_view namespace_of(const xmlNode* element);
 std::string_view local_name_of(const xmlNode* element);
 
-}  // namespace kontavia::einvoice
+}  // namespace kontavia
