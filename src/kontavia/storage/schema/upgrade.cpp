@@ -45,6 +45,7 @@ constexpr Step ANNUAL_CLOSING_STEP{20, ".pre-annual-closing-v19.bak"};
 constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
+constexpr Step BANK_STATEMENT_STEP{24, ".pre-bank-statements-v23.bak"};
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -146,6 +147,7 @@ void SchemaUpgrade::run() {
     _migrate_employee_time_schema();
     _migrate_employee_hourly_wage_schema();
     _migrate_user_role_schema();
+    _migrate_bank_statement_schema();
     create_addition_tables();
     seed_chart_of_accounts();
     commit_work();
@@ -463,6 +465,16 @@ void SchemaUpgrade::_migrate_user_role_schema() {
     }
     apply_owner_rule(db_);
     stamp_version(USER_ROLE_STEP.version);
+}
+
+// ---------------------------------------------------------------- step 24: bank statements
+
+void SchemaUpgrade::_migrate_bank_statement_schema() {
+    if (!table_exists(db_, "bank_transactions") && any_rows_in(db_, BUSINESS_DATA)) {
+        backup(BANK_STATEMENT_STEP.backup_suffix);
+    }
+    execute_all(db_, BANK_STATEMENT_STATEMENTS);
+    stamp_version(BANK_STATEMENT_STEP.version);
 }
 
 // ---------------------------------------------------------------- chart of accounts
