@@ -188,7 +188,8 @@ TEST_F(BankApi, PreviewShowsCsvColumnsAndTheTransactionsWithoutStoring) {
                                           {"counterparty_name", "Empfänger"}, {"remittance_text", "Zweck"}};
     const HttpResult preview = server.post("/api/bank-statements/preview", body, cookie);
     ASSERT_EQ(preview.status, 200) << preview.body;
-    const json::value& result = preview.json().at("result");
+    const json::value preview_json = preview.json();
+    const json::value& result = preview_json.at("result");
     EXPECT_EQ(result.at("new_count"), 1);
     EXPECT_EQ(result.at("balances_checked"), false);
     EXPECT_EQ(result.at("transactions").at(0).at("amount_cents"), -80000);
