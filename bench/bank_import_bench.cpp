@@ -1,7 +1,7 @@
 // Bank statement benchmark: importing a camt.053 statement of 10,000 transactions into a fresh
 // database (reading, checking, storing every transaction once, through the bank store without
 // HTTP) next to libxml2's own `xmllint --noout` parsing the same file. The reading alone is shown
-// too.
+// and the parsing by itself too.
 //
 //   ./build-test/bank_import_bench
 //
@@ -24,6 +24,7 @@
 #include "kontavia/bank/statement_checks.h"
 #include "kontavia/bank/statement_file.h"
 #include "kontavia/bank/transaction_identity.h"
+#include "kontavia/core/xml_document.h"
 #include "kontavia/storage/bank_store.h"
 #include "kontavia/storage/repository.h"
 
@@ -115,10 +116,12 @@ int main() {
     const std::filesystem::path file = folder / "camt053.xml";
     std::ofstream(file, std::ios::binary) << xml;
 
+    std::vector<double> parsing;
     std::vector<double> reading;
     std::vector<double> importing;
     std::vector<double> xmllint;
     for (int run = 0; run < RUNS; ++run) {
+        parsing.push_back(milliseconds_of([&xml] { (void)XmlDocument::parse(xml); }));
         reading.push_back(milliseconds_of([&xml] {
             const bank::StatementFile parsed = bank::read_statement_file(xml, {});
             bank::check_statement_file(parsed, ACCOUNT_IBAN);
@@ -141,6 +144,7 @@ int main() {
     const double import_median = median(importing);
     const double xmllint_median = median(xmllint);
     std::printf("camt.053 mit %d Umsätzen, %.1f MB\n", TRANSACTIONS, static_cast<double>(xml.size()) / 1e6);
+    std::printf("davon XML-Parsen allein (Median):      %.1f ms\n", median(parsing));
     std::printf("Lesen und Prüfen (Median):             %.1f ms\n", median(reading));
     std::printf("Import in leere Datenbank (Median):    %.1f ms\n", import_median);
     std::printf("xmllint --noout, gleiche Datei:        %.1f ms\n", xmllint_median);

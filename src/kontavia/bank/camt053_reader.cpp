@@ -1,10 +1,12 @@
 #include "kontavia/bank/camt053_reader.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kontavia/bank/iban.h"
 #include "kontavia/core/dates.h"
+#include "kontavia/core/unicode.h"
 #include "kontavia/core/xml_document.h"
 
 namespace kontavia::bank {
@@ -25,15 +27,68 @@ std::string where(std::size_t statement, std::size_t entry) {
     return text;
 }
 
+struct XmlTextFree {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+
+// Walks element paths ("Acct/Id/IBAN") below a node, every step a child element of the
+// statement's namespace. Walking the children directly keeps reading a statement of many
+// thousand entries close to the parse time; an XPath expression per value would cost several
+// times as much.
+class Elements {
+  public:
+    explicit Elements(std::string_view namespace_name) : namespace_(namespace_name) {}
+
+    std::vector<xmlNode*> children(xmlNode* node, std::string_view name) const {
+        std::vector<xmlNode*> found;
+        for (xmlNode* child = node == nullptr ? nullptr : node->children; child != nullptr; child = child->next) {
+            if (is_element(child, name)) found.push_back(child);
+        }
+        return found;
+    }
+
+    // The first element at `path` below `node`, or null.
+    xmlNode* at(xmlNode* node, std::string_view path) const {
+        while (node != nullptr && !path.empty()) {
+            const std::size_t slash = path.find('/');
+            const std::string_view step = path.substr(0, slash);
+            path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+            xmlNode* child = node->children;
+            while (child != nullptr && !is_element(child, step)) child = child->next;
+            node = child;
+        }
+        return node;
+    }
+
+    std::string text(xmlNode* node, std::string_view path) const { return node_text(at(node, path)); }
+
+    // The trimmed value of attribute `name` of the element at `path`; empty when absent.
+    std::string attribute(xmlNode* node, std::string_view path, const char* name) const {
+        xmlNode* element = at(node, path);
+        if (element == nullptr) return {};
+        const std::unique_ptr<xmlChar, XmlTextFree> value(xmlGetProp(element, BAD_CAST name));
+        return value ? trim_unicode(reinterpret_cast<const char*>(value.get())) : std::string();
+    }
+
+  private:
+    bool is_element(const xmlNode* node, std::string_view name) const {
+        return node->type == XML_ELEMENT_NODE && local_name_of(node) == name &&
+               namespace_of(node) == namespace_;
+    }
+
+    std::string namespace_;
+};
+
 class CamtReader {
   public:
     CamtReader(const XmlDocument& document, std::string_view namespace_name)
-        : query_(document, {{"c", namespace_name}}) {}
+        : root_(document.root()), elements_(namespace_name) {}
 
     StatementFile read() {
         StatementFile file;
         file.format = StatementFormat::CAMT053;
-        const std::vector<xmlNode*> statements = query_.nodes("/c:Document/c:BkToCstmrStmt/c:Stmt");
+        const std::vector<xmlNode*> statements =
+            elements_.children(elements_.at(root_, "BkToCstmrStmt"), "Stmt");
         if (statements.empty()) throw XmlError(std::string(NO_STATEMENT_MESSAGE));
         for (std::size_t index = 0; index < statements.size(); ++index) {
             statement_ = index;
@@ -45,37 +100,42 @@ class CamtReader {
   private:
     BankStatement read_statement(xmlNode* node) {
         BankStatement statement;
-        statement.statement_id = query_.text("c:Id", node);
-        std::string iban = query_.text("c:Acct/c:Id/c:IBAN", node);
-        if (iban.empty()) iban = query_.text("c:Acct/c:Id/c:Othr/c:Id", node);
+        statement.statement_id = elements_.text(node, "Id");
+        std::string iban = elements_.text(node, "Acct/Id/IBAN");
+        if (iban.empty()) iban = elements_.text(node, "Acct/Id/Othr/Id");
         statement.iban = normalize_iban(iban);
-        statement.currency = query_.text("c:Acct/c:Ccy", node);
+        statement.currency = elements_.text(node, "Acct/Ccy");
         entry_ = 0;
         statement.opening_balance = balance(node, "OPBD");
         if (!statement.opening_balance) statement.opening_balance = balance(node, "PRCD");
         statement.closing_balance = balance(node, "CLBD");
-        for (xmlNode* entry : query_.nodes("c:Ntry", node)) {
+        for (xmlNode* entry : elements_.children(node, "Ntry")) {
             ++entry_;
-            if (query_.text("c:Sts", entry) != BOOKED_STATUS) continue;
+            if (elements_.text(entry, "Sts") != BOOKED_STATUS) continue;
             read_entry(entry, statement.transactions);
         }
         return statement;
     }
 
     std::optional<StatementBalance> balance(xmlNode* statement, std::string_view code) {
-        const std::string expression = "c:Bal[c:Tp/c:CdOrPrtry/c:Cd='" + std::string(code) + "']";
-        xmlNode* node = query_.first(expression, statement);
+        xmlNode* node = nullptr;
+        for (xmlNode* each : elements_.children(statement, "Bal")) {
+            if (elements_.text(each, "Tp/CdOrPrtry/Cd") == code) {
+                node = each;
+                break;
+            }
+        }
         if (node == nullptr) return std::nullopt;
         StatementBalance result;
         result.amount_cents = signed_amount(node, "Saldo");
-        result.currency = query_.text("c:Amt/@Ccy", node);
-        result.date = date_of(node, "c:Dt", "Saldo");
+        result.currency = elements_.attribute(node, "Amt", "Ccy");
+        result.date = date_of(node, "Dt", "Saldo");
         return result;
     }
 
     // The amount of `node`'s Amt with the sign of its CdtDbtInd.
     std::int64_t signed_amount(xmlNode* node, std::string_view what) {
-        const std::string indicator = query_.text("c:CdtDbtInd", node);
+        const std::string indicator = elements_.text(node, "CdtDbtInd");
         if (indicator != CREDIT && indicator != DEBIT) {
             fail("Soll/Haben-Kennzeichen fehlt oder ist ungültig", what);
         }
@@ -84,7 +144,7 @@ class CamtReader {
     }
 
     std::int64_t amount(xmlNode* node, std::string_view what) {
-        const std::string text = query_.text("c:Amt", node);
+        const std::string text = elements_.text(node, "Amt");
         const std::optional<std::int64_t> cents = exact_cents(text);
         if (!cents || *cents < 0) {
             fail("Betrag \"" + text + "\" ist kein Betrag in ganzen Cent", what);
@@ -95,8 +155,8 @@ class CamtReader {
     // The date of `path`'s Dt or DtTm (its calendar day as written).
     std::string date_of(xmlNode* node, std::string_view path, std::string_view what) {
         const std::string base(path);
-        std::string text = query_.text(base + "/c:Dt", node);
-        if (text.empty()) text = query_.text(base + "/c:DtTm", node).substr(0, 10);
+        std::string text = elements_.text(node, base + "/Dt");
+        if (text.empty()) text = elements_.text(node, base + "/DtTm").substr(0, 10);
         if (!parse_iso_date(text)) fail("Datum fehlt oder ist ungültig", what);
         return text;
     }
@@ -104,18 +164,21 @@ class CamtReader {
     void read_entry(xmlNode* entry, std::vector<BankTransaction>& transactions) {
         BankTransaction base;
         base.amount_cents = signed_amount(entry, "Buchung");
-        base.currency = query_.text("c:Amt/@Ccy", entry);
-        const std::string reversal = query_.text("c:RvslInd", entry);
+        base.currency = elements_.attribute(entry, "Amt", "Ccy");
+        const std::string reversal = elements_.text(entry, "RvslInd");
         base.reversal = reversal == "true" || reversal == "1";
-        base.booking_date = date_of(entry, "c:BookgDt", "Buchung");
-        base.value_date = query_.first("c:ValDt", entry) != nullptr
-                              ? date_of(entry, "c:ValDt", "Buchung")
+        base.booking_date = date_of(entry, "BookgDt", "Buchung");
+        base.value_date = elements_.at(entry, "ValDt") != nullptr
+                              ? date_of(entry, "ValDt", "Buchung")
                               : base.booking_date;
-        base.bank_reference = query_.text("c:AcctSvcrRef", entry);
+        base.bank_reference = elements_.text(entry, "AcctSvcrRef");
         base.transaction_code = transaction_code(entry);
-        base.booking_text = query_.text("c:AddtlNtryInf", entry);
+        base.booking_text = elements_.text(entry, "AddtlNtryInf");
 
-        const std::vector<xmlNode*> details = query_.nodes("c:NtryDtls/c:TxDtls", entry);
+        std::vector<xmlNode*> details;
+        for (xmlNode* group : elements_.children(entry, "NtryDtls")) {
+            for (xmlNode* each : elements_.children(group, "TxDtls")) details.push_back(each);
+        }
         if (details.size() > 1 && batch_adds_up(details, base)) {
             for (std::size_t index = 0; index < details.size(); ++index) {
                 BankTransaction transaction = base;
@@ -134,13 +197,13 @@ class CamtReader {
     // none in that currency (the transaction amount of .02 sits in AmtDtls/TxAmt, that of later
     // versions directly in the detail).
     std::optional<std::int64_t> detail_amount(xmlNode* detail, const BankTransaction& entry) {
-        xmlNode* holder = query_.first("c:AmtDtls/c:TxAmt", detail);
-        if (holder == nullptr && query_.first("c:Amt", detail) != nullptr) holder = detail;
-        if (holder == nullptr || query_.text("c:Amt/@Ccy", holder) != entry.currency) {
+        xmlNode* holder = elements_.at(detail, "AmtDtls/TxAmt");
+        if (holder == nullptr && elements_.at(detail, "Amt") != nullptr) holder = detail;
+        if (holder == nullptr || elements_.attribute(holder, "Amt", "Ccy") != entry.currency) {
             return std::nullopt;
         }
         const std::int64_t cents = amount(holder, "Buchung");
-        std::string indicator = query_.text("c:CdtDbtInd", detail);
+        std::string indicator = elements_.text(detail, "CdtDbtInd");
         if (indicator.empty()) indicator = entry.amount_cents < 0 ? DEBIT : CREDIT;
         return indicator == DEBIT ? -cents : cents;
     }
@@ -156,56 +219,57 @@ class CamtReader {
     }
 
     void read_detail(xmlNode* detail, BankTransaction& transaction) {
-        transaction.end_to_end_reference = query_.text("c:Refs/c:EndToEndId", detail);
+        transaction.end_to_end_reference = elements_.text(detail, "Refs/EndToEndId");
         if (transaction.end_to_end_reference == "NOTPROVIDED") transaction.end_to_end_reference.clear();
-        transaction.mandate_reference = query_.text("c:Refs/c:MndtId", detail);
-        const std::string detail_reference = query_.text("c:Refs/c:AcctSvcrRef", detail);
+        transaction.mandate_reference = elements_.text(detail, "Refs/MndtId");
+        const std::string detail_reference = elements_.text(detail, "Refs/AcctSvcrRef");
         if (!detail_reference.empty()) transaction.bank_reference = detail_reference;
-        transaction.creditor_id = query_.text("c:RltdPties/c:Cdtr//c:PrvtId/c:Othr/c:Id", detail);
+        // The creditor identifier of a SEPA direct debit (.02 directly, later versions in Pty).
+        transaction.creditor_id = elements_.text(detail, "RltdPties/Cdtr/Id/PrvtId/Othr/Id");
         if (transaction.creditor_id.empty()) {
-            transaction.creditor_id = query_.text("c:RltdPties/c:Cdtr//c:Othr[c:SchmeNm/c:Prtry='SEPA']/c:Id", detail);
+            transaction.creditor_id = elements_.text(detail, "RltdPties/Cdtr/Pty/Id/PrvtId/Othr/Id");
         }
         // Money received comes from the debtor, money paid goes to the creditor; a reversal
         // returns money to or from the party of the entry it reverses.
         const bool received = (transaction.amount_cents >= 0) != transaction.reversal;
         const std::string party = received ? "Dbtr" : "Cdtr";
-        transaction.counterparty_name = query_.text("c:RltdPties/c:" + party + "/c:Nm", detail);
+        transaction.counterparty_name = elements_.text(detail, "RltdPties/" + party + "/Nm");
         if (transaction.counterparty_name.empty()) {
-            transaction.counterparty_name = query_.text("c:RltdPties/c:" + party + "/c:Pty/c:Nm", detail);
+            transaction.counterparty_name = elements_.text(detail, "RltdPties/" + party + "/Pty/Nm");
         }
         transaction.counterparty_iban =
-            normalize_iban(query_.text("c:RltdPties/c:" + party + "Acct/c:Id/c:IBAN", detail));
+            normalize_iban(elements_.text(detail, "RltdPties/" + party + "Acct/Id/IBAN"));
         transaction.ultimate_counterparty_name =
-            query_.text("c:RltdPties/c:Ultmt" + party + "/c:Nm", detail);
+            elements_.text(detail, "RltdPties/Ultmt" + party + "/Nm");
         if (transaction.ultimate_counterparty_name.empty()) {
             transaction.ultimate_counterparty_name =
-                query_.text("c:RltdPties/c:Ultmt" + party + "/c:Pty/c:Nm", detail);
+                elements_.text(detail, "RltdPties/Ultmt" + party + "/Pty/Nm");
         }
-        const std::string agent = "c:RltdAgts/c:" + party + "Agt/c:FinInstnId/";
-        transaction.counterparty_bic = query_.text(agent + "c:BIC", detail);
-        if (transaction.counterparty_bic.empty()) transaction.counterparty_bic = query_.text(agent + "c:BICFI", detail);
+        const std::string agent = "RltdAgts/" + party + "Agt/FinInstnId/";
+        transaction.counterparty_bic = elements_.text(detail, agent + "BIC");
+        if (transaction.counterparty_bic.empty()) transaction.counterparty_bic = elements_.text(detail, agent + "BICFI");
 
         std::string remittance;
-        for (xmlNode* line : query_.nodes("c:RmtInf/c:Ustrd", detail)) {
+        for (xmlNode* line : elements_.children(elements_.at(detail, "RmtInf"), "Ustrd")) {
             const std::string text = node_text(line);
             if (text.empty()) continue;
             if (!remittance.empty()) remittance.push_back(' ');
             remittance += text;
         }
-        if (remittance.empty()) remittance = query_.text("c:RmtInf/c:Strd/c:CdtrRefInf/c:Ref", detail);
+        if (remittance.empty()) remittance = elements_.text(detail, "RmtInf/Strd/CdtrRefInf/Ref");
         transaction.remittance_text = remittance;
-        const std::string additional = query_.text("c:AddtlTxInf", detail);
+        const std::string additional = elements_.text(detail, "AddtlTxInf");
         if (transaction.booking_text.empty()) transaction.booking_text = additional;
     }
 
     // "PMNT/RCDT/ESCT" of the ISO code, else the proprietary code ("NTRF+166+…").
     std::string transaction_code(xmlNode* entry) {
-        const std::string domain = query_.text("c:BkTxCd/c:Domn/c:Cd", entry);
+        const std::string domain = elements_.text(entry, "BkTxCd/Domn/Cd");
         if (!domain.empty()) {
-            return domain + "/" + query_.text("c:BkTxCd/c:Domn/c:Fmly/c:Cd", entry) + "/" +
-                   query_.text("c:BkTxCd/c:Domn/c:Fmly/c:SubFmlyCd", entry);
+            return domain + "/" + elements_.text(entry, "BkTxCd/Domn/Fmly/Cd") + "/" +
+                   elements_.text(entry, "BkTxCd/Domn/Fmly/SubFmlyCd");
         }
-        return query_.text("c:BkTxCd/c:Prtry/c:Cd", entry);
+        return elements_.text(entry, "BkTxCd/Prtry/Cd");
     }
 
     [[noreturn]] void fail(const std::string& problem, std::string_view what) {
@@ -213,7 +277,8 @@ class CamtReader {
                        std::string(what) + "): " + problem + ".");
     }
 
-    XPathQuery query_;
+    xmlNode* root_;
+    Elements elements_;
     std::size_t statement_ = 0;
     std::size_t entry_ = 0;
 };

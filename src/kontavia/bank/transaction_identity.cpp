@@ -26,20 +26,20 @@ std::vector<std::string> transaction_identities(const StatementFile& file) {
     for (const BankStatement& statement : file.statements) {
         for (const BankTransaction& transaction : statement.transactions) {
             const std::string amount = std::to_string(transaction.amount_cents);
-            if (!transaction.bank_reference.empty()) {
-                identities.push_back(
-                    "ref:" + sha256_hex(joined({transaction.booking_date, transaction.bank_reference,
-                                                amount, std::to_string(transaction.detail_index)})));
-                continue;
-            }
-            const std::string content = sha256_hex(joined(
-                {transaction.booking_date, transaction.value_date, amount,
-                 transaction.reversal ? "R" : "", transaction.counterparty_name,
-                 transaction.counterparty_iban, transaction.remittance_text,
-                 transaction.end_to_end_reference, transaction.mandate_reference,
-                 transaction.customer_reference, transaction.booking_text}));
-            const int occurrence = ++occurrences[content];
-            identities.push_back("content:" + content + ":" + std::to_string(occurrence));
+            // A bank that repeats a reference on one day still gives each transaction a key of
+            // its own through the position among the equal keys.
+            const std::string key =
+                transaction.bank_reference.empty()
+                    ? "content:" + sha256_hex(joined(
+                                       {transaction.booking_date, transaction.value_date, amount,
+                                        transaction.reversal ? "R" : "", transaction.counterparty_name,
+                                        transaction.counterparty_iban, transaction.remittance_text,
+                                        transaction.end_to_end_reference, transaction.mandate_reference,
+                                        transaction.customer_reference, transaction.booking_text}))
+                    : "ref:" + sha256_hex(joined({transaction.booking_date, transaction.bank_reference,
+                                                  amount, std::to_string(transaction.detail_index)}));
+            const int occurrence = ++occurrences[key];
+            identities.push_back(key + ":" + std::to_string(occurrence));
         }
     }
     return identities;
