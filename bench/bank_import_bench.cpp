@@ -67,14 +67,21 @@ std::string generated_statement() {
         const std::string date = "2025-03-" + std::string(day.size() == 1 ? "0" : "") + day;
         const std::string party = credit ? "Dbtr" : "Cdtr";
         entries += "<Ntry><Amt Ccy=\"EUR\">" + cents_text(cents) + "</Amt><CdtDbtInd>" +
-                   (credit ? "CRDT" : "DBIT") + "</CdtDbtInd><RvslInd>false</RvslInd><Sts>BOOK</Sts>"
-                   "<BookgDt><Dt>" + date + "</Dt></BookgDt><ValDt><Dt>" + date + "</Dt></ValDt>"
-                   "<AcctSvcrRef>REF" + std::to_string(index) + "</AcctSvcrRef>"
-                   "<BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>RCDT</Cd><SubFmlyCd>ESCT</SubFmlyCd></Fmly></Domn></BkTxCd>"
-                   "<NtryDtls><TxDtls><Refs><EndToEndId>E2E-" + std::to_string(index) +
-                   "</EndToEndId></Refs><RltdPties><" + party + "><Nm>Kunde " + std::to_string(index % 500) +
-                   " GmbH</Nm></" + party + "><" + party + "Acct><Id><IBAN>DE02120300000000202051</IBAN></Id></" +
-                   party + "Acct></RltdPties><RmtInf><Ustrd>Rechnung RE-2025-" + std::to_string(index) +
+                   (credit ? "CRDT" : "DBIT") +
+                   "</CdtDbtInd><RvslInd>false</RvslInd><Sts>BOOK</Sts>"
+                   "<BookgDt><Dt>" +
+                   date + "</Dt></BookgDt><ValDt><Dt>" + date +
+                   "</Dt></ValDt>"
+                   "<AcctSvcrRef>REF" +
+                   std::to_string(index) +
+                   "</AcctSvcrRef>"
+                   "<BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>RCDT</Cd><SubFmlyCd>ESCT</SubFmlyCd></"
+                   "Fmly></Domn></BkTxCd>"
+                   "<NtryDtls><TxDtls><Refs><EndToEndId>E2E-" +
+                   std::to_string(index) + "</EndToEndId></Refs><RltdPties><" + party +
+                   "><Nm>Kunde " + std::to_string(index % 500) + " GmbH</Nm></" + party + "><" +
+                   party + "Acct><Id><IBAN>DE02120300000000202051</IBAN></Id></" + party +
+                   "Acct></RltdPties><RmtInf><Ustrd>Rechnung RE-2025-" + std::to_string(index) +
                    " vom 01.03.2025, Kundennummer K-" + std::to_string(index % 500) +
                    "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>\n";
     }
@@ -82,11 +89,16 @@ std::string generated_statement() {
     const long long closing = opening + sum;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt>"
-           "<GrpHdr><MsgId>BENCH</MsgId><CreDtTm>2025-03-31T20:00:00</CreDtTm></GrpHdr><Stmt><Id>2025-03</Id>"
-           "<Acct><Id><IBAN>" + std::string(ACCOUNT_IBAN) + "</IBAN></Id><Ccy>EUR</Ccy></Acct>"
-           "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" + cents_text(opening) +
+           "<GrpHdr><MsgId>BENCH</MsgId><CreDtTm>2025-03-31T20:00:00</CreDtTm></"
+           "GrpHdr><Stmt><Id>2025-03</Id>"
+           "<Acct><Id><IBAN>" +
+           std::string(ACCOUNT_IBAN) +
+           "</IBAN></Id><Ccy>EUR</Ccy></Acct>"
+           "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" +
+           cents_text(opening) +
            "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2025-02-28</Dt></Dt></Bal>"
-           "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" + cents_text(closing) +
+           "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" +
+           cents_text(closing) +
            "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2025-03-31</Dt></Dt></Bal>\n" + entries +
            "</Stmt></BkToCstmrStmt></Document>\n";
 }
@@ -109,8 +121,8 @@ double xmllint_ms(const std::filesystem::path& file) {
 }  // namespace
 
 int main() {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kontavia-bank-bench-" + std::to_string(getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("kontavia-bank-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string xml = generated_statement();
     const std::filesystem::path file = folder / "camt053.xml";
@@ -129,12 +141,15 @@ int main() {
         }));
         AccountingRepository repository(folder / ("run-" + std::to_string(run)) / "accounting.db");
         BankStore store(repository);
-        const BankAccount account = store.create_bank_account({ACCOUNT_IBAN, "Girokonto", std::nullopt}, std::nullopt);
+        const BankAccount account =
+            store.create_bank_account({ACCOUNT_IBAN, "Girokonto", std::nullopt}, std::nullopt);
         bank::StatementUploadRequest request{"camt053.xml", xml, account.id, {}};
         StatementImport result;
-        importing.push_back(milliseconds_of([&] { result = store.import_statement(request, std::nullopt); }));
+        importing.push_back(
+            milliseconds_of([&] { result = store.import_statement(request, std::nullopt); }));
         if (result.new_count != TRANSACTIONS) {
-            std::fprintf(stderr, "unerwartet: %lld neue Umsätze\n", static_cast<long long>(result.new_count));
+            std::fprintf(stderr, "unerwartet: %lld neue Umsätze\n",
+                         static_cast<long long>(result.new_count));
             return 1;
         }
         xmllint.push_back(xmllint_ms(file));
@@ -143,7 +158,8 @@ int main() {
 
     const double import_median = median(importing);
     const double xmllint_median = median(xmllint);
-    std::printf("camt.053 mit %d Umsätzen, %.1f MB\n", TRANSACTIONS, static_cast<double>(xml.size()) / 1e6);
+    std::printf("camt.053 mit %d Umsätzen, %.1f MB\n", TRANSACTIONS,
+                static_cast<double>(xml.size()) / 1e6);
     std::printf("davon XML-Parsen allein (Median):      %.1f ms\n", median(parsing));
     std::printf("Lesen und Prüfen (Median):             %.1f ms\n", median(reading));
     std::printf("Import in leere Datenbank (Median):    %.1f ms\n", import_median);

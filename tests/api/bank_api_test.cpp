@@ -24,14 +24,18 @@ std::string mt940(const std::string& lines, const std::string& closing) {
     return ":20:STARTUMS\n:25:37040044/0532013000\n:28C:1/1\n:60F:C250228EUR100,00\n" + lines +
            ":62F:" + closing + "\n-\n";
 }
-const std::string RENT = ":61:2503030303DR800,00NMSCNONREF\n:86:177?00DAUERAUFTRAG?20Miete Maerz?32Vermieter\n";
+const std::string RENT =
+    ":61:2503030303DR800,00NMSCNONREF\n:86:177?00DAUERAUFTRAG?20Miete Maerz?32Vermieter\n";
 const std::string COFFEE = ":61:2503050305DR5,00NMSCNONREF\n:86:Kaffee\n";
 const std::string PAYMENT =
-    ":61:2503060306CR1190,00NTRFNONREF//B-77\n:86:166?00GUTSCHRIFT?20EREF+RE-1?21SVWZ+RE-2025-0001\n";
+    ":61:2503060306CR1190,00NTRFNONREF//"
+    "B-77\n:86:166?00GUTSCHRIFT?20EREF+RE-1?21SVWZ+RE-2025-0001\n";
 
 class BankApi : public ::testing::Test {
   protected:
-    HttpResult create_account(json::object body) { return server.post("/api/bank-accounts", body, cookie); }
+    HttpResult create_account(json::object body) {
+        return server.post("/api/bank-accounts", body, cookie);
+    }
     HttpResult import(const std::string& bytes, const std::string& account_id = "",
                       const std::string& path = "/api/bank-statements") {
         json::object body{{"filename", "auszug.sta"}, {"content_base64", encode_base64(bytes)}};
@@ -43,7 +47,8 @@ class BankApi : public ::testing::Test {
         return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
     }
     std::string account_id() {
-        const HttpResult created = create_account({{"iban", "DE89 3704 0044 0532 0130 00"}, {"name", "Girokonto"}});
+        const HttpResult created =
+            create_account({{"iban", "DE89 3704 0044 0532 0130 00"}, {"name", "Girokonto"}});
         EXPECT_EQ(created.status, 201) << created.body;
         return std::string(created.json().at("id").as_string());
     }
@@ -53,13 +58,15 @@ class BankApi : public ::testing::Test {
 };
 
 TEST_F(BankApi, AccountsTakeCheckedIbansAndTheirLedgerAccounts) {
-    const HttpResult first = create_account({{"iban", "de89 3704 0044 0532 0130 00"}, {"name", "Girokonto"}});
+    const HttpResult first =
+        create_account({{"iban", "de89 3704 0044 0532 0130 00"}, {"name", "Girokonto"}});
     ASSERT_EQ(first.status, 201) << first.body;
     EXPECT_EQ(first.json().at("iban"), IBAN);
     EXPECT_EQ(first.json().at("ledger_account_code"), "1200");
     EXPECT_EQ(first.json().at("ledger_account_name"), "Bank");
     // The second account books on 1210, which joins the chart from the catalogue.
-    const HttpResult second = create_account({{"iban", "DE02120300000000202051"}, {"name", "Tagesgeld"}});
+    const HttpResult second =
+        create_account({{"iban", "DE02120300000000202051"}, {"name", "Tagesgeld"}});
     ASSERT_EQ(second.status, 201) << second.body;
     EXPECT_EQ(second.json().at("ledger_account_code"), "1210");
     EXPECT_EQ(second.json().at("ledger_account_name"), "Bank 2");
@@ -73,16 +80,20 @@ TEST_F(BankApi, AccountsTakeCheckedIbansAndTheirLedgerAccounts) {
     for (const Case& c : {
              Case{{{"iban", "DE88370400440532013000"}, {"name", "X"}},
                   "Die IBAN ist ungültig: Länge oder Prüfziffer stimmen nicht."},
-             Case{{{"iban", IBAN}, {"name", "X"}}, "Für die IBAN DE89370400440532013000 ist bereits ein Bankkonto angelegt."},
+             Case{{{"iban", IBAN}, {"name", "X"}},
+                  "Für die IBAN DE89370400440532013000 ist bereits ein Bankkonto angelegt."},
              Case{{{"iban", "NL91ABNA0417164300"}, {"name", "X"}},
-                  "Die Sachkonten 1200 und 1210 gehören schon zu Bankkonten. Bitte das Sachkonto des neuen "
+                  "Die Sachkonten 1200 und 1210 gehören schon zu Bankkonten. Bitte das Sachkonto "
+                  "des neuen "
                   "Bankkontos angeben (1200 bis 1299)."},
              Case{{{"iban", "NL91ABNA0417164300"}, {"name", "X"}, {"ledger_account_code", "1400"}},
                   "Als Sachkonto eines Bankkontos sind die Konten 1200 bis 1299 zulässig."},
              Case{{{"iban", "NL91ABNA0417164300"}, {"name", "X"}, {"ledger_account_code", "1220"}},
-                  "Das Sachkonto 1220 steht weder im Kontenplan noch im SKR03-Katalog. Bitte zuerst das Konto "
+                  "Das Sachkonto 1220 steht weder im Kontenplan noch im SKR03-Katalog. Bitte "
+                  "zuerst das Konto "
                   "anlegen."},
-             Case{{{"iban", "NL91ABNA0417164300"}, {"name", " "}}, "Der Name des Bankkontos ist erforderlich."},
+             Case{{{"iban", "NL91ABNA0417164300"}, {"name", " "}},
+                  "Der Name des Bankkontos ist erforderlich."},
          }) {
         const HttpResult answer = create_account(c.body);
         EXPECT_EQ(answer.status, 400) << answer.body;
@@ -136,7 +147,9 @@ TEST_F(BankApi, EachTransactionIsStoredOnceAcrossRepeatedAndOverlappingFiles) {
     EXPECT_EQ(server.get("/api/bank-transactions?status=booked", cookie).json().at("total"), 0);
     EXPECT_EQ(error_of(server.get("/api/bank-transactions?status=done", cookie)),
               "Der Status muss open, matched oder booked sein.");
-    EXPECT_EQ(server.get("/api/bank-accounts", cookie).json().at("bank_accounts").at(0).at("open_count"), 4);
+    EXPECT_EQ(
+        server.get("/api/bank-accounts", cookie).json().at("bank_accounts").at(0).at("open_count"),
+        4);
 }
 
 TEST_F(BankApi, AFailedImportStoresNothingAndNamesTheProblem) {
@@ -148,7 +161,8 @@ TEST_F(BankApi, AFailedImportStoresNothingAndNamesTheProblem) {
     const std::string unknown_iban = mt940(COFFEE, "C250305EUR95,00");
     const std::vector<Case> cases = {
         {"no account for the IBAN", unknown_iban,
-         "Für die IBAN DE89370400440532013000 des Kontoauszugs ist kein Bankkonto angelegt. Bitte zuerst "
+         "Für die IBAN DE89370400440532013000 des Kontoauszugs ist kein Bankkonto angelegt. Bitte "
+         "zuerst "
          "das Bankkonto anlegen."},
     };
     for (const Case& c : cases) {
@@ -162,14 +176,19 @@ TEST_F(BankApi, AFailedImportStoresNothingAndNamesTheProblem) {
     const std::string id = account_id();
     const HttpResult unbalanced = import(mt940(COFFEE + PAYMENT, "C250306EUR1285,01"), id);
     EXPECT_EQ(unbalanced.status, 400);
-    EXPECT_EQ(error_of(unbalanced),
-              "Kontoauszug 1 (1/1) geht nicht auf: Anfangssaldo 100,00 EUR und Umsätze 1.185,00 EUR ergeben "
-              "1.285,00 EUR, der Endsaldo ist aber 1.285,01 EUR. Der Auszug wird nicht eingelesen.");
-    const std::string other = ":20:X\n:25:DE02120300000000202051\n:60F:C250228EUR0,\n" + COFFEE + ":62F:D250305EUR5,\n";
+    EXPECT_EQ(
+        error_of(unbalanced),
+        "Kontoauszug 1 (1/1) geht nicht auf: Anfangssaldo 100,00 EUR und Umsätze 1.185,00 EUR "
+        "ergeben "
+        "1.285,00 EUR, der Endsaldo ist aber 1.285,01 EUR. Der Auszug wird nicht eingelesen.");
+    const std::string other =
+        ":20:X\n:25:DE02120300000000202051\n:60F:C250228EUR0,\n" + COFFEE + ":62F:D250305EUR5,\n";
     EXPECT_EQ(error_of(import(other, id)),
-              "Für die IBAN DE02120300000000202051 des Kontoauszugs ist kein Bankkonto angelegt. Bitte zuerst "
+              "Für die IBAN DE02120300000000202051 des Kontoauszugs ist kein Bankkonto angelegt. "
+              "Bitte zuerst "
               "das Bankkonto anlegen.");
-    EXPECT_EQ(error_of(import(mt940(COFFEE, "C250305EUR95,00"), "unbekannt")), "Das Bankkonto wurde nicht gefunden.");
+    EXPECT_EQ(error_of(import(mt940(COFFEE, "C250305EUR95,00"), "unbekannt")),
+              "Das Bankkonto wurde nicht gefunden.");
     EXPECT_EQ(rows("bank_transactions"), 0);
     EXPECT_EQ(rows("bank_statement_imports"), 0);
 }
@@ -177,15 +196,19 @@ TEST_F(BankApi, AFailedImportStoresNothingAndNamesTheProblem) {
 TEST_F(BankApi, PreviewShowsCsvColumnsAndTheTransactionsWithoutStoring) {
     const std::string id = account_id();
     const std::string csv = "Datum;Empfänger;Zweck;Summe\n05.03.2025;Anna;Miete;-800,00\n";
-    json::object body{{"filename", "umsaetze.csv"}, {"content_base64", encode_base64(csv)}, {"bank_account_id", id}};
+    json::object body{{"filename", "umsaetze.csv"},
+                      {"content_base64", encode_base64(csv)},
+                      {"bank_account_id", id}};
     const HttpResult columns = server.post("/api/bank-statements/preview", body, cookie);
     ASSERT_EQ(columns.status, 200) << columns.body;
     EXPECT_EQ(columns.json().at("columns").at("mapping_complete"), false);
     EXPECT_EQ(columns.json().at("columns").at("headers").as_array().size(), 4u);
     EXPECT_TRUE(columns.json().at("result").is_null());
 
-    body["column_mapping"] = json::object{{"booking_date", "Datum"}, {"amount", "Summe"},
-                                          {"counterparty_name", "Empfänger"}, {"remittance_text", "Zweck"}};
+    body["column_mapping"] = json::object{{"booking_date", "Datum"},
+                                          {"amount", "Summe"},
+                                          {"counterparty_name", "Empfänger"},
+                                          {"remittance_text", "Zweck"}};
     const HttpResult preview = server.post("/api/bank-statements/preview", body, cookie);
     ASSERT_EQ(preview.status, 200) << preview.body;
     const json::value preview_json = preview.json();

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,23 +53,27 @@ std::string camt(const std::string& entries, const std::string& opening = "100.0
            opening + R"(</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2025-02-28</Dt></Dt></Bal>
 <Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy="EUR">)" +
            closing + R"(</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2025-03-31</Dt></Dt></Bal>
-)" + entries + "</Stmt></BkToCstmrStmt></Document>";
+)" + entries +
+           "</Stmt></BkToCstmrStmt></Document>";
 }
 
-std::string entry(const std::string& amount, const std::string& indicator, const std::string& details,
-                  const std::string& extra = "", const std::string& currency = "EUR") {
+std::string entry(const std::string& amount, const std::string& indicator,
+                  const std::string& details, const std::string& extra = "",
+                  const std::string& currency = "EUR") {
     return "<Ntry><Amt Ccy=\"" + currency + "\">" + amount + "</Amt><CdtDbtInd>" + indicator +
            "</CdtDbtInd>" + extra +
            "<Sts>BOOK</Sts><BookgDt><Dt>2025-03-05</Dt></BookgDt><ValDt><Dt>2025-03-06</Dt></ValDt>"
-           "<NtryDtls>" + details + "</NtryDtls></Ntry>\n";
+           "<NtryDtls>" +
+           details + "</NtryDtls></Ntry>\n";
 }
 
 std::string detail(const std::string& amount, const std::string& name, const std::string& text) {
-    return "<TxDtls><Refs><EndToEndId>E-" + name + "</EndToEndId></Refs><AmtDtls><TxAmt><Amt Ccy=\"EUR\">" +
-           amount + "</Amt></TxAmt></AmtDtls><RltdPties><Dbtr><Nm>" + name +
+    return "<TxDtls><Refs><EndToEndId>E-" + name +
+           "</EndToEndId></Refs><AmtDtls><TxAmt><Amt Ccy=\"EUR\">" + amount +
+           "</Amt></TxAmt></AmtDtls><RltdPties><Dbtr><Nm>" + name +
            "</Nm></Dbtr><DbtrAcct><Id><IBAN>DE02120300000000202051</IBAN></Id></DbtrAcct>"
-           "<Cdtr><Nm>Wir GmbH</Nm></Cdtr></RltdPties><RmtInf><Ustrd>" + text +
-           "</Ustrd></RmtInf></TxDtls>";
+           "<Cdtr><Nm>Wir GmbH</Nm></Cdtr></RltdPties><RmtInf><Ustrd>" +
+           text + "</Ustrd></RmtInf></TxDtls>";
 }
 
 TEST(BankIban, ChecksDigitsLengthAndForm) {
@@ -79,10 +82,11 @@ TEST(BankIban, ChecksDigitsLengthAndForm) {
         const char* iban;
         bool valid;
     };
-    for (const Case& c : {Case{"DE89370400440532013000", true}, Case{"DE88370400440532013000", false},
-                          Case{"DE8937040044053201300", false}, Case{"NL26VAYB8060476890", true},
-                          Case{"NL91ABNA0417164300", true}, Case{"PL25106000760000888888888888", false},
-                          Case{"DE89-370400440532013000", false}, Case{"", false}}) {
+    for (const Case& c :
+         {Case{"DE89370400440532013000", true}, Case{"DE88370400440532013000", false},
+          Case{"DE8937040044053201300", false}, Case{"NL26VAYB8060476890", true},
+          Case{"NL91ABNA0417164300", true}, Case{"PL25106000760000888888888888", false},
+          Case{"DE89-370400440532013000", false}, Case{"", false}}) {
         EXPECT_EQ(is_valid_iban(c.iban), c.valid) << c.iban;
     }
     EXPECT_EQ(german_iban("37040044", "532013000"), "DE89370400440532013000");
@@ -96,11 +100,13 @@ TEST(BankIban, ChecksDigitsLengthAndForm) {
 TEST(BankCamt053, PublicFilesGiveTheExpectedValues) {
     for (const char* name :
          {"camt053.v2.all-balance-types", "camt053.v2.five.decimals", "camt053.v2.minimal",
-          "camt053.v2.minimal.ultimate", "camt053.v2.multi.statement", "camt053.v2.with-account-name",
-          "camt053.v2.with-party-ids", "camt053.v8"}) {
+          "camt053.v2.minimal.ultimate", "camt053.v2.multi.statement",
+          "camt053.v2.with-account-name", "camt053.v2.with-party-ids", "camt053.v8"}) {
         SCOPED_TRACE(name);
-        const StatementFile file = read_camt053(shared_file(std::string("camt053/") + name + ".xml"));
-        const json::value expected = json::parse(shared_file(std::string("camt053/") + name + ".json"));
+        const StatementFile file =
+            read_camt053(shared_file(std::string("camt053/") + name + ".xml"));
+        const json::value expected =
+            json::parse(shared_file(std::string("camt053/") + name + ".json"));
         // The JSON lists the entries of the file's last statement (with that statement's account
         // and balances).
         std::vector<const BankTransaction*> transactions;
@@ -116,7 +122,8 @@ TEST(BankCamt053, PublicFilesGiveTheExpectedValues) {
             const BankTransaction& transaction = *transactions[index];
             EXPECT_EQ(std::to_string(transaction.amount_cents),
                       entry.at("getAmount").at("getAmount").as_string());
-            EXPECT_EQ(transaction.currency, entry.at("getAmount").at("getCurrency").at("getCode").as_string());
+            EXPECT_EQ(transaction.currency,
+                      entry.at("getAmount").at("getCurrency").at("getCode").as_string());
             EXPECT_EQ(transaction.booking_date,
                       std::string(entry.at("getBookingDate").at("0").as_string()).substr(0, 10));
             const json::value& reference = entry.at("getAccountServicerReference");
@@ -135,7 +142,8 @@ TEST(BankCamt053, PublicFilesGiveTheExpectedValues) {
                 ASSERT_TRUE(ours.has_value()) << type;
                 EXPECT_EQ(std::to_string(ours->amount_cents),
                           balance.at("getAmount").at("getAmount").as_string());
-                EXPECT_EQ(ours->currency, balance.at("getAmount").at("getCurrency").at("getCode").as_string());
+                EXPECT_EQ(ours->currency,
+                          balance.at("getAmount").at("getCurrency").at("getCode").as_string());
             }
         }
     }
@@ -158,7 +166,8 @@ TEST(BankCamt053, PublicFilesGiveTheExpectedValues) {
 
 TEST(BankCamt053, BatchEntriesReversalsAndExactCents) {
     const std::string batch =
-        entry("150.00", "CRDT", detail("100.00", "Anna", "RE-2025-0001") + detail("50.00", "Bert", "RE-2025-0002"),
+        entry("150.00", "CRDT",
+              detail("100.00", "Anna", "RE-2025-0001") + detail("50.00", "Bert", "RE-2025-0002"),
               "<AcctSvcrRef>SAMMLER-1</AcctSvcrRef>");
     // Details whose amounts do not add up to the entry leave the entry whole.
     const std::string uneven =
@@ -172,7 +181,8 @@ TEST(BankCamt053, BatchEntriesReversalsAndExactCents) {
     const std::string pending =
         "<Ntry><Amt Ccy=\"EUR\">999.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><Sts>PDNG</Sts>"
         "<BookgDt><Dt>2025-03-07</Dt></BookgDt></Ntry>";
-    const StatementFile file = read_camt053(camt(batch + uneven + reversal + pending, "100.00", "305.00"));
+    const StatementFile file =
+        read_camt053(camt(batch + uneven + reversal + pending, "100.00", "305.00"));
     const auto& transactions = file.statements.at(0).transactions;
     ASSERT_EQ(transactions.size(), 4u);
     EXPECT_EQ(transactions[0].amount_cents, 10000);
@@ -202,29 +212,36 @@ TEST(BankCamt053, BatchEntriesReversalsAndExactCents) {
 
 TEST(BankStatementChecks, RefusesWhatDoesNotAddUpOrIsNotInEuro) {
     const std::string in = entry("20.00", "CRDT", detail("20.00", "Anna", "X"));
-    EXPECT_EQ(message_of([&] {
-                  check_statement_file(read_camt053(camt(in, "100.00", "119.99")), "DE89370400440532013000");
-              }),
-              "Kontoauszug 1 (2025-03) geht nicht auf: Anfangssaldo 100,00 EUR und Umsätze 20,00 EUR "
-              "ergeben 120,00 EUR, der Endsaldo ist aber 119,99 EUR. Der Auszug wird nicht eingelesen.");
-    EXPECT_EQ(message_of([] {
-                  check_statement_file(
-                      read_camt053(camt(entry("120.00", "DBIT", "", "", "USD"), "120.00", "0.00")),
-                      "DE89370400440532013000");
-              }),
-              "Die Buchung vom 05.03.2025 über -120,00 USD ist keine Euro-Buchung. Das Bankkonto wird "
-              "in Euro geführt; Buchungen in Fremdwährung werden nicht eingelesen.");
-    EXPECT_EQ(message_of([&] {
-                  check_statement_file(read_camt053(camt(in, "100.00", "120.00")), "DE02120300000000202051");
-              }),
-              "Kontoauszug 1 (2025-03) gehört zur IBAN DE89370400440532013000, das Bankkonto hat die "
-              "IBAN DE02120300000000202051.");
-    EXPECT_NO_THROW(check_statement_file(read_camt053(camt(in, "100.00", "120.00")), "DE89370400440532013000"));
+    EXPECT_EQ(
+        message_of([&] {
+            check_statement_file(read_camt053(camt(in, "100.00", "119.99")),
+                                 "DE89370400440532013000");
+        }),
+        "Kontoauszug 1 (2025-03) geht nicht auf: Anfangssaldo 100,00 EUR und Umsätze 20,00 EUR "
+        "ergeben 120,00 EUR, der Endsaldo ist aber 119,99 EUR. Der Auszug wird nicht eingelesen.");
+    EXPECT_EQ(
+        message_of([] {
+            check_statement_file(
+                read_camt053(camt(entry("120.00", "DBIT", "", "", "USD"), "120.00", "0.00")),
+                "DE89370400440532013000");
+        }),
+        "Die Buchung vom 05.03.2025 über -120,00 USD ist keine Euro-Buchung. Das Bankkonto wird "
+        "in Euro geführt; Buchungen in Fremdwährung werden nicht eingelesen.");
+    EXPECT_EQ(
+        message_of([&] {
+            check_statement_file(read_camt053(camt(in, "100.00", "120.00")),
+                                 "DE02120300000000202051");
+        }),
+        "Kontoauszug 1 (2025-03) gehört zur IBAN DE89370400440532013000, das Bankkonto hat die "
+        "IBAN DE02120300000000202051.");
+    EXPECT_NO_THROW(
+        check_statement_file(read_camt053(camt(in, "100.00", "120.00")), "DE89370400440532013000"));
 }
 
 TEST(BankCamt053, HostileXmlIsRefusedBeforeItCanDoHarm) {
     const std::string bomb =
-        "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
+        "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+        "\"&a;&a;&a;&a;&a;&a;\">"
         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;\">]><Document>&c;</Document>";
     const std::string external =
         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
@@ -244,7 +261,8 @@ TEST(BankCamt053, HostileXmlIsRefusedBeforeItCanDoHarm) {
                           Case{"not camt", "<Invoice/>", "kein Kontoauszug im Format camt.053"},
                           Case{"broken", "<Document><Stmt>", "nicht wohlgeformt"}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_THAT(message_of([&] { (void)read_statement_file(c.bytes, {}); }), HasSubstr(c.message));
+        EXPECT_THAT(message_of([&] { (void)read_statement_file(c.bytes, {}); }),
+                    HasSubstr(c.message));
     }
 }
 
@@ -282,7 +300,8 @@ TEST(BankMt940, PublicSepaStatementGivesItsFieldsAndAddsUp) {
     const BankTransaction& credit = file.statements[1].transactions.at(0);
     EXPECT_EQ(credit.amount_cents, 1500005);
     EXPECT_EQ(credit.end_to_end_reference, "EndToEndIdTFNR2000400001");
-    EXPECT_THAT(credit.remittance_text, ::testing::StartsWith("TO 13 TFNr 20004 Eingangskanal Mint"));
+    EXPECT_THAT(credit.remittance_text,
+                ::testing::StartsWith("TO 13 TFNr 20004 Eingangskanal Mint"));
     EXPECT_EQ(credit.counterparty_bic, "PBNKDEFF100");
     EXPECT_EQ(credit.counterparty_iban, "DE42100100100043921105");
     EXPECT_EQ(credit.counterparty_name, "Richter Renate 70 Zeichen Beginn Fuellzeichen xxxxxxxx");
@@ -291,11 +310,17 @@ TEST(BankMt940, PublicSepaStatementGivesItsFieldsAndAddsUp) {
 }
 
 std::string own_mt940(const std::string& name) {
-    return ":20:STARTUMS\r\n:25:37040044/0532013000EUR\r\n:28C:00012/001\r\n:60F:C250228EUR100,00\r\n"
+    return ":20:STARTUMS\r\n:25:37040044/0532013000EUR\r\n:28C:00012/"
+           "001\r\n:60F:C250228EUR100,00\r\n"
            ":61:2503050305CR119,NTRFNONREF//BANK-1\r\n"
-           ":86:166?00GUTSCHRIFT?109310?20EREF+RE-2025-0001?21MREF+M-7?22CRED+DE98ZZZ09999999999\r\n"
-           "?23SVWZ+Rechnung RE-2025-0001 ?24danke?25ABWA+" + name + " Holding\r\n"
-           "?30COBADEFFXXX?31DE02120300000000202051?32" + name + " GmbH\r\n"
+           ":86:166?00GUTSCHRIFT?109310?20EREF+RE-2025-0001?21MREF+M-7?22CRED+"
+           "DE98ZZZ09999999999\r\n"
+           "?23SVWZ+Rechnung RE-2025-0001 ?24danke?25ABWA+" +
+           name +
+           " Holding\r\n"
+           "?30COBADEFFXXX?31DE02120300000000202051?32" +
+           name +
+           " GmbH\r\n"
            ":61:2503060306DR19,00NMSCNONREF\r\n:86:Kontofuehrung Maerz\r\n"
            ":62F:C250306EUR200,00\r\n-\r\n";
 }
@@ -324,10 +349,13 @@ TEST(BankMt940, Utf8AndLatin1GiveTheSameTransactions) {
     }
     EXPECT_EQ(transaction_identities(read_mt940(utf8)), transaction_identities(read_mt940(utf8)));
 
-    EXPECT_EQ(read_mt940(":20:X\n:25:PL25106000760000888888888888\n:60F:C250101PLN1,\n").statements[0].iban,
+    EXPECT_EQ(read_mt940(":20:X\n:25:PL25106000760000888888888888\n:60F:C250101PLN1,\n")
+                  .statements[0]
+                  .iban,
               "PL25106000760000888888888888");
-    EXPECT_THAT(message_of([] { (void)read_mt940(":20:X\n:60F:C250101EUR1,\n:61:2501010101X1,00NTRF\n"); }),
-                HasSubstr("Zeile 3"));
+    EXPECT_THAT(
+        message_of([] { (void)read_mt940(":20:X\n:60F:C250101EUR1,\n:61:2501010101X1,00NTRF\n"); }),
+        HasSubstr("Zeile 3"));
     EXPECT_EQ(message_of([] { (void)read_mt940(":86:nur Text\n"); }),
               "Die MT940-Datei enthält keinen Kontoauszug.");
 }
@@ -353,14 +381,19 @@ TEST(BankCsv, CsvCamtColumnsAndAMappingForOtherBanks) {
         "\"Auftragskonto\";\"Buchungstag\";\"Valutadatum\";\"Buchungstext\";\"Verwendungszweck\";"
         "\"Glaeubiger ID\";\"Mandatsreferenz\";\"Kundenreferenz (End-to-End)\";\"Sammlerreferenz\";"
         "\"Lastschrift Ursprungsbetrag\";\"Auslagenersatz Ruecklastschrift\";"
-        "\"Beguenstigter/Zahlungspflichtiger\";\"Kontonummer/IBAN\";\"BIC (SWIFT-Code)\";\"Betrag\";"
+        "\"Beguenstigter/Zahlungspflichtiger\";\"Kontonummer/IBAN\";\"BIC "
+        "(SWIFT-Code)\";\"Betrag\";"
         "\"Waehrung\";\"Info\"\r\n"
-        "\"DE89370400440532013000\";\"05.03.25\";\"06.03.25\";\"GUTSCHR. UEBERWEISUNG\";\"RE-2025-0001\";"
-        "\"\";\"\";\"E2E-1\";\"\";\"\";\"\";\"M\xFCller GmbH\";\"DE02120300000000202051\";\"BYLADEM1001\";"
+        "\"DE89370400440532013000\";\"05.03.25\";\"06.03.25\";\"GUTSCHR. "
+        "UEBERWEISUNG\";\"RE-2025-0001\";"
+        "\"\";\"\";\"E2E-1\";\"\";\"\";\"\";\"M\xFCller "
+        "GmbH\";\"DE02120300000000202051\";\"BYLADEM1001\";"
         "\"1.190,00\";\"EUR\";\"Umsatz gebucht\"\r\n"
-        "\"DE89370400440532013000\";\"06.03.25\";\"06.03.25\";\"ENTGELT\";\"Kontofuehrung\";\"\";\"\";"
+        "\"DE89370400440532013000\";\"06.03.25\";\"06.03.25\";\"ENTGELT\";\"Kontofuehrung\";\"\";"
+        "\"\";"
         "\"NOTPROVIDED\";\"\";\"\";\"\";\"\";\"\";\"\";\"-9,90\";\"EUR\";\"Umsatz gebucht\"\r\n"
-        "\"DE89370400440532013000\";\"07.03.25\";\"07.03.25\";\"LASTSCHRIFT\";\"bald\";\"\";\"\";\"\";"
+        "\"DE89370400440532013000\";\"07.03.25\";\"07.03.25\";\"LASTSCHRIFT\";\"bald\";\"\";\"\";"
+        "\"\";"
         "\"\";\"\";\"\";\"\";\"\";\"\";\"-5,00\";\"EUR\";\"Umsatz vorgemerkt\"\r\n";
     const CsvColumns columns = csv_columns(camt_csv);
     EXPECT_TRUE(columns.complete);
@@ -380,17 +413,27 @@ TEST(BankCsv, CsvCamtColumnsAndAMappingForOtherBanks) {
 
     const std::string other = "Datum,Empfänger,Zweck,Summe\n2025-03-05,Anna,Miete,-800.00\n";
     EXPECT_FALSE(csv_columns(other).complete);
-    EXPECT_THAT(message_of([&] { (void)read_bank_csv(other, {}); }), HasSubstr("Bitte in der Vorschau zuordnen"));
-    const CsvMapping mapping = {{CsvField::BOOKING_DATE, "Datum"}, {CsvField::AMOUNT, "Summe"},
-                                {CsvField::COUNTERPARTY_NAME, "Empfänger"}, {CsvField::REMITTANCE_TEXT, "Zweck"}};
+    EXPECT_THAT(message_of([&] { (void)read_bank_csv(other, {}); }),
+                HasSubstr("Bitte in der Vorschau zuordnen"));
+    const CsvMapping mapping = {{CsvField::BOOKING_DATE, "Datum"},
+                                {CsvField::AMOUNT, "Summe"},
+                                {CsvField::COUNTERPARTY_NAME, "Empfänger"},
+                                {CsvField::REMITTANCE_TEXT, "Zweck"}};
     const StatementFile mapped = read_bank_csv(other, mapping);
     ASSERT_EQ(mapped.statements.at(0).transactions.size(), 1u);
     EXPECT_EQ(mapped.statements[0].transactions[0].amount_cents, -80000);
     EXPECT_EQ(mapped.statements[0].transactions[0].counterparty_name, "Anna");
-    EXPECT_EQ(message_of([&] { (void)read_bank_csv(other, {{CsvField::BOOKING_DATE, "Tag"}, {CsvField::AMOUNT, "Summe"}}); }),
+    EXPECT_EQ(message_of([&] {
+                  (void)read_bank_csv(
+                      other, {{CsvField::BOOKING_DATE, "Tag"}, {CsvField::AMOUNT, "Summe"}});
+              }),
               "Die CSV-Datei hat keine Spalte \"Tag\" (für Buchungstag).");
-    EXPECT_EQ(message_of([] { (void)read_bank_csv("Datum;Betrag\n31.02.2025;1,00\n", {{CsvField::BOOKING_DATE, "Datum"}, {CsvField::AMOUNT, "Betrag"}}); }),
-              "Die CSV-Datei ist fehlerhaft (Zeile 2, Spalte \"Datum\"): \"31.02.2025\" ist kein Datum.");
+    EXPECT_EQ(
+        message_of([] {
+            (void)read_bank_csv("Datum;Betrag\n31.02.2025;1,00\n",
+                                {{CsvField::BOOKING_DATE, "Datum"}, {CsvField::AMOUNT, "Betrag"}});
+        }),
+        "Die CSV-Datei ist fehlerhaft (Zeile 2, Spalte \"Datum\"): \"31.02.2025\" ist kein Datum.");
 }
 
 TEST(BankIdentity, EqualEntriesOfOneDayStayApartAndKeepTheirKeys) {
@@ -400,7 +443,8 @@ TEST(BankIdentity, EqualEntriesOfOneDayStayApartAndKeepTheirKeys) {
     ASSERT_EQ(identities.size(), 2u);
     EXPECT_NE(identities[0], identities[1]);
     // The first of the two is the same transaction in a file that holds only it.
-    EXPECT_EQ(transaction_identities(read_camt053(camt(same, "100.00", "95.00")))[0], identities[0]);
+    EXPECT_EQ(transaction_identities(read_camt053(camt(same, "100.00", "95.00")))[0],
+              identities[0]);
 }
 
 }  // namespace

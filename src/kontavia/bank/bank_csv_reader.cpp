@@ -161,7 +161,8 @@ StatementFile read_bank_csv(std::string_view bytes, const CsvMapping& requested)
     }
     std::map<CsvField, std::size_t> index;
     for (const auto& [field, header] : mapping) {
-        const auto found = std::find(table.headers.begin(), table.headers.end(), trim_unicode(header));
+        const auto found =
+            std::find(table.headers.begin(), table.headers.end(), trim_unicode(header));
         if (found == table.headers.end()) {
             throw AccountingError("Die CSV-Datei hat keine Spalte \"" + header + "\" (für " +
                                   std::string(name_of(field).label) + ").");
@@ -190,7 +191,8 @@ StatementFile read_bank_csv(std::string_view bytes, const CsvMapping& requested)
                  "\"" + value(CsvField::BOOKING_DATE) + "\" ist kein Datum");
         }
         const std::string value_date = value(CsvField::VALUE_DATE);
-        transaction.value_date = value_date.empty() ? transaction.booking_date : date_of(value_date);
+        transaction.value_date =
+            value_date.empty() ? transaction.booking_date : date_of(value_date);
         if (transaction.value_date.empty()) {
             fail(line, mapping.at(CsvField::VALUE_DATE), "\"" + value_date + "\" ist kein Datum");
         }
@@ -198,17 +200,21 @@ StatementFile read_bank_csv(std::string_view bytes, const CsvMapping& requested)
         const std::optional<Decimal> decimal = parse_grouped_amount(amount);
         const std::optional<std::int64_t> cents =
             decimal && decimal->is_finite() ? exact_cents(decimal->to_plain_text()) : std::nullopt;
-        if (!cents) fail(line, mapping.at(CsvField::AMOUNT), "\"" + amount + "\" ist kein Betrag in ganzen Cent");
+        if (!cents)
+            fail(line, mapping.at(CsvField::AMOUNT),
+                 "\"" + amount + "\" ist kein Betrag in ganzen Cent");
         transaction.amount_cents = *cents;
         transaction.currency = value(CsvField::CURRENCY);
         if (transaction.currency.empty()) transaction.currency = std::string(EURO);
         transaction.counterparty_name = value(CsvField::COUNTERPARTY_NAME);
         const std::string counterparty_account = normalize_iban(value(CsvField::COUNTERPARTY_IBAN));
-        if (is_valid_iban(counterparty_account)) transaction.counterparty_iban = counterparty_account;
+        if (is_valid_iban(counterparty_account))
+            transaction.counterparty_iban = counterparty_account;
         transaction.counterparty_bic = value(CsvField::COUNTERPARTY_BIC);
         transaction.remittance_text = value(CsvField::REMITTANCE_TEXT);
         transaction.end_to_end_reference = value(CsvField::END_TO_END_REFERENCE);
-        if (transaction.end_to_end_reference == "NOTPROVIDED") transaction.end_to_end_reference.clear();
+        if (transaction.end_to_end_reference == "NOTPROVIDED")
+            transaction.end_to_end_reference.clear();
         transaction.mandate_reference = value(CsvField::MANDATE_REFERENCE);
         transaction.creditor_id = value(CsvField::CREDITOR_ID);
         transaction.booking_text = value(CsvField::BOOKING_TEXT);
@@ -216,7 +222,8 @@ StatementFile read_bank_csv(std::string_view bytes, const CsvMapping& requested)
         if (statement.iban.empty() && !account.empty()) statement.iban = account;
         if (!account.empty() && account != statement.iban) {
             fail(line, mapping.at(CsvField::ACCOUNT_IBAN),
-                 "die Datei enthält Umsätze mehrerer Konten (" + statement.iban + " und " + account + ")");
+                 "die Datei enthält Umsätze mehrerer Konten (" + statement.iban + " und " +
+                     account + ")");
         }
         statement.transactions.push_back(std::move(transaction));
     }

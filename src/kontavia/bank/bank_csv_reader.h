@@ -1,7 +1,8 @@
 // Reads the CSV account exports of German banks into one statement of bank_statement.h.
 //
-//   CsvColumns columns = csv_columns(bytes);                 // header and a few rows, for a preview
-//   StatementFile file = read_bank_csv(bytes, mapping);     // mapping: {} for CSV-CAMT files
+//   CsvColumns columns = csv_columns(bytes);                 // header and a few rows, for a
+//   preview StatementFile file = read_bank_csv(bytes, mapping);     // mapping: {} for CSV-CAMT
+//   files
 //
 // The bytes are decoded and the dialect recognised as for every CSV import (exchange/
 // text_decoding.h, exchange/delimited_text.h). The first record names the columns. A file with

@@ -31,7 +31,8 @@ BankAccountRequest read_bank_account_request(const boost::json::object& body) {
     if (!is_valid_iban(request.iban)) {
         throw AccountingError("Die IBAN ist ungültig: Länge oder Prüfziffer stimmen nicht.");
     }
-    request.name = required_text(body, "name", "Der Name des Bankkontos", MAX_BANK_ACCOUNT_NAME_LENGTH);
+    request.name =
+        required_text(body, "name", "Der Name des Bankkontos", MAX_BANK_ACCOUNT_NAME_LENGTH);
     const std::string code = optional_text(body, "ledger_account_code", "Das Sachkonto", 10);
     if (!code.empty()) {
         if (code.size() != LEDGER_CODE_LENGTH ||
@@ -46,8 +47,10 @@ BankAccountRequest read_bank_account_request(const boost::json::object& body) {
 StatementUploadRequest read_statement_upload(const boost::json::object& body) {
     StatementUploadRequest request;
     request.filename = last_path_component(read_text(body, "filename"));
-    if (request.filename.empty() || code_point_count(request.filename) > MAX_UPLOAD_FILENAME_LENGTH) {
-        throw AccountingError("Bitte eine Kontoauszugsdatei mit einem gültigen Dateinamen auswählen.");
+    if (request.filename.empty() ||
+        code_point_count(request.filename) > MAX_UPLOAD_FILENAME_LENGTH) {
+        throw AccountingError(
+            "Bitte eine Kontoauszugsdatei mit einem gültigen Dateinamen auswählen.");
     }
     auto content = decode_base64_strict(trim_unicode(read_text(body, "content_base64")));
     if (!content) throw AccountingError("Die Kontoauszugsdatei konnte nicht gelesen werden.");
@@ -65,8 +68,9 @@ StatementUploadRequest read_statement_upload(const boost::json::object& body) {
             throw AccountingError("Die Spaltenzuordnung muss ein Objekt aus Feld und Spalte sein.");
         }
         for (const auto& [key, value] : mapping->value().as_object()) {
-            const auto field = std::find_if(CSV_FIELDS.begin(), CSV_FIELDS.end(),
-                                            [&key](const CsvFieldName& name) { return name.name == key; });
+            const auto field =
+                std::find_if(CSV_FIELDS.begin(), CSV_FIELDS.end(),
+                             [&key](const CsvFieldName& name) { return name.name == key; });
             if (field == CSV_FIELDS.end()) {
                 throw AccountingError("Die Spaltenzuordnung nennt das unbekannte Feld \"" +
                                       std::string(key) + "\".");

@@ -18,7 +18,6 @@
 #pragma once
 
 #include <boost/json.hpp>
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -54,6 +53,7 @@ struct TransactionQuery {
 
 [[nodiscard]] BankAccountRequest read_bank_account_request(const boost::json::object& body);
 [[nodiscard]] StatementUploadRequest read_statement_upload(const boost::json::object& body);
-[[nodiscard]] TransactionQuery read_transaction_query(const std::map<std::string, std::string>& query);
+[[nodiscard]] TransactionQuery read_transaction_query(
+    const std::map<std::string, std::string>& query);
 
 }  // namespace kontavia::bank

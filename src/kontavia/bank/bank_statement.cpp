@@ -8,12 +8,12 @@ namespace kontavia::bank {
 
 std::string_view format_name(StatementFormat format) {
     switch (format) {
-    case StatementFormat::CAMT053:
-        return "camt.053";
-    case StatementFormat::MT940:
-        return "MT940";
-    case StatementFormat::CSV:
-        return "CSV";
+        case StatementFormat::CAMT053:
+            return "camt.053";
+        case StatementFormat::MT940:
+            return "MT940";
+        case StatementFormat::CSV:
+            return "CSV";
     }
     return "";
 }

@@ -32,14 +32,14 @@ struct BankTransaction {
     std::string counterparty_bic;
     // The party on whose behalf the counterparty pays or receives (ABWA/ABWE, UltmtDbtr/Cdtr).
     std::string ultimate_counterparty_name;
-    std::string remittance_text;        // Verwendungszweck
-    std::string end_to_end_reference;   // EREF / EndToEndId
-    std::string mandate_reference;      // MREF / MndtId
-    std::string creditor_id;            // CRED / CdtrSchmeId
-    std::string customer_reference;     // KREF / MT940 customer reference
-    std::string bank_reference;         // the bank's own reference (AcctSvcrRef, MT940 "//" part)
-    std::string transaction_code;       // BkTxCd or the German business transaction code (GVC)
-    std::string booking_text;           // Buchungstext (MT940 ?00, camt AddtlNtryInf)
+    std::string remittance_text;       // Verwendungszweck
+    std::string end_to_end_reference;  // EREF / EndToEndId
+    std::string mandate_reference;     // MREF / MndtId
+    std::string creditor_id;           // CRED / CdtrSchmeId
+    std::string customer_reference;    // KREF / MT940 customer reference
+    std::string bank_reference;        // the bank's own reference (AcctSvcrRef, MT940 "//" part)
+    std::string transaction_code;      // BkTxCd or the German business transaction code (GVC)
+    std::string booking_text;          // Buchungstext (MT940 ?00, camt AddtlNtryInf)
     // Position of the transaction detail within a batch entry (0 when the entry is no batch),
     // part of the identity of transactions that share the entry's reference.
     int detail_index = 0;

@@ -12,7 +12,8 @@
 namespace kontavia::bank {
 namespace {
 
-constexpr std::string_view CAMT053_NAMESPACE_PREFIX = "urn:iso:std:iso:20022:tech:xsd:camt.053.001.";
+constexpr std::string_view CAMT053_NAMESPACE_PREFIX =
+    "urn:iso:std:iso:20022:tech:xsd:camt.053.001.";
 constexpr std::string_view NOT_A_STATEMENT_MESSAGE =
     "Die XML-Datei ist kein Kontoauszug im Format camt.053.";
 constexpr std::string_view NO_STATEMENT_MESSAGE = "Die camt.053-Datei enthält keinen Kontoauszug.";
@@ -41,7 +42,8 @@ class Elements {
 
     std::vector<xmlNode*> children(xmlNode* node, std::string_view name) const {
         std::vector<xmlNode*> found;
-        for (xmlNode* child = node == nullptr ? nullptr : node->children; child != nullptr; child = child->next) {
+        for (xmlNode* child = node == nullptr ? nullptr : node->children; child != nullptr;
+             child = child->next) {
             if (is_element(child, name)) found.push_back(child);
         }
         return found;
@@ -60,7 +62,9 @@ class Elements {
         return node;
     }
 
-    std::string text(xmlNode* node, std::string_view path) const { return node_text(at(node, path)); }
+    std::string text(xmlNode* node, std::string_view path) const {
+        return node_text(at(node, path));
+    }
 
     // The trimmed value of attribute `name` of the element at `path`; empty when absent.
     std::string attribute(xmlNode* node, std::string_view path, const char* name) const {
@@ -220,14 +224,16 @@ class CamtReader {
 
     void read_detail(xmlNode* detail, BankTransaction& transaction) {
         transaction.end_to_end_reference = elements_.text(detail, "Refs/EndToEndId");
-        if (transaction.end_to_end_reference == "NOTPROVIDED") transaction.end_to_end_reference.clear();
+        if (transaction.end_to_end_reference == "NOTPROVIDED")
+            transaction.end_to_end_reference.clear();
         transaction.mandate_reference = elements_.text(detail, "Refs/MndtId");
         const std::string detail_reference = elements_.text(detail, "Refs/AcctSvcrRef");
         if (!detail_reference.empty()) transaction.bank_reference = detail_reference;
         // The creditor identifier of a SEPA direct debit (.02 directly, later versions in Pty).
         transaction.creditor_id = elements_.text(detail, "RltdPties/Cdtr/Id/PrvtId/Othr/Id");
         if (transaction.creditor_id.empty()) {
-            transaction.creditor_id = elements_.text(detail, "RltdPties/Cdtr/Pty/Id/PrvtId/Othr/Id");
+            transaction.creditor_id =
+                elements_.text(detail, "RltdPties/Cdtr/Pty/Id/PrvtId/Othr/Id");
         }
         // Money received comes from the debtor, money paid goes to the creditor; a reversal
         // returns money to or from the party of the entry it reverses.
@@ -235,7 +241,8 @@ class CamtReader {
         const std::string party = received ? "Dbtr" : "Cdtr";
         transaction.counterparty_name = elements_.text(detail, "RltdPties/" + party + "/Nm");
         if (transaction.counterparty_name.empty()) {
-            transaction.counterparty_name = elements_.text(detail, "RltdPties/" + party + "/Pty/Nm");
+            transaction.counterparty_name =
+                elements_.text(detail, "RltdPties/" + party + "/Pty/Nm");
         }
         transaction.counterparty_iban =
             normalize_iban(elements_.text(detail, "RltdPties/" + party + "Acct/Id/IBAN"));
@@ -247,7 +254,8 @@ class CamtReader {
         }
         const std::string agent = "RltdAgts/" + party + "Agt/FinInstnId/";
         transaction.counterparty_bic = elements_.text(detail, agent + "BIC");
-        if (transaction.counterparty_bic.empty()) transaction.counterparty_bic = elements_.text(detail, agent + "BICFI");
+        if (transaction.counterparty_bic.empty())
+            transaction.counterparty_bic = elements_.text(detail, agent + "BICFI");
 
         std::string remittance;
         for (xmlNode* line : elements_.children(elements_.at(detail, "RmtInf"), "Ustrd")) {

@@ -28,7 +28,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // to the end, every letter written as two digits (A = 10 … Z = 35).
 int iban_remainder(std::string_view iban) {
     int remainder = 0;
-    auto add_digit = [&remainder](int digit) { remainder = (remainder * 10 + digit) % IBAN_MODULUS; };
+    auto add_digit = [&remainder](int digit) {
+        remainder = (remainder * 10 + digit) % IBAN_MODULUS;
+    };
     const auto add = [&add_digit](char c) {
         if (is_digit(c)) {
             add_digit(c - '0');
@@ -69,7 +71,8 @@ bool is_valid_iban(std::string_view iban) {
     return iban_remainder(iban) == 1;
 }
 
-std::optional<std::string> german_iban(std::string_view bank_code, std::string_view account_number) {
+std::optional<std::string> german_iban(std::string_view bank_code,
+                                       std::string_view account_number) {
     const auto all_digits = [](std::string_view text) {
         return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
     };

@@ -66,7 +66,8 @@ std::vector<Field> fields_of(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(position, end - position);
         ++line_number;
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n') {
             ++end;
         }
         position = end + 1;
@@ -76,7 +77,8 @@ std::vector<Field> fields_of(std::string_view text) {
             continue;
         }
         const std::string trimmed = trim_unicode(line);
-        if (trimmed.empty() || trimmed == "-" || trimmed.front() == '{' || trimmed == "-}") continue;
+        if (trimmed.empty() || trimmed == "-" || trimmed.front() == '{' || trimmed == "-}")
+            continue;
         if (!fields.empty()) fields.back().value += "\n" + std::string(line);
     }
     return fields;
@@ -88,7 +90,8 @@ std::string date_of(std::string_view yymmdd) {
     const int year_in_century = std::stoi(std::string(yymmdd.substr(0, 2)));
     const int century = year_in_century >= CENTURY_PIVOT ? 1900 : 2000;
     const std::string iso = std::to_string(century + year_in_century) + "-" +
-                            std::string(yymmdd.substr(2, 2)) + "-" + std::string(yymmdd.substr(4, 2));
+                            std::string(yymmdd.substr(2, 2)) + "-" +
+                            std::string(yymmdd.substr(4, 2));
     return parse_iso_date(iso) ? iso : std::string();
 }
 
@@ -151,7 +154,8 @@ std::optional<std::map<int, std::string>> subfields_of(const std::string& info) 
         return std::nullopt;
     }
     const char separator = info[STRUCTURED_CODE_LENGTH];
-    if (std::isalnum(static_cast<unsigned char>(separator)) || separator == ' ') return std::nullopt;
+    if (std::isalnum(static_cast<unsigned char>(separator)) || separator == ' ')
+        return std::nullopt;
     std::map<int, std::string> subfields;
     subfields[-1] = info.substr(0, STRUCTURED_CODE_LENGTH);
     std::size_t position = STRUCTURED_CODE_LENGTH;
@@ -186,7 +190,8 @@ std::map<std::string, std::string> sepa_parts(const std::string& purpose) {
     parts[""] = trim_unicode(purpose.substr(0, first));
     for (std::size_t index = 0; index < starts.size(); ++index) {
         const std::size_t begin = starts[index].first + starts[index].second.size() + 1;
-        const std::size_t end = index + 1 < starts.size() ? starts[index + 1].first : purpose.size();
+        const std::size_t end =
+            index + 1 < starts.size() ? starts[index + 1].first : purpose.size();
         auto& part = parts[std::string(starts[index].second)];
         if (!part.empty()) part += " ";
         part += trim_unicode(purpose.substr(begin, end > begin ? end - begin : 0));
@@ -273,7 +278,8 @@ BankTransaction statement_line(const Field& field) {
     if (transaction.value_date.empty()) fail(field.line, "Valutadatum ist ungültig");
     std::size_t position = 6;
     transaction.booking_date = transaction.value_date;
-    if (first_line.size() >= position + 4 && is_digits(std::string_view(first_line).substr(position, 4))) {
+    if (first_line.size() >= position + 4 &&
+        is_digits(std::string_view(first_line).substr(position, 4))) {
         // The entry date has no year: it is the one of the value date, or the neighbouring one
         // at the turn of a year.
         const int value_year = std::stoi(transaction.value_date.substr(0, 4));
@@ -294,19 +300,20 @@ BankTransaction statement_line(const Field& field) {
         // A reversed credit takes money out, a reversed debit brings it back.
         debit = first_line[position + 1] == 'C';
         position += 2;
-    } else if (position < first_line.size() && (first_line[position] == 'C' || first_line[position] == 'D')) {
+    } else if (position < first_line.size() &&
+               (first_line[position] == 'C' || first_line[position] == 'D')) {
         debit = first_line[position] == 'D';
         position += 1;
     } else {
         fail(field.line, "Soll/Haben-Kennzeichen fehlt");
     }
-    if (position < first_line.size() && std::isalpha(static_cast<unsigned char>(first_line[position]))) {
+    if (position < first_line.size() &&
+        std::isalpha(static_cast<unsigned char>(first_line[position]))) {
         ++position;  // the funds code (third letter of the currency)
     }
     const std::size_t amount_end = first_line.find_first_not_of("0123456789,", position);
-    const std::string amount = first_line.substr(position, amount_end == std::string::npos
-                                                               ? std::string::npos
-                                                               : amount_end - position);
+    const std::string amount = first_line.substr(
+        position, amount_end == std::string::npos ? std::string::npos : amount_end - position);
     const std::optional<std::int64_t> cents = amount_of(amount);
     if (!cents) fail(field.line, "Betrag \"" + amount + "\" ist ungültig");
     transaction.amount_cents = debit ? -*cents : *cents;
@@ -316,7 +323,8 @@ BankTransaction statement_line(const Field& field) {
     const std::string references = first_line.substr(position);
     const std::size_t slashes = references.find("//");
     std::string customer = trim_unicode(references.substr(0, slashes));
-    std::string bank = slashes == std::string::npos ? std::string() : trim_unicode(references.substr(slashes + 2));
+    std::string bank =
+        slashes == std::string::npos ? std::string() : trim_unicode(references.substr(slashes + 2));
     if (customer != NO_REFERENCE) transaction.customer_reference = customer;
     if (bank != NO_REFERENCE) transaction.bank_reference = bank;
     return transaction;
@@ -359,7 +367,8 @@ StatementFile read_mt940(std::string_view bytes) {
             statement->currency = statement->opening_balance->currency;
         } else if (field.tag == "62F" || field.tag == "62M") {
             statement->closing_balance = balance_of(field);
-            if (statement->currency.empty()) statement->currency = statement->closing_balance->currency;
+            if (statement->currency.empty())
+                statement->currency = statement->closing_balance->currency;
             last = nullptr;
         } else if (field.tag == "61") {
             statement->transactions.push_back(statement_line(field));

@@ -22,7 +22,8 @@ void check_euro(const BankStatement& statement, std::size_t index) {
     for (const BankTransaction& transaction : statement.transactions) {
         if (transaction.currency == EURO) continue;
         throw AccountingError("Die Buchung vom " + format_german_date(transaction.booking_date) +
-                              " über " + amount_text(transaction.amount_cents, transaction.currency) +
+                              " über " +
+                              amount_text(transaction.amount_cents, transaction.currency) +
                               " ist keine Euro-Buchung. Das Bankkonto wird in Euro geführt; "
                               "Buchungen in Fremdwährung werden nicht eingelesen.");
     }
@@ -48,12 +49,12 @@ void check_balances(const BankStatement& statement, std::size_t index) {
         throw AccountingError(statement_label(statement, index) + " enthält zu große Beträge.");
     }
     if (expected == statement.closing_balance->amount_cents) return;
-    throw AccountingError(
-        statement_label(statement, index) + " geht nicht auf: Anfangssaldo " +
-        amount_text(statement.opening_balance->amount_cents, EURO) + " und Umsätze " +
-        amount_text(sum, EURO) + " ergeben " + amount_text(expected, EURO) +
-        ", der Endsaldo ist aber " + amount_text(statement.closing_balance->amount_cents, EURO) +
-        ". Der Auszug wird nicht eingelesen.");
+    throw AccountingError(statement_label(statement, index) + " geht nicht auf: Anfangssaldo " +
+                          amount_text(statement.opening_balance->amount_cents, EURO) +
+                          " und Umsätze " + amount_text(sum, EURO) + " ergeben " +
+                          amount_text(expected, EURO) + ", der Endsaldo ist aber " +
+                          amount_text(statement.closing_balance->amount_cents, EURO) +
+                          ". Der Auszug wird nicht eingelesen.");
 }
 
 }  // namespace

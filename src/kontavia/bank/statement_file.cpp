@@ -19,12 +19,12 @@ StatementFile read_statement_file(std::string_view bytes, const CsvMapping& mapp
         throw AccountingError("Die Kontoauszugsdatei darf höchstens 10 MB groß sein.");
     }
     switch (detect_statement_format(bytes)) {
-    case StatementFormat::CAMT053:
-        return read_camt053(bytes);
-    case StatementFormat::MT940:
-        return read_mt940(bytes);
-    case StatementFormat::CSV:
-        break;
+        case StatementFormat::CAMT053:
+            return read_camt053(bytes);
+        case StatementFormat::MT940:
+            return read_mt940(bytes);
+        case StatementFormat::CSV:
+            break;
     }
     return read_bank_csv(bytes, mapping);
 }

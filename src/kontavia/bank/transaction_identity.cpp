@@ -30,14 +30,16 @@ std::vector<std::string> transaction_identities(const StatementFile& file) {
             // its own through the position among the equal keys.
             const std::string key =
                 transaction.bank_reference.empty()
-                    ? "content:" + sha256_hex(joined(
-                                       {transaction.booking_date, transaction.value_date, amount,
-                                        transaction.reversal ? "R" : "", transaction.counterparty_name,
-                                        transaction.counterparty_iban, transaction.remittance_text,
-                                        transaction.end_to_end_reference, transaction.mandate_reference,
-                                        transaction.customer_reference, transaction.booking_text}))
-                    : "ref:" + sha256_hex(joined({transaction.booking_date, transaction.bank_reference,
-                                                  amount, std::to_string(transaction.detail_index)}));
+                    ? "content:" +
+                          sha256_hex(joined(
+                              {transaction.booking_date, transaction.value_date, amount,
+                               transaction.reversal ? "R" : "", transaction.counterparty_name,
+                               transaction.counterparty_iban, transaction.remittance_text,
+                               transaction.end_to_end_reference, transaction.mandate_reference,
+                               transaction.customer_reference, transaction.booking_text}))
+                    : "ref:" +
+                          sha256_hex(joined({transaction.booking_date, transaction.bank_reference,
+                                             amount, std::to_string(transaction.detail_index)}));
             const int occurrence = ++occurrences[key];
             identities.push_back(key + ":" + std::to_string(occurrence));
         }

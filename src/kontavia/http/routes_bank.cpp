@@ -98,9 +98,10 @@ ApiResponse list_accounts(const RouteContext& context) {
 
 ApiResponse create_account(const RouteContext& context) {
     const bank::BankAccountRequest request = bank::read_bank_account_request(context.request.body);
-    return send_json(account_to_json(BankStore(context.repository)
-                                         .create_bank_account(request, acting_user_id(context))),
-                     CREATED);
+    return send_json(
+        account_to_json(
+            BankStore(context.repository).create_bank_account(request, acting_user_id(context))),
+        CREATED);
 }
 
 ApiResponse import_statement(const RouteContext& context) {
@@ -113,7 +114,8 @@ ApiResponse import_statement(const RouteContext& context) {
 ApiResponse preview_statement(const RouteContext& context) {
     const bank::StatementUploadRequest request = bank::read_statement_upload(context.request.body);
     json::object answer;
-    const bool is_csv = bank::detect_statement_format(request.content) == bank::StatementFormat::CSV;
+    const bool is_csv =
+        bank::detect_statement_format(request.content) == bank::StatementFormat::CSV;
     if (is_csv) {
         const bank::CsvColumns columns = bank::csv_columns(request.content);
         json::array headers(columns.headers.begin(), columns.headers.end());

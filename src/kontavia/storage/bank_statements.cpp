@@ -1,4 +1,7 @@
 // BankStore (bank_store.h): bank accounts, statement imports and their transactions.
+#include <algorithm>
+#include <string_view>
+
 #include "kontavia/bank/statement_checks.h"
 #include "kontavia/bank/statement_file.h"
 #include "kontavia/bank/transaction_identity.h"
@@ -9,9 +12,6 @@
 #include "kontavia/core/uuid.h"
 #include "kontavia/storage/acting_user.h"
 #include "kontavia/storage/bank_store.h"
-
-#include <algorithm>
-#include <string_view>
 
 namespace kontavia {
 namespace {
@@ -100,7 +100,8 @@ bool exists(SQLite::Database& db, std::string_view sql, const std::string& value
 }
 
 // The ledger account the new bank account books on; a catalogue account joins the chart.
-std::string choose_ledger_account(SQLite::Database& db, const std::optional<std::string>& requested) {
+std::string choose_ledger_account(SQLite::Database& db,
+                                  const std::optional<std::string>& requested) {
     if (!requested) {
         for (std::string_view code : {FIRST_BANK_LEDGER_ACCOUNT, SECOND_BANK_LEDGER_ACCOUNT}) {
             if (!exists(db, SELECT_LEDGER_ACCOUNT_IN_USE, std::string(code))) {
@@ -113,10 +114,12 @@ std::string choose_ledger_account(SQLite::Database& db, const std::optional<std:
     }
     const std::string& code = *requested;
     if (code < LOWEST_BANK_LEDGER_ACCOUNT || code > HIGHEST_BANK_LEDGER_ACCOUNT) {
-        throw AccountingError("Als Sachkonto eines Bankkontos sind die Konten 1200 bis 1299 zulässig.");
+        throw AccountingError(
+            "Als Sachkonto eines Bankkontos sind die Konten 1200 bis 1299 zulässig.");
     }
     if (exists(db, SELECT_LEDGER_ACCOUNT_IN_USE, code)) {
-        throw AccountingError("Das Sachkonto " + code + " gehört schon zu einem anderen Bankkonto.");
+        throw AccountingError("Das Sachkonto " + code +
+                              " gehört schon zu einem anderen Bankkonto.");
     }
     SQLite::Statement chart(db, std::string(SELECT_CHART_ACCOUNT));
     chart.bind(1, code);
@@ -255,7 +258,8 @@ BankAccount BankStore::create_bank_account(const bank::BankAccountRequest& reque
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     require_acting_user(db, user_id);
     if (find_account(db, WHERE_ACCOUNT_IBAN, request.iban)) {
-        throw AccountingError("Für die IBAN " + request.iban + " ist bereits ein Bankkonto angelegt.");
+        throw AccountingError("Für die IBAN " + request.iban +
+                              " ist bereits ein Bankkonto angelegt.");
     }
     const std::string ledger = choose_ledger_account(db, request.ledger_account_code);
     SQLite::Statement insert(db, std::string(INSERT_BANK_ACCOUNT));
@@ -283,16 +287,17 @@ StatementImport BankStore::preview_statement(const bank::StatementUploadRequest&
 StatementImport BankStore::read_and_store(const bank::StatementUploadRequest& request,
                                           const std::optional<std::string>& user_id, bool store) {
     // The file is read and its identities worked out before the database is touched.
-    const bank::StatementFile file = bank::read_statement_file(request.content, request.column_mapping);
+    const bank::StatementFile file =
+        bank::read_statement_file(request.content, request.column_mapping);
     const std::vector<std::string> identities = bank::transaction_identities(file);
 
     StatementImport result;
     result.filename = request.filename;
     result.format = file.format;
     result.statement_count = static_cast<std::int64_t>(file.statements.size());
-    result.balances_checked = !file.statements.empty() &&
-                              std::all_of(file.statements.begin(), file.statements.end(),
-                                          bank::balances_stated);
+    result.balances_checked =
+        !file.statements.empty() &&
+        std::all_of(file.statements.begin(), file.statements.end(), bank::balances_stated);
     if (!file.statements.empty()) {
         result.opening_balance = file.statements.front().opening_balance;
         result.closing_balance = file.statements.back().closing_balance;
@@ -301,7 +306,8 @@ StatementImport BankStore::read_and_store(const bank::StatementUploadRequest& re
     Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (store) require_acting_user(db, user_id);
-    const BankAccount account = account_for(db, request.bank_account_id, bank::statement_iban(file));
+    const BankAccount account =
+        account_for(db, request.bank_account_id, bank::statement_iban(file));
     bank::check_statement_file(file, account.iban);
     result.bank_account_id = account.id;
     result.bank_account_name = account.name;
@@ -343,7 +349,8 @@ StatementImport BankStore::read_and_store(const bank::StatementUploadRequest& re
                 is_new = !known.executeStep();
             }
             ++(is_new ? result.new_count : result.known_count);
-            if (result.first_booking_date.empty() || each.booking_date < result.first_booking_date) {
+            if (result.first_booking_date.empty() ||
+                each.booking_date < result.first_booking_date) {
                 result.first_booking_date = each.booking_date;
             }
             result.last_booking_date = std::max(result.last_booking_date, each.booking_date);
