@@ -200,8 +200,8 @@ function previewView(result) {
 }
 
 function resultView(result) {
-  const text = result.new_count === 0
-    ? `Nichts Neues: alle ${result.known_count} Umsätze waren bereits eingelesen.`
+  const text = result.transaction_count === 0 ? "Die Datei enthält keine gebuchten Umsätze."
+    : result.new_count === 0 ? `Nichts Neues: alle ${result.known_count} Umsätze waren bereits eingelesen.`
     : `${result.new_count} neue Umsätze eingelesen, ${result.known_count} bereits bekannt.`;
   return h("div", { class: "card" }, h("p", { class: "notice", role: "status", tabindex: "-1" }, text), summaryList(result));
 }

@@ -21,7 +21,7 @@ constexpr std::string_view BOOKED_STATUS = "BOOK";
 constexpr std::string_view CREDIT = "CRDT";
 constexpr std::string_view DEBIT = "DBIT";
 
-// Leaves room for the entry's position in messages ("Buchung 3 des Auszugs 1").
+// Where a problem is, for messages: "Auszug 1" or "Buchung 3 in Auszug 1".
 std::string where(std::size_t statement, std::size_t entry) {
     std::string text = "Auszug " + std::to_string(statement + 1);
     if (entry > 0) text = "Buchung " + std::to_string(entry) + " in " + text;

@@ -1,5 +1,6 @@
-// Reads a camt.053 bank-to-customer statement (ISO 20022, versions .001.02 to .001.13; tested with
-// .001.02 and .001.08) into the statement records of bank_statement.h.
+// Reads a camt.053 bank-to-customer statement (ISO 20022, any camt.053.001 version: the elements
+// read here stand alike from .001.02 on; tested with .001.02 and .001.08) into the statement
+// records of bank_statement.h.
 //
 //   StatementFile file = read_camt053(xml);   // one BankStatement per <Stmt>
 //

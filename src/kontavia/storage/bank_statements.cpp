@@ -304,7 +304,9 @@ StatementImport BankStore::read_and_store(const bank::StatementUploadRequest& re
     }
 
     Connection db = database_.connect();
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    // An import decides on what it reads (known identities) and then writes; a preview only reads.
+    SQLite::Transaction transaction(db, store ? SQLite::TransactionBehavior::IMMEDIATE
+                                              : SQLite::TransactionBehavior::DEFERRED);
     if (store) require_acting_user(db, user_id);
     const BankAccount account =
         account_for(db, request.bank_account_id, bank::statement_iban(file));
