@@ -193,6 +193,67 @@ TEST_F(BankApi, AFailedImportStoresNothingAndNamesTheProblem) {
     EXPECT_EQ(rows("bank_statement_imports"), 0);
 }
 
+// A camt.053 of IBAN's account with one entry of `amount` in `currency` (balances in euro).
+std::string camt(const std::string& amount, const std::string& currency,
+                 const std::string& closing) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document xmlns="urn:iso:std:iso:20022:tech:xsd:camt.053.001.08"><BkToCstmrStmt>
+<GrpHdr><MsgId>M</MsgId><CreDtTm>2025-03-31T20:00:00</CreDtTm></GrpHdr><Stmt><Id>S-3</Id>
+<Acct><Id><IBAN>DE89370400440532013000</IBAN></Id><Ccy>EUR</Ccy></Acct>
+<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy="EUR">100.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2025-03-01</Dt></Dt></Bal>
+<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy="EUR">)" +
+           closing + R"(</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2025-03-31</Dt></Dt></Bal>
+<Ntry><Amt Ccy=")" +
+           currency + "\">" + amount + R"(</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts><Cd>BOOK</Cd></Sts>
+<BookgDt><Dt>2025-03-10</Dt></BookgDt><ValDt><Dt>2025-03-10</Dt></ValDt><AcctSvcrRef>R-1</AcctSvcrRef>
+<NtryDtls><TxDtls><Refs><EndToEndId>RE-2025-0007</EndToEndId></Refs><RltdPties><Dbtr><Pty><Nm>Muster &amp; Söhne</Nm></Pty></Dbtr>
+<DbtrAcct><Id><IBAN>DE02120300000000202051</IBAN></Id></DbtrAcct></RltdPties>
+<RmtInf><Ustrd>Rechnung RE-2025-0007</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>)";
+}
+
+TEST_F(BankApi, CamtStatementsAreReadAndForeignCurrencyOrHostileXmlIsRefused) {
+    const std::string id = account_id();
+    json::object body{{"filename", "camt.xml"},
+                      {"content_base64", encode_base64(camt("50.00", "EUR", "150.00"))}};
+    const HttpResult imported = server.post("/api/bank-statements", body, cookie);
+    ASSERT_EQ(imported.status, 201) << imported.body;
+    EXPECT_EQ(imported.json().at("source_format"), "camt.053");
+    EXPECT_EQ(imported.json().at("bank_account_id"), json::value(id));
+    EXPECT_EQ(imported.json().at("closing_balance").at("amount_cents"), 15000);
+    const HttpResult list = server.get("/api/bank-transactions", cookie);
+    const json::value list_json = list.json();
+    const json::value& transaction = list_json.at("transactions").at(0);
+    EXPECT_EQ(transaction.at("counterparty_name"), "Muster & Söhne");
+    EXPECT_EQ(transaction.at("counterparty_iban"), "DE02120300000000202051");
+    EXPECT_EQ(transaction.at("end_to_end_reference"), "RE-2025-0007");
+    EXPECT_EQ(transaction.at("bank_reference"), "R-1");
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"foreign currency", camt("50.00", "USD", "150.00"),
+         "Die Buchung vom 10.03.2025 über 50,00 USD ist keine Euro-Buchung. Das Bankkonto wird in "
+         "Euro geführt; Buchungen in Fremdwährung werden nicht eingelesen."},
+        {"external entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM "
+         "\"file:///etc/passwd\">]><d>&x;</d>",
+         "Die XML-Datei deklariert Entitäten und wird deshalb aus Sicherheitsgründen nicht "
+         "gelesen."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        body["content_base64"] = encode_base64(c.bytes);
+        const HttpResult answer = server.post("/api/bank-statements", body, cookie);
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(error_of(answer), c.message);
+    }
+    EXPECT_EQ(rows("bank_transactions"), 1);
+    EXPECT_EQ(rows("bank_statement_imports"), 1);
+}
+
 TEST_F(BankApi, PreviewShowsCsvColumnsAndTheTransactionsWithoutStoring) {
     const std::string id = account_id();
     const std::string csv = "Datum;Empfänger;Zweck;Summe\n05.03.2025;Anna;Miete;-800,00\n";
