@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "kontavia/bank/iban.h"
 #include "kontavia/bank/statement_checks.h"
 #include "kontavia/bank/statement_file.h"
 #include "kontavia/bank/transaction_identity.h"
@@ -150,6 +151,14 @@ std::string choose_ledger_account(SQLite::Database& db,
     return code;
 }
 
+// The file names an account that has no bank account here; a German account number that could
+// not be turned into an IBAN is named as what it is.
+std::string no_account_message(const std::string& iban) {
+    const std::string what = bank::is_valid_iban(iban) ? "die IBAN " : "das Konto ";
+    return "Für " + what + iban +
+           " des Kontoauszugs ist kein Bankkonto angelegt. Bitte zuerst das Bankkonto anlegen.";
+}
+
 // The account the statement is imported into, checked against the file's IBAN.
 BankAccount account_for(SQLite::Database& db, const std::optional<std::string>& requested_id,
                         std::string_view file_iban) {
@@ -159,9 +168,7 @@ BankAccount account_for(SQLite::Database& db, const std::optional<std::string>& 
             throw AccountingError("Die Datei nennt keine IBAN. Bitte das Bankkonto auswählen.");
         }
         if (auto account = find_account(db, WHERE_ACCOUNT_IBAN, iban)) return *account;
-        throw AccountingError("Für die IBAN " + iban +
-                              " des Kontoauszugs ist kein Bankkonto angelegt. Bitte zuerst das "
-                              "Bankkonto anlegen.");
+        throw AccountingError(no_account_message(iban));
     }
     auto account = find_account(db, WHERE_ACCOUNT_ID, *requested_id);
     if (!account) throw InvoiceNotFoundError("Das Bankkonto wurde nicht gefunden.");
@@ -170,9 +177,7 @@ BankAccount account_for(SQLite::Database& db, const std::optional<std::string>& 
             throw AccountingError("Der Kontoauszug gehört zum Bankkonto \"" + other->name +
                                   "\" (IBAN " + iban + "), nicht zu \"" + account->name + "\".");
         }
-        throw AccountingError("Für die IBAN " + iban +
-                              " des Kontoauszugs ist kein Bankkonto angelegt. Bitte zuerst das "
-                              "Bankkonto anlegen.");
+        throw AccountingError(no_account_message(iban));
     }
     return *account;
 }
