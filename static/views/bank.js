@@ -141,6 +141,10 @@ function importSection(accounts, onImported) {
       for (const { field, select } of mapping) {
         if (field.required && !select.input.value) fail(`Bitte die Spalte für „${field.label}“ zuordnen.`);
       }
+      const amounts = ["amount", "debit_amount", "credit_amount"];
+      if (!mapping.some(({ field, select }) => amounts.includes(field.name) && select.input.value)) {
+        fail("Bitte die Spalte für den Betrag zuordnen (oder die Spalten für Soll und Haben).");
+      }
     }
     return payload;
   }
@@ -169,7 +173,7 @@ function importSection(accounts, onImported) {
           h("div", { class: "grid-3" }, mapping.map((m) => m.select.node))));
       }
       replace(previewArea, preview.result ? previewView(preview.result)
-        : h("p", { class: "notice", role: "status" }, "Die Spalten dieser Datei sind nicht bekannt. Bitte mindestens Buchungstag und Betrag zuordnen und die Vorschau erneut anfordern."));
+        : h("p", { class: "notice", role: "status" }, "Die Spalten dieser Datei sind nicht bekannt. Bitte mindestens Buchungstag und Betrag (oder Soll und Haben) zuordnen und die Vorschau erneut anfordern."));
     } finally {
       reading.textContent = "";
     }

@@ -51,7 +51,7 @@ test("a statement is imported once and its transactions are listed", async () =>
   await page.getByRole("button", { name: "Vorschau" }).click();
   await page.getByText("Die Spalten dieser Datei sind nicht bekannt.", { exact: false }).waitFor();
   await page.getByLabel("Buchungstag (Pflicht)").selectOption("Datum");
-  await page.getByLabel("Betrag (Pflicht)").selectOption("Summe");
+  await page.getByLabel("Betrag", { exact: true }).selectOption("Summe");
   await page.getByLabel("Begünstigter/Zahlungspflichtiger").selectOption("Empfänger");
   await page.getByRole("button", { name: "Vorschau" }).click();
   await page.getByText("1 Umsätze, davon 1 neu und 0 bereits eingelesen.").waitFor();

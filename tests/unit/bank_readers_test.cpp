@@ -436,6 +436,27 @@ TEST(BankCsv, CsvCamtColumnsAndAMappingForOtherBanks) {
         "Die CSV-Datei ist fehlerhaft (Zeile 2, Spalte \"Datum\"): \"31.02.2025\" ist kein Datum.");
 }
 
+TEST(BankCsv, DebitAndCreditColumnsGiveTheSign) {
+    const std::string csv =
+        "Buchungstag;Verwendungszweck;Soll;Haben\n"
+        "01.03.2025;Miete;800,00;\n"
+        "02.03.2025;Zahlung RE-1;;1.190,00\n"
+        "03.03.2025;Gebühr;-2,50;0,00\n";
+    const CsvColumns columns = csv_columns(csv);
+    EXPECT_TRUE(columns.complete);
+    const StatementFile file = read_bank_csv(csv, {});
+    const auto& transactions = file.statements.at(0).transactions;
+    ASSERT_EQ(transactions.size(), 3u);
+    EXPECT_EQ(transactions[0].amount_cents, -80000);
+    EXPECT_EQ(transactions[1].amount_cents, 119000);
+    EXPECT_EQ(transactions[2].amount_cents, -250);
+    EXPECT_EQ(
+        message_of(
+            [] { (void)read_bank_csv("Buchungstag;Soll;Haben\n01.03.2025;1,00;2,00\n", {}); }),
+        "Die CSV-Datei ist fehlerhaft (Zeile 2, Spalte \"Haben\"): die Zeile hat Beträge in Soll "
+        "und Haben.");
+}
+
 TEST(BankIdentity, EqualEntriesOfOneDayStayApartAndKeepTheirKeys) {
     const std::string same = entry("5.00", "DBIT", detail("5.00", "Kiosk", "Kaffee"));
     const StatementFile file = read_camt053(camt(same + same, "100.00", "90.00"));

@@ -1,6 +1,7 @@
 #include "kontavia/bank/bank_csv_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "kontavia/bank/iban.h"
@@ -13,11 +14,13 @@
 
 namespace kontavia::bank {
 
-const std::array<CsvFieldName, 14> CSV_FIELDS = {{
+const std::array<CsvFieldName, 16> CSV_FIELDS = {{
     {CsvField::ACCOUNT_IBAN, "account_iban", "Auftragskonto", false},
     {CsvField::BOOKING_DATE, "booking_date", "Buchungstag", true},
     {CsvField::VALUE_DATE, "value_date", "Valutadatum", false},
-    {CsvField::AMOUNT, "amount", "Betrag", true},
+    {CsvField::AMOUNT, "amount", "Betrag", false},
+    {CsvField::DEBIT_AMOUNT, "debit_amount", "Soll (Ausgang)", false},
+    {CsvField::CREDIT_AMOUNT, "credit_amount", "Haben (Eingang)", false},
     {CsvField::CURRENCY, "currency", "Währung", false},
     {CsvField::COUNTERPARTY_NAME, "counterparty_name", "Begünstigter/Zahlungspflichtiger", false},
     {CsvField::COUNTERPARTY_IBAN, "counterparty_iban", "Kontonummer/IBAN", false},
@@ -37,13 +40,17 @@ struct KnownHeader {
     CsvField field;
     std::string_view header;
 };
-constexpr std::array<KnownHeader, 16> KNOWN_HEADERS = {{
+constexpr std::array<KnownHeader, 20> KNOWN_HEADERS = {{
     {CsvField::ACCOUNT_IBAN, "auftragskonto"},
     {CsvField::BOOKING_DATE, "buchungstag"},
     {CsvField::BOOKING_DATE, "buchungsdatum"},
     {CsvField::VALUE_DATE, "valutadatum"},
     {CsvField::VALUE_DATE, "wertstellung"},
     {CsvField::AMOUNT, "betrag"},
+    {CsvField::AMOUNT, "betrag (eur)"},
+    {CsvField::AMOUNT, "betrag (€)"},
+    {CsvField::DEBIT_AMOUNT, "soll"},
+    {CsvField::CREDIT_AMOUNT, "haben"},
     {CsvField::CURRENCY, "waehrung"},
     {CsvField::COUNTERPARTY_NAME, "beguenstigter/zahlungspflichtiger"},
     {CsvField::COUNTERPARTY_IBAN, "kontonummer/iban"},
@@ -107,9 +114,9 @@ CsvMapping recognise(const std::vector<std::string>& headers) {
 }
 
 bool is_complete(const CsvMapping& mapping) {
-    return std::all_of(CSV_FIELDS.begin(), CSV_FIELDS.end(), [&mapping](const CsvFieldName& name) {
-        return !name.required || mapping.contains(name.field);
-    });
+    return mapping.contains(CsvField::BOOKING_DATE) &&
+           (mapping.contains(CsvField::AMOUNT) || mapping.contains(CsvField::DEBIT_AMOUNT) ||
+            mapping.contains(CsvField::CREDIT_AMOUNT));
 }
 
 const CsvFieldName& name_of(CsvField field) {
@@ -139,6 +146,38 @@ std::string date_of(std::string_view text) {
     return parse_iso_date(iso) ? iso : std::string();
 }
 
+std::int64_t cents_in(std::size_t line, const CsvMapping& mapping, CsvField field,
+                      const std::string& text) {
+    const std::optional<Decimal> decimal = parse_grouped_amount(text);
+    const std::optional<std::int64_t> cents =
+        decimal && decimal->is_finite() ? exact_cents(decimal->to_plain_text()) : std::nullopt;
+    if (!cents) fail(line, mapping.at(field), "\"" + text + "\" ist kein Betrag in ganzen Cent");
+    return *cents;
+}
+
+// The signed amount of a row: the amount column, else the credit column (received) or the debit
+// column (paid out), whichever holds a value.
+template <typename Value>
+std::int64_t amount_of(std::size_t line, const CsvMapping& mapping, const Value& value) {
+    if (mapping.contains(CsvField::AMOUNT)) {
+        return cents_in(line, mapping, CsvField::AMOUNT, value(CsvField::AMOUNT));
+    }
+    const std::string credit = value(CsvField::CREDIT_AMOUNT);
+    const std::string debit = value(CsvField::DEBIT_AMOUNT);
+    // Some banks write 0,00 into the column that does not apply.
+    const std::int64_t received =
+        credit.empty() ? 0 : std::abs(cents_in(line, mapping, CsvField::CREDIT_AMOUNT, credit));
+    const std::int64_t paid =
+        debit.empty() ? 0 : std::abs(cents_in(line, mapping, CsvField::DEBIT_AMOUNT, debit));
+    if (received != 0 && paid != 0) {
+        fail(line, mapping.at(CsvField::CREDIT_AMOUNT), "die Zeile hat Beträge in Soll und Haben");
+    }
+    if (!credit.empty() || !debit.empty()) return received - paid;
+    const CsvField named =
+        mapping.contains(CsvField::DEBIT_AMOUNT) ? CsvField::DEBIT_AMOUNT : CsvField::CREDIT_AMOUNT;
+    fail(line, mapping.at(named), "kein Betrag angegeben");
+}
+
 }  // namespace
 
 CsvColumns csv_columns(std::string_view bytes) {
@@ -157,7 +196,7 @@ StatementFile read_bank_csv(std::string_view bytes, const CsvMapping& requested)
     if (!is_complete(mapping)) {
         throw AccountingError(
             "Die Spalten dieser CSV-Datei sind nicht bekannt. Bitte in der Vorschau zuordnen, "
-            "welche Spalte Buchungstag und Betrag enthält.");
+            "welche Spalte den Buchungstag und welche den Betrag (oder Soll und Haben) enthält.");
     }
     std::map<CsvField, std::size_t> index;
     for (const auto& [field, header] : mapping) {
@@ -196,14 +235,7 @@ StatementFile read_bank_csv(std::string_view bytes, const CsvMapping& requested)
         if (transaction.value_date.empty()) {
             fail(line, mapping.at(CsvField::VALUE_DATE), "\"" + value_date + "\" ist kein Datum");
         }
-        const std::string amount = value(CsvField::AMOUNT);
-        const std::optional<Decimal> decimal = parse_grouped_amount(amount);
-        const std::optional<std::int64_t> cents =
-            decimal && decimal->is_finite() ? exact_cents(decimal->to_plain_text()) : std::nullopt;
-        if (!cents)
-            fail(line, mapping.at(CsvField::AMOUNT),
-                 "\"" + amount + "\" ist kein Betrag in ganzen Cent");
-        transaction.amount_cents = *cents;
+        transaction.amount_cents = amount_of(line, mapping, value);
         transaction.currency = value(CsvField::CURRENCY);
         if (transaction.currency.empty()) transaction.currency = std::string(EURO);
         transaction.counterparty_name = value(CsvField::COUNTERPARTY_NAME);

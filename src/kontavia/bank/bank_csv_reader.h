@@ -11,7 +11,9 @@
 // "Glaeubiger ID", "Mandatsreferenz", "Kundenreferenz (End-to-End)", "Beguenstigter/
 // Zahlungspflichtiger", "Kontonummer/IBAN", "BIC (SWIFT-Code)", "Betrag", "Waehrung", "Info")
 // is read without a mapping; any other file needs a mapping that names the column of each field
-// by its header text. Rows whose "Info" says the turnover is only noted ("vorgemerkt") are no
+// by its header text; the amount may stand in one signed column or in a debit ("Soll") and a
+// credit ("Haben") column, whose values count as paid out and received whatever their sign.
+// Rows whose "Info" says the turnover is only noted ("vorgemerkt") are no
 // bookings and are left out. Dates are read as DD.MM.YYYY, DD.MM.YY or YYYY-MM-DD, amounts in
 // German or English form with at most two decimals. A CSV export states no balances.
 //
@@ -37,6 +39,8 @@ enum class CsvField {
     BOOKING_DATE,
     VALUE_DATE,
     AMOUNT,
+    DEBIT_AMOUNT,   // money paid out, in a column of its own ("Soll")
+    CREDIT_AMOUNT,  // money received, in a column of its own ("Haben")
     CURRENCY,
     COUNTERPARTY_NAME,
     COUNTERPARTY_IBAN,
@@ -53,10 +57,12 @@ struct CsvFieldName {
     CsvField field;
     std::string_view name;   // "booking_date"
     std::string_view label;  // "Buchungstag", for messages
+    // The booking date is required; so is an amount, which may stand in the amount column or in
+    // the debit and credit columns (none of them is required alone).
     bool required;
 };
 // Every field with its request name, in the order above.
-extern const std::array<CsvFieldName, 14> CSV_FIELDS;
+extern const std::array<CsvFieldName, 16> CSV_FIELDS;
 
 // Field → header text of its column.
 using CsvMapping = std::map<CsvField, std::string>;
@@ -69,7 +75,8 @@ struct CsvColumns {
     std::vector<std::vector<std::string>> rows;  // the first CSV_PREVIEW_ROWS data rows
     // The mapping the headers give by themselves (the CSV-CAMT columns that are present).
     CsvMapping recognised;
-    // True when `recognised` holds every required field, so no mapping is needed.
+    // True when `recognised` holds the booking date and an amount (the amount column, or a
+    // debit or credit column), so no mapping is needed.
     bool complete = false;
 };
 
