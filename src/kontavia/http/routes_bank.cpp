@@ -113,7 +113,9 @@ ApiResponse import_statement(const RouteContext& context) {
 
 ApiResponse preview_statement(const RouteContext& context) {
     const bank::StatementUploadRequest request = bank::read_statement_upload(context.request.body);
-    json::object answer;
+    // {columns: the CSV file's columns and mapping, null for other formats; result: the import as
+    // it would go, null while a CSV file still needs its mapping}.
+    json::object answer{{"columns", nullptr}, {"result", nullptr}};
     const bool is_csv =
         bank::detect_statement_format(request.content) == bank::StatementFormat::CSV;
     if (is_csv) {
@@ -137,10 +139,7 @@ ApiResponse preview_statement(const RouteContext& context) {
                                          {"recognised_mapping", std::move(recognised)},
                                          {"mapping_complete", columns.complete}};
         // Without a usable mapping the columns are all a preview can show.
-        if (!columns.complete && request.column_mapping.empty()) {
-            answer["result"] = nullptr;
-            return send_json(answer);
-        }
+        if (!columns.complete && request.column_mapping.empty()) return send_json(answer);
     }
     const StatementImport result = BankStore(context.repository).preview_statement(request);
     json::object summary = import_to_json(result);
@@ -153,7 +152,6 @@ ApiResponse preview_statement(const RouteContext& context) {
     }
     summary["transactions"] = std::move(sample);
     answer["result"] = std::move(summary);
-    if (!is_csv) answer["columns"] = nullptr;
     return send_json(answer);
 }
 
