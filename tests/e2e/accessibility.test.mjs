@@ -21,6 +21,8 @@ const SCREENS = [
   ["bank", "Bank"],
   ["konten", "Konten"],
   ["journal", "Journal"],
+  ["buchungen", "Buchungen"],
+  ["eroeffnungsbilanz", "Eröffnungsbilanz"],
   ["summen-salden", "Summen- und Saldenliste"],
   ["guv", "Gewinn- und Verlustrechnung"],
   ["einstellungen", "Einstellungen"],

@@ -74,7 +74,8 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
                    "AND name <> 'sqlite_sequence' ORDER BY name"),
         ElementsAre("accounts", "acquisitions", "afa_assets", "annual_closings", "auth_sessions",
                     "bank_accounts", "bank_statement_imports", "bank_transaction_entries",
-                    "bank_transactions", "e_invoices", "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
+                    "bank_transactions", "bookings", "e_invoices", "employees", "gwg_pool_items",
+                    "gwg_pools", "invoice_documents",
                     "invoices", "journal_entries", "journal_lines", "loan_documents", "offer_items",
                     "offers", "partners", "projects", "time_entries", "users"));
     EXPECT_THAT(query_rows(database,
