@@ -6,13 +6,13 @@
 #include "kontavia/bank/statement_checks.h"
 #include "kontavia/bank/statement_file.h"
 #include "kontavia/bank/transaction_identity.h"
-#include "kontavia/booking/account_catalogue.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/uuid.h"
 #include "kontavia/storage/acting_user.h"
 #include "kontavia/storage/bank_store.h"
+#include "kontavia/storage/chart_of_accounts.h"
 
 namespace kontavia {
 namespace {
@@ -36,9 +36,6 @@ constexpr std::string_view WHERE_ACCOUNT_IBAN = " WHERE b.iban = ?";
 constexpr std::string_view SELECT_LEDGER_ACCOUNT_IN_USE =
     "SELECT 1 FROM bank_accounts WHERE ledger_account_code = ?";
 constexpr std::string_view SELECT_CHART_ACCOUNT = "SELECT category FROM accounts WHERE code = ?";
-constexpr std::string_view INSERT_CHART_ACCOUNT = R"sql(
-INSERT INTO accounts (code, name, category, selectable, usage, allowed_tax_rate)
-VALUES (?, ?, ?, ?, ?, ?))sql";
 constexpr std::string_view INSERT_BANK_ACCOUNT = R"sql(
 INSERT INTO bank_accounts (id, iban, name, ledger_account_code, currency, created_by_user_id, created_at)
 VALUES (?, ?, ?, ?, 'EUR', ?, ?))sql";
@@ -126,28 +123,15 @@ std::string choose_ledger_account(SQLite::Database& db,
     chart.bind(1, code);
     if (chart.executeStep()) {
         if (chart.getColumn(0).getString() != "ASSET") {
-            throw AccountingError("Das Sachkonto " + code + " ist kein Bestandskonto.");
+            throw AccountingError("Das Sachkonto " + code + " ist kein Aktivkonto.");
         }
         return code;
     }
-    const CatalogueAccount* catalogue = find_catalogue_account(code);
-    if (catalogue == nullptr) {
+    if (!ensure_catalogue_account_in_chart(db, code)) {
         throw AccountingError("Das Sachkonto " + code +
                               " steht weder im Kontenplan noch im SKR03-Katalog. Bitte zuerst das "
                               "Konto anlegen.");
     }
-    SQLite::Statement insert(db, std::string(INSERT_CHART_ACCOUNT));
-    insert.bind(1, std::string(catalogue->code));
-    insert.bind(2, std::string(catalogue->name));
-    insert.bind(3, std::string(catalogue->category));
-    insert.bind(4, catalogue->selectable ? 1 : 0);
-    insert.bind(5, std::string(catalogue->usage));
-    if (catalogue->allowed_tax_rate) {
-        insert.bind(6, *catalogue->allowed_tax_rate);
-    } else {
-        insert.bind(6);
-    }
-    insert.exec();
     return code;
 }
 
@@ -310,8 +294,8 @@ StatementImport BankStore::read_and_store(const bank::StatementUploadRequest& re
 
     Connection db = database_.connect();
     // An import decides on what it reads (known identities) and then writes; a preview only reads.
-    SQLite::Transaction transaction(db, store ? SQLite::TransactionBehavior::IMMEDIATE
-                                              : SQLite::TransactionBehavior::DEFERRED);
+    SQLite::Transaction transaction(
+        db, store ? SQLite::TransactionBehavior::IMMEDIATE : SQLite::TransactionBehavior::DEFERRED);
     if (store) require_acting_user(db, user_id);
     const BankAccount account =
         account_for(db, request.bank_account_id, bank::statement_iban(file));
