@@ -158,13 +158,22 @@ std::optional<std::string> creator(const std::string& user_id) {
 }  // namespace
 
 BookingRecord BookingsStore::post_booking(const FreeBookingRequest& request) {
+    const std::string created_at = utc_timestamp(database_.clock().now());
+    Connection db = database_.connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    BookingRecord record = post_booking_on(db, request, created_at);
+    transaction.commit();
+    return record;
+}
+
+BookingRecord BookingsStore::post_booking_on(SQLite::Database& db,
+                                             const FreeBookingRequest& request,
+                                             const std::string& created_at) {
     BookingRecord record;
     record.id = new_uuid4();
     record.journal_entry_id = new_uuid4();
-    record.created_at = utc_timestamp(database_.clock().now());
+    record.created_at = created_at;
 
-    Connection db = database_.connect();
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     assert_period_open(db, request.booking_date);
     auto chart = read_chart(db);
     const BookingAccount debit =
@@ -201,7 +210,6 @@ BookingRecord BookingsStore::post_booking(const FreeBookingRequest& request) {
     record.document_id = request.document_id;
     record.created_by_user_id = creator(request.created_by_user_id);
     write_booking(db, record, booked.lines);
-    transaction.commit();
     return record;
 }
 

@@ -11,6 +11,8 @@
 //   BookingRecord storno = bookings.reverse_booking(booked.id, read_reversal_request({}, user_id));
 #pragma once
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +44,11 @@ class BookingsStore {
     // belongs to a posted invoice ("Dieser Beleg gehört bereits zu einer gebuchten Rechnung.").
     // An uploaded document that a booking names can no longer be deleted.
     BookingRecord post_booking(const FreeBookingRequest& request);
+
+    // post_booking on the caller's connection inside its immediate transaction (the bank
+    // transaction booked as a free booking shares it).
+    static BookingRecord post_booking_on(SQLite::Database& db, const FreeBookingRequest& request,
+                                         const std::string& created_at);
 
     // The bookings of page `page` (from 1) of `page_size` (1 to 500) with their lines: a fixed
     // number of queries whatever the page.

@@ -14,6 +14,7 @@
 #include "kontavia/core/uuid.h"
 #include "kontavia/pdf/business_document.h"
 #include "kontavia/storage/invoice_model_store.h"
+#include "kontavia/storage/invoice_match_keys.h"
 #include "kontavia/storage/invoicing_store.h"
 #include "kontavia/storage/journal_writer.h"
 #include "kontavia/storage/ledger_sql.h"
@@ -429,6 +430,9 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
                        : single_position_invoice(description, proposal.counter_account_code,
                                                  proposal.net_cents, proposal.tax_rate,
                                                  proposal.tax_cents, proposal.invoice_date));
+    store_invoice_match_keys(db, invoice_id, proposal.invoice_number,
+                             static_cast<std::int64_t>(proposal.gross_cents),
+                             prepared.model ? prepared.model->cash_discount_percent : "");
     if (!prepared.model && prepared.assignment.partner) {
         SQLite::Statement address(db, "UPDATE invoices SET recipient_address = ? WHERE id = ?");
         address.bind(1, std::string(prepared.assignment.partner->at("address").as_string()));

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "kontavia/assets/afa_catalogue.h"
+#include "kontavia/storage/invoice_match_keys.h"
 #include "kontavia/storage/schema/backup.h"
 #include "kontavia/storage/schema/inspect.h"
 #include "kontavia/storage/schema/partners.h"
@@ -54,6 +55,7 @@ constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 constexpr Step BANK_STATEMENT_STEP{25, ".pre-bank-statements-v24.bak"};
+constexpr Step BANK_MATCHING_STEP{26, ".pre-bank-matching-v25.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
@@ -188,6 +190,7 @@ void SchemaUpgrade::run() {
     _migrate_free_booking_schema();
     _migrate_invoice_model_schema();
     _migrate_bank_statement_schema();
+    _migrate_bank_matching_schema();
     create_addition_tables();
     seed_chart_of_accounts();
     commit_work();
@@ -617,6 +620,22 @@ void SchemaUpgrade::_migrate_bank_statement_schema() {
     }
     execute_all(db_, BANK_STATEMENT_STATEMENTS);
     stamp_version(BANK_STATEMENT_STEP.version);
+}
+
+// ---------------------------------------------------------------- step 26: bank matching
+
+void SchemaUpgrade::_migrate_bank_matching_schema() {
+    const bool lacks =
+        lacks_any_column(db_, "invoices", BANK_MATCHING_INVOICE_COLUMNS) ||
+        !table_exists(db_, "bank_rules") || !table_exists(db_, "payment_reminders");
+    if (lacks) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(BANK_MATCHING_STEP.backup_suffix);
+        add_missing_columns(db_, "invoices", BANK_MATCHING_INVOICE_COLUMNS);
+        // Invoices posted before the columns existed get their keys once.
+        fill_invoice_match_keys(db_);
+    }
+    execute_all(db_, BANK_MATCHING_STATEMENTS);
+    stamp_version(BANK_MATCHING_STEP.version);
 }
 
 // ---------------------------------------------------------------- chart of accounts
