@@ -168,10 +168,11 @@ TEST_F(BankMatchingApi, AMonthOfStatementsMatchedBookedAndAgreeingWithEveryRepor
              {{"invoices", json::array{json::object{{"invoice_id", skonto.at("id")},
                                                     {"cash_discount", true}}}}});
     ASSERT_EQ(matched.status, 201) << matched.body;
-    EXPECT_EQ(matched.json().at("transaction").at("status"), "matched");
-    EXPECT_EQ(matched.json().at("cash_discount_cents"), 2380);
+    const json::value match_answer = matched.json();
+    EXPECT_EQ(match_answer.at("transaction").at("status"), "matched");
+    EXPECT_EQ(match_answer.at("cash_discount_cents"), 2380);
     // Skonto: 20,00 on 8736 and 3,80 back from the output tax.
-    const auto& discount = matched.json().at("entries").as_array().at(1);
+    const json::value& discount = match_answer.at("entries").as_array().at(1);
     EXPECT_EQ(discount.at("net_cents"), 2000);
     EXPECT_EQ(discount.at("tax_cents"), 380);
     EXPECT_EQ(post(path(0, "match"), {{"invoices", json::array{json::object{{"invoice_id", partial.at("id")}}}}})
@@ -193,7 +194,12 @@ TEST_F(BankMatchingApi, AMonthOfStatementsMatchedBookedAndAgreeingWithEveryRepor
               "Rechnung 1: Die Zahlung darf den offenen Restbetrag nicht überschreiten.");
     EXPECT_EQ(journal_entries(), entries_before);
     const json::value both = server.get(path(2, "suggestions"), cookie).json();
-    EXPECT_EQ(both.at("suggestions").as_array().size(), 2u);
+    // Both numbers lead; the partner's other open invoice follows by name alone.
+    const json::array& ranked = both.at("suggestions").as_array();
+    ASSERT_EQ(ranked.size(), 3u);
+    EXPECT_EQ(ranked[0].at("number_found"), true);
+    EXPECT_EQ(ranked[1].at("number_found"), true);
+    EXPECT_EQ(ranked[2].at("invoice_id"), partial.at("id"));
     ASSERT_EQ(post(path(2, "match"), {{"invoices", json::array{json::object{{"invoice_id", first.at("id")}},
                                                                json::object{{"invoice_id", second.at("id")}}}}})
                   .status, 201);
