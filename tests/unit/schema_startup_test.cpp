@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -63,7 +66,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
     SchemaTestFolder::start(database);
 
     EXPECT_TRUE(std::filesystem::exists(database));
-    EXPECT_EQ(user_version(database), 23);
+    EXPECT_EQ(user_version(database), 24);
     EXPECT_THAT(folder.backups(), IsEmpty());
     for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".bak")) << entry.path();
@@ -106,11 +109,18 @@ TEST(SchemaStartup, ConnectionsEnforceReferencesUseTheWriteAheadLogAndWaitForLoc
     const std::vector<std::pair<std::string, std::string>> settings = {
         {"PRAGMA foreign_keys", "1"},
         {"PRAGMA journal_mode", "wal"},
-        {"PRAGMA busy_timeout", "10000"},
     };
     for (const auto& [pragma, expected] : settings) {
         EXPECT_EQ(db.execAndGet(pragma).getString(), expected) << pragma;
     }
+    // A write lock held elsewhere for a while is waited for instead of failing at once.
+    SQLite::Database holder(folder.database().string(), SQLite::OPEN_READWRITE);
+    holder.exec("BEGIN IMMEDIATE");
+    std::jthread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder.exec("COMMIT");
+    });
+    EXPECT_NO_THROW(db.exec("BEGIN IMMEDIATE; COMMIT"));
 }
 
 // A connection handed back by one operation reaches the next only without its leftovers: foreign
@@ -276,7 +286,7 @@ TEST(SchemaStartup, RepeatedStartsOnACurrentFileChangeNothing) {
     EXPECT_EQ(watcher.execAndGet("PRAGMA data_version").getInt64(), version_before);
     EXPECT_EQ(database_dump(folder.database()), dump);
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 23);
+    EXPECT_EQ(user_version(folder.database()), 24);
 }
 
 TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {

@@ -200,15 +200,22 @@ boost::json::object InvoicingStore::preview_invoice(const InvoiceRequest& reques
 }
 
 boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) {
+    Connection db = database_.connect();
+    // The write lock is taken before the first read: numbering, duplicate check and insert
+    // cannot interleave with another posting.
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    boost::json::object result = post_invoice_in(db, request);
+    transaction.commit();
+    return result;
+}
+
+boost::json::object InvoicingStore::post_invoice_in(SQLite::Database& db,
+                                                    const InvoiceRequest& request) {
     const std::string& creator = request.created_by_user_id;
     const std::string created_at = utc_timestamp(database_.clock().now());
     const std::string invoice_id = new_uuid4();
     const std::string entry_id = new_uuid4();
 
-    Connection db = database_.connect();
-    // The write lock is taken before the first read: numbering, duplicate check and insert
-    // cannot interleave with another posting.
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     PreparedInvoice prepared = prepare_invoice(database_.clock(), db, request, created_at);
     const BookingProposal& proposal = prepared.proposal;
     const std::string type_name(invoice_type_name(proposal.invoice_type));
@@ -289,7 +296,6 @@ boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) 
     result["generated_pdf_available"] = pdf.has_value();
     result["generated_pdf_filename"] =
         pdf ? boost::json::value(pdf->filename) : boost::json::value();
-    transaction.commit();
     return result;
 }
 
@@ -340,12 +346,15 @@ std::string InvoicingStore::list_invoices_json() const {
 bool InvoicingStore::invoice_exists(std::string_view invoice_type, std::string_view partner_name,
                                     std::string_view invoice_number) const {
     Connection db = database_.connect();
+    // The same question the posting's duplicate check asks, on the name the posting would book.
+    const std::string booked_name =
+        automatic_partner_name(db, invoice_type, trim_unicode(partner_name));
     SQLite::Statement query(db,
-                            "SELECT 1 FROM invoices WHERE invoice_type = ? AND invoice_number = ? "
-                            "AND partner_name = ? COLLATE NOCASE LIMIT 1");
+                            "SELECT 1 FROM invoices WHERE invoice_type = ? "
+                            "AND partner_name = ? AND invoice_number = ? LIMIT 1");
     query.bind(1, std::string(invoice_type));
-    query.bind(2, std::string(invoice_number));
-    query.bind(3, std::string(partner_name));
+    query.bind(2, booked_name);
+    query.bind(3, std::string(invoice_number));
     return query.executeStep();
 }
 

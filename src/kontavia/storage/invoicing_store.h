@@ -30,12 +30,17 @@ class InvoicingStore {
     // Posts an invoice in one immediate transaction: partner, document link, number, proposal,
     // period lock, duplicate check, PDF of outgoing invoices, invoice row, journal entry, lines.
     boost::json::object post_invoice(const InvoiceRequest& request);
+    // The same posting on the caller's connection, inside the caller's IMMEDIATE transaction,
+    // which commits or rolls back (the import posts groups of rows in one transaction).
+    boost::json::object post_invoice_in(SQLite::Database& db, const InvoiceRequest& request);
     // Every invoice with its payment state, newest invoice date first, then newest creation.
     boost::json::array list_invoices() const;
     // The same list as JSON text, written from the rows straight into the text.
     std::string list_invoices_json() const;
-    // True when an invoice of that type and number exists whose partner name equals
-    // `partner_name` with ASCII case ignored.
+    // True when posting an invoice of that type, partner name and number would be refused as a
+    // duplicate: an invoice of that type and number exists under exactly the name the posting
+    // books, which is the stored name of the automatic partner matching `partner_name` (trimmed,
+    // ASCII case ignored) or, without one, the trimmed name itself.
     bool invoice_exists(std::string_view invoice_type, std::string_view partner_name,
                         std::string_view invoice_number) const;
     // The stored PDF of an invoice; InvoiceNotFoundError "Für diese Rechnung wurde kein PDF

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <optional>
 
@@ -13,6 +15,18 @@ namespace kontavia {
 
 namespace {
 constexpr int BUSY_TIMEOUT_MS = 10000;
+// Database pages are read through a memory map of up to this many bytes instead of a read call
+// per page: the ledger reports read most of the file.
+constexpr const char* MMAP_SIZE_PRAGMA = "PRAGMA mmap_size = 1073741824";  // 1 GiB
+
+// Waits for a busy database in steps of one millisecond, BUSY_TIMEOUT_MS steps at most. SQLite's
+// own timeout sleeps up to 100 ms between looks, so a writer waiting behind a long series of short
+// write transactions (the import's groups) would seldom see the lock free.
+int wait_for_lock(void* /*unused*/, int attempts) {
+    if (attempts >= BUSY_TIMEOUT_MS) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 // SQLite's memory statistics take one process-wide mutex on every allocation; with a connection
 // per operation and many connection threads that mutex dominates. We never read the statistics,
@@ -78,8 +92,10 @@ Connection AccountingRepository::connect() const {
     }
     SQLite::Database db(database_path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                         BUSY_TIMEOUT_MS);
+    sqlite3_busy_handler(db.getHandle(), wait_for_lock, nullptr);
     enforce_foreign_keys(db);
     db.exec("PRAGMA journal_mode = WAL");
+    db.exec(MMAP_SIZE_PRAGMA);
     return Connection(std::move(db), id_);
 }
 

@@ -64,7 +64,8 @@ public:
   const std::filesystem::path& database_path() const { return database_path_; }
   const Clock& clock() const { return *clock_; }
 
-  // A connection with the house rules (busy timeout 10 s, foreign keys on, WAL): the one this
+  // A connection with the house rules (busy timeout 10 s, looking every millisecond; foreign
+  // keys on, WAL, pages read through a memory map): the one this
   // thread kept from its last operation on this repository, or a new one. Foreign-key
   // enforcement is switched on again for every operation. The caller owns it; it must not
   // outlive the operation.

@@ -45,6 +45,7 @@ constexpr Step ANNUAL_CLOSING_STEP{20, ".pre-annual-closing-v19.bak"};
 constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
+constexpr Step LOOKUP_INDEX_STEP{24, ".pre-lookup-indexes-v23.bak"};
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -146,6 +147,7 @@ void SchemaUpgrade::run() {
     _migrate_employee_time_schema();
     _migrate_employee_hourly_wage_schema();
     _migrate_user_role_schema();
+    _migrate_lookup_index_schema();
     create_addition_tables();
     seed_chart_of_accounts();
     commit_work();
@@ -463,6 +465,18 @@ void SchemaUpgrade::_migrate_user_role_schema() {
     }
     apply_owner_rule(db_);
     stamp_version(USER_ROLE_STEP.version);
+}
+
+// The indexes only add lookups; building them reads each table once (well under a second for
+// a hundred thousand invoices), so existing files get them at their next start.
+void SchemaUpgrade::_migrate_lookup_index_schema() {
+    const bool missing = std::any_of(LOOKUP_INDEX_NAMES.begin(), LOOKUP_INDEX_NAMES.end(),
+                                     [&](std::string_view name) { return !index_exists(db_, name); });
+    if (missing) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(LOOKUP_INDEX_STEP.backup_suffix);
+        execute_all(db_, LOOKUP_INDEXES);
+    }
+    stamp_version(LOOKUP_INDEX_STEP.version);
 }
 
 // ---------------------------------------------------------------- chart of accounts

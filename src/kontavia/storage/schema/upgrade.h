@@ -56,6 +56,7 @@ class SchemaUpgrade {
     void _migrate_employee_time_schema();
     void _migrate_employee_hourly_wage_schema();
     void _migrate_user_role_schema();
+    void _migrate_lookup_index_schema();
 
     void seed_chart_of_accounts();
 
