@@ -68,6 +68,26 @@ inline double median_of(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Runs each of `runs` in turn, `rounds` times (first, second, ..., first, second, ...), so that
+// the load of a shared machine falls on all of them alike; returns the median seconds of each.
+inline std::vector<double> interleaved_medians(int rounds,
+                                               const std::vector<std::function<void()>>& runs) {
+    std::vector<std::vector<double>> times(runs.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t index = 0; index < runs.size(); ++index) {
+            const auto start = Clock::now();
+            runs[index]();
+            times[index].push_back(seconds_since(start));
+        }
+    }
+    std::vector<double> medians;
+    for (auto& series : times) medians.push_back(median_of(series));
+    return medians;
+}
+
+// The last full calendar year before today: the benchmark ledgers hold every day of it.
+inline int last_full_year() { return local_year(std::chrono::system_clock::now()) - 1; }
+
 // One HTTP request on a fresh connection; returns the status and the body.
 inline std::pair<int, std::string> http_exchange(int port, http::verb method,
                                                  const std::string& target,
