@@ -11,7 +11,7 @@
 // full year, which holds a whole year of entries. The reference of the BWA is the faster of two
 // hand-written month-sum queries (one led by the entries of the year, one by the revenue and
 // expense accounts), not the server's own SQL, so a better plan shows; the reference of the
-// calculations adds the closing balances they also need. Every figure is the median of
+// calculations adds the faster of two closing balance queries, which they also need. Every figure is the median of
 // interleaved runs (each candidate and route in turn, round after round). Needs `sqlite3` on the
 // PATH.
 #include <algorithm>
@@ -55,6 +55,21 @@ GROUP BY month_number, a.code
 HAVING amount_cents <> 0
 ORDER BY month_number, a.code)sql";
 
+// The closing balances led by the lines in account order (the account index), each line's entry
+// date looked up: the same figures as the server's balance query, which the entries lead.
+constexpr const char* BALANCES_BY_LINES = R"sql(
+SELECT a.code, a.name, a.category, s.debit_cents, s.credit_cents, s.year_debit_cents,
+       s.year_credit_cents
+FROM (SELECT l.account_code AS code, SUM(l.debit_cents) AS debit_cents,
+             SUM(l.credit_cents) AS credit_cents,
+             SUM(CASE WHEN e.entry_date >= ?1 THEN l.debit_cents ELSE 0 END) AS year_debit_cents,
+             SUM(CASE WHEN e.entry_date >= ?1 THEN l.credit_cents ELSE 0 END) AS year_credit_cents
+      FROM journal_lines l
+      CROSS JOIN journal_entries e ON e.id = l.journal_entry_id
+      WHERE e.entry_date <= ?2
+      GROUP BY l.account_code) s
+JOIN accounts a ON a.code = s.code)sql";
+
 std::filesystem::path write_script(const Ledger& ledger, const std::string& name, int year,
                                    const std::string& sql) {
     const auto path = ledger.folder() / name;
@@ -75,10 +90,15 @@ void measure(int invoice_count) {
     const auto by_entries = write_script(ledger, "bwa-entries.sql", year, MONTH_SUMS_BY_ENTRIES);
     const auto by_accounts = write_script(ledger, "bwa-accounts.sql", year, MONTH_SUMS_BY_ACCOUNTS);
     // The closing balances run from the first booking to the end of the year.
-    const auto closing = ledger.folder() / "closing.sql";
-    std::ofstream(closing) << ".parameter set ?1 \"'" << closing_period_start(year) << "'\"\n"
-                           << ".parameter set ?2 \"'" << closing_period_end(year) << "'\"\n"
-                           << year_end_sql::ACCOUNT_BALANCES << ";\n";
+    auto closing_script = [&](const std::string& name, const char* sql) {
+        const auto path = ledger.folder() / name;
+        std::ofstream(path) << ".parameter set ?1 \"'" << closing_period_start(year) << "'\"\n"
+                            << ".parameter set ?2 \"'" << closing_period_end(year) << "'\"\n"
+                            << sql << ";\n";
+        return path;
+    };
+    const auto closing = closing_script("closing-entries.sql", year_end_sql::ACCOUNT_BALANCES);
+    const auto closing_by_lines = closing_script("closing-lines.sql", BALANCES_BY_LINES);
 
     auto route = [&](const std::string& path) {
         return [&ledger, target = path + "?year=" + std::to_string(year)] {
@@ -91,13 +111,15 @@ void measure(int invoice_count) {
         ROUNDS, {[&] { run_sqlite_cli(ledger.database(), by_entries); },
                  [&] { run_sqlite_cli(ledger.database(), by_accounts); },
                  [&] { run_sqlite_cli(ledger.database(), closing); },
-                 route("/api/bwa"), route("/api/bwa.pdf"), route("/api/calculations")});
+                 route("/api/bwa"), route("/api/bwa.pdf"), route("/api/calculations"),
+                 [&] { run_sqlite_cli(ledger.database(), closing_by_lines); }});
     const double best_bwa = std::min(medians[0], medians[1]);
-    const double best_calculations = best_bwa + medians[2];
+    const double best_calculations = best_bwa + std::min(medians[2], medians[6]);
     std::printf("reports of %d (medians of %d interleaved rounds):\n", year, ROUNDS);
     std::printf("  sqlite3 month sums led by entries   %8.4f s\n", medians[0]);
     std::printf("  sqlite3 month sums led by accounts  %8.4f s\n", medians[1]);
-    std::printf("  sqlite3 closing balances            %8.4f s\n", medians[2]);
+    std::printf("  sqlite3 closing balances led by entries %8.4f s\n", medians[2]);
+    std::printf("  sqlite3 closing balances led by lines   %8.4f s\n", medians[6]);
     std::printf("  GET /api/bwa          %8.4f s  ours / best query %5.2f\n", medians[3],
                 medians[3] / best_bwa);
     std::printf("  GET /api/bwa.pdf      %8.4f s  ours / best query %5.2f\n", medians[4],

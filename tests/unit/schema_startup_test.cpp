@@ -166,6 +166,46 @@ TEST(SchemaStartup, NextOperationGetsNoLeftoversOfTheLastOne) {
               std::filesystem::absolute(second_folder.database()).string());
 }
 
+// A cached statement stays prepared with the kept connection and comes back reset and unbound;
+// a connection that is closed instead of kept takes its cached statements with it.
+TEST(SchemaStartup, CachedStatementsTravelWithTheKeptConnectionOnly) {
+    SchemaTestFolder folder;
+    const auto clock = std::make_shared<FixedClock>(parse_utc_timestamp(SCHEMA_TEST_TIME));
+    const AccountingRepository repository(folder.database(), clock);
+    constexpr const char* SQL = "SELECT ?1 IS NULL, code FROM accounts ORDER BY code";
+    sqlite3* kept_handle = nullptr;
+    const SQLite::Statement* kept_statement = nullptr;
+    {
+        auto db = repository.connect();
+        const auto statement = db.cached_statement(SQL);
+        statement->bind(1, 7);
+        ASSERT_TRUE(statement->executeStep());
+        EXPECT_EQ(statement->getColumn(0).getInt(), 0);
+        kept_handle = db.getHandle();
+        kept_statement = &*statement;
+    }
+    {
+        auto db = repository.connect();
+        EXPECT_EQ(db.getHandle(), kept_handle);
+        const auto statement = db.cached_statement(SQL);
+        EXPECT_EQ(&*statement, kept_statement);
+        ASSERT_TRUE(statement->executeStep());  // from the first row again, without the binding
+        EXPECT_EQ(statement->getColumn(0).getInt(), 1);
+        EXPECT_EQ(statement->getColumn(1).getString(), "0400");
+    }
+    // A transaction left open closes the connection with its cached statements.
+    {
+        auto db = repository.connect();
+        ASSERT_TRUE(db.cached_statement(SQL)->executeStep());
+        db.exec("BEGIN");
+    }
+    auto db = repository.connect();
+    EXPECT_NE(sqlite3_get_autocommit(db.getHandle()), 0);
+    const auto statement = db.cached_statement(SQL);
+    ASSERT_TRUE(statement->executeStep());
+    EXPECT_EQ(statement->getColumn(0).getInt(), 1);
+}
+
 // The tables that steps extend end up with the added columns behind the created ones.
 TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
     SchemaTestFolder folder;

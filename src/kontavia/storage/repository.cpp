@@ -46,24 +46,61 @@ void enforce_foreign_keys(SQLite::Database& db) {
     }
 }
 
-// The connection that this thread gave back last, with the repository it belongs to.
+// The connection that this thread gave back last, with the repository it belongs to and its
+// cached statements (declared after the database, so finalized before it closes).
 struct KeptConnection {
     std::uint64_t repository_id = 0;
     std::optional<SQLite::Database> database;
+    std::unique_ptr<Connection::StatementCache> statements;
 };
 thread_local KeptConnection kept_connection;
 
+// True when a statement beyond the `cached` ones exists on the connection, or any runs.
+bool statement_left_open(sqlite3* handle, std::size_t cached) {
+    std::size_t count = 0;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(handle, nullptr); statement != nullptr;
+         statement = sqlite3_next_stmt(handle, statement)) {
+        if (sqlite3_stmt_busy(statement) != 0 || ++count > cached) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+Connection::CachedStatement::~CachedStatement() {
+    try {
+        statement_->reset();
+        statement_->clearBindings();
+    } catch (...) {
+        // reset() reports the last step's error again; the statement is reset all the same.
+    }
+}
+
+Connection::CachedStatement Connection::cached_statement(std::string_view sql) {
+    if (!statements_) statements_ = std::make_unique<StatementCache>();
+    auto found = statements_->find(sql);
+    if (found == statements_->end()) {
+        found = statements_
+                    ->emplace(std::string(sql),
+                              std::make_unique<SQLite::Statement>(*this, std::string(sql)))
+                    .first;
+    }
+    return CachedStatement(*found->second);
+}
 
 Connection::~Connection() {
     sqlite3* handle = getHandle();
     if (handle == nullptr) return;  // moved away
     // An open transaction or statement must not reach the next operation: close instead.
-    if (sqlite3_get_autocommit(handle) == 0 || sqlite3_next_stmt(handle, nullptr) != nullptr) {
+    const std::size_t cached = statements_ ? statements_->size() : 0;
+    if (sqlite3_get_autocommit(handle) == 0 || statement_left_open(handle, cached)) {
         return;
     }
+    kept_connection.statements.reset();
+    kept_connection.database.reset();
     kept_connection.repository_id = repository_id_;
     kept_connection.database.emplace(std::move(static_cast<SQLite::Database&>(*this)));
+    kept_connection.statements = std::move(statements_);
 }
 
 AccountingRepository::AccountingRepository(std::filesystem::path database_path,
@@ -85,7 +122,8 @@ AccountingRepository::AccountingRepository(std::filesystem::path database_path,
 
 Connection AccountingRepository::connect() const {
     if (kept_connection.database && kept_connection.repository_id == id_) {
-        Connection db(std::move(*kept_connection.database), id_);
+        Connection db(std::move(*kept_connection.database), id_,
+                      std::move(kept_connection.statements));
         kept_connection.database.reset();
         enforce_foreign_keys(db);
         return db;
@@ -96,7 +134,7 @@ Connection AccountingRepository::connect() const {
     enforce_foreign_keys(db);
     db.exec("PRAGMA journal_mode = WAL");
     db.exec(MMAP_SIZE_PRAGMA);
-    return Connection(std::move(db), id_);
+    return Connection(std::move(db), id_, nullptr);
 }
 
 }  // namespace kontavia
