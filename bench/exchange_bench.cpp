@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "bench_ledger.h"
 #include "kontavia/core/base64.h"
@@ -30,6 +31,7 @@ constexpr int RUNS = 3;
 constexpr int PREVIEW_ROUNDS = 5;
 constexpr int SMALL_LEDGER = 1000;
 constexpr int LARGE_LEDGER = 100000;
+constexpr int POSTING_DELAY_MS = 200;
 
 double best_of(const std::function<void()>& run) {
     double best = 1e30;
@@ -112,9 +114,23 @@ void measure_import(int rows) {
     std::vector<std::int64_t> before;
     for (const auto& table : tables) before.push_back(largest_rowid(large.database(), table));
     const auto start = Clock::now();
+    // A posting sent while the commit runs waits for one group at most.
+    double posting_seconds = 0;
+    double posting_done_at = 0;
+    std::thread posting([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(POSTING_DELAY_MS));
+        const auto posting_start = Clock::now();
+        request(large, http::verb::post, "/api/invoices", 201,
+                R"({"invoice_type": "incoming", "invoice_number": "WAEHREND-IMPORT", )"
+                R"("invoice_date": "2025-03-05", "partner_name": "Anderer Lieferant", )"
+                R"("counter_account_code": "4930", "net_amount": "10", "tax_rate": 19})");
+        posting_seconds = seconds_since(posting_start);
+        posting_done_at = seconds_since(start);
+    });
     const std::string committed = request(large, http::verb::post, "/api/data-import/commit", 201,
                                           write_json(boost::json::object{{"rows", payloads}}));
     const double commit_seconds = seconds_since(start);
+    posting.join();
     if (boost::json::parse(committed).at("imported_count").to_number<int>() != rows) {
         throw std::runtime_error("not every row was imported");
     }
@@ -147,6 +163,9 @@ void measure_import(int rows) {
     std::printf("  sqlite3 one transaction inserting the same rows: %.3f s (%.3f ms per row)\n",
                 reference_seconds, reference_seconds * 1000 / rows);
     std::printf("  ours / reference %.2f (goal <= 2)\n", commit_seconds / reference_seconds);
+    std::printf("  a posting sent %d ms into the commit took %.3f s and ended %s the commit\n",
+                POSTING_DELAY_MS, posting_seconds,
+                posting_done_at < commit_seconds ? "before" : "after");
 }
 
 void measure_export(int invoices) {
