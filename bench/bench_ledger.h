@@ -68,13 +68,15 @@ inline double median_of(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Runs each of `runs` in turn, `rounds` times (first, second, ..., first, second, ...), so that
-// the load of a shared machine falls on all of them alike; returns the median seconds of each.
+// Runs each of `runs` in turn, `rounds` times, so that the load of a shared machine falls on all
+// of them alike; each round starts one further along (a run right after another one pays for
+// what that one left behind, such as closing connections). Returns the median seconds of each.
 inline std::vector<double> interleaved_medians(int rounds,
                                                const std::vector<std::function<void()>>& runs) {
     std::vector<std::vector<double>> times(runs.size());
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t index = 0; index < runs.size(); ++index) {
+        for (std::size_t step = 0; step < runs.size(); ++step) {
+            const std::size_t index = (step + static_cast<std::size_t>(round)) % runs.size();
             const auto start = Clock::now();
             runs[index]();
             times[index].push_back(seconds_since(start));

@@ -2,7 +2,8 @@
 // invoices and on one of 100,000 invoices, both seeded through the same API (POST /api/invoices,
 // so the numbering, duplicate check and partner lookups run for every seeded invoice as they do
 // in use), and the ratio of the two. The postings alternate between the two ledgers round by
-// round, so that the load of a shared machine falls on both alike; the figures are medians.
+// round, the first of each round changing every round, so that the load of a shared machine
+// falls on both alike; the figures are medians.
 //
 //   ./build-bench/posting_growth_bench                  # 1000 and 100000 invoices
 //   ./build-bench/posting_growth_bench 1000 20000       # other sizes
@@ -18,7 +19,7 @@
 namespace kontavia::bench {
 namespace {
 
-constexpr int ROUNDS = 15;
+constexpr int ROUNDS = 16;
 constexpr int POSTINGS_PER_ROUND = 20;
 constexpr int SEED_YEAR = 2025;
 constexpr int DAYS_IN_SEED_YEAR = 365;
@@ -83,7 +84,10 @@ void measure(int small_count, int large_count) {
     int next_small = small_count;
     int next_large = large_count;
     for (int round = 0; round < ROUNDS; ++round) {
-        for (const bool on_small : {true, false}) {
+        // The ledger that goes first in a round pays for what the other one left behind (its
+        // connections closing and checkpointing after their answers): the order alternates.
+        const bool small_first = round % 2 == 0;
+        for (const bool on_small : {small_first, !small_first}) {
             const Ledger& ledger = on_small ? small : large;
             int& next = on_small ? next_small : next_large;
             const auto start = Clock::now();
