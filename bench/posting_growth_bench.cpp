@@ -79,6 +79,12 @@ void measure(int small_count, int large_count) {
     const auto large_seed = seeded_file(large_count);
     Ledger small("posting-small", small_seed);
     Ledger large("posting-large", large_seed);
+    // Every posting arrives on a new connection, so its server thread and that thread's database
+    // connection end with it. Without another connection open, the last one to close writes the
+    // whole log back into the file each time; the thread that made a ledger keeps a connection
+    // to only one of them. One open connection per ledger puts both on the same footing.
+    const SQLite::Database hold_small(small.database().string(), SQLite::OPEN_READONLY);
+    const SQLite::Database hold_large(large.database().string(), SQLite::OPEN_READONLY);
     std::vector<double> small_times;
     std::vector<double> large_times;
     int next_small = small_count;
