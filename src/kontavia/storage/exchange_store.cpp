@@ -134,7 +134,7 @@ json::object ExchangeStore::commit_import(const std::vector<std::optional<Invoic
                 }
                 db.exec("SAVEPOINT import_row");
                 try {
-                    const json::object posted = invoicing.post_invoice_in(db, *row);
+                    const json::object posted = invoicing.post_invoice_on(db, *row);
                     db.exec("RELEASE import_row");
                     results.push_back(json::object{{"row_number", row_number},
                                                    {"status", "imported"},

@@ -53,9 +53,10 @@ constexpr Step ANNUAL_CLOSING_STEP{20, ".pre-annual-closing-v19.bak"};
 constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
-constexpr Step LOOKUP_INDEX_STEP{24, ".pre-lookup-indexes-v23.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
+constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
+constexpr Step LOOKUP_INDEX_STEP{25, ".pre-lookup-indexes-v24.bak"};
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -185,6 +186,7 @@ void SchemaUpgrade::run() {
     _migrate_employee_hourly_wage_schema();
     _migrate_user_role_schema();
     _migrate_free_booking_schema();
+    _migrate_invoice_model_schema();
     _migrate_lookup_index_schema();
     create_addition_tables();
     seed_chart_of_accounts();
@@ -572,6 +574,30 @@ void SchemaUpgrade::rebuild_journal_for_free_bookings(const std::vector<ColumnIn
     db_.exec("PRAGMA legacy_alter_table = OFF");
     for (const std::string& statement : dependents) db_.exec(statement);
     rebuild.commit();
+}
+
+// ---------------------------------------------------------------- invoice positions and tax cases
+
+void SchemaUpgrade::_migrate_invoice_model_schema() {
+    const bool lacks_columns =
+        lacks_any_column(db_, "users", INVOICE_MODEL_USER_COLUMNS) ||
+        lacks_any_column(db_, "partners", INVOICE_MODEL_PARTNER_COLUMNS) ||
+        lacks_any_column(db_, "invoices", INVOICE_MODEL_INVOICE_COLUMNS) ||
+        lacks_any_column(db_, "offers", INVOICE_MODEL_OFFER_COLUMNS) ||
+        !table_exists(db_, "invoice_items") || !table_exists(db_, "invoice_tax_breakdown");
+    if (lacks_columns) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(INVOICE_MODEL_STEP.backup_suffix);
+        add_missing_columns(db_, "users", INVOICE_MODEL_USER_COLUMNS);
+        add_missing_columns(db_, "partners", INVOICE_MODEL_PARTNER_COLUMNS);
+        add_missing_columns(db_, "invoices", INVOICE_MODEL_INVOICE_COLUMNS);
+        add_missing_columns(db_, "offers", INVOICE_MODEL_OFFER_COLUMNS);
+        db_.exec(std::string(CREATE_INVOICE_ITEMS));
+        db_.exec(std::string(CREATE_INVOICE_TAX_BREAKDOWN));
+    }
+    db_.exec(std::string(ADD_MISSING_INVOICE_ITEMS));
+    db_.exec(std::string(ADD_MISSING_INVOICE_BREAKDOWN));
+    execute_all(db_, INVOICE_MODEL_INDEXES);
+    stamp_version(INVOICE_MODEL_STEP.version);
 }
 
 // The indexes only add lookups; building them reads each table once (well under a second for
