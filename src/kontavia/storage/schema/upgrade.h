@@ -66,6 +66,7 @@ class SchemaUpgrade {
     void _migrate_invoice_model_schema();
     // Step 25: bank accounts, statement imports and bank transactions.
     void _migrate_bank_statement_schema();
+    void _migrate_lookup_index_schema();
 
     void seed_chart_of_accounts();
 
