@@ -11,7 +11,7 @@
 
 #include "kontavia/bank/bank_csv_reader.h"
 #include "kontavia/bank/camt053_reader.h"
-#include "kontavia/bank/iban.h"
+#include "kontavia/core/iban.h"
 #include "kontavia/bank/mt940_reader.h"
 #include "kontavia/bank/statement_checks.h"
 #include "kontavia/bank/statement_file.h"

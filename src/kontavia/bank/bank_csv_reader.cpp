@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "kontavia/bank/iban.h"
+#include "kontavia/core/iban.h"
 #include "kontavia/core/dates.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/money.h"

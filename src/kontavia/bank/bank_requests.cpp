@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "kontavia/bank/iban.h"
+#include "kontavia/core/iban.h"
 #include "kontavia/bank/statement_file.h"
 #include "kontavia/booking/free_booking.h"
 #include "kontavia/booking/tax.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kontavia/bank/iban.h"
+#include "kontavia/core/iban.h"
 #include "kontavia/core/dates.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/xml_document.h"

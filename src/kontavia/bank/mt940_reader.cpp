@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kontavia/bank/iban.h"
+#include "kontavia/core/iban.h"
 #include "kontavia/core/dates.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/unicode.h"

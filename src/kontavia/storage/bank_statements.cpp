@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "kontavia/bank/iban.h"
+#include "kontavia/core/iban.h"
 #include "kontavia/bank/statement_checks.h"
 #include "kontavia/bank/statement_file.h"
 #include "kontavia/bank/transaction_identity.h"
@@ -139,7 +139,7 @@ std::string choose_ledger_account(SQLite::Database& db,
 // The file names an account that has no bank account here; a German account number that could
 // not be turned into an IBAN is named as what it is.
 std::string no_account_message(const std::string& iban) {
-    const std::string what = bank::is_valid_iban(iban) ? "die IBAN " : "das Konto ";
+    const std::string what = is_valid_iban(iban) ? "die IBAN " : "das Konto ";
     return "Für " + what + iban +
            " des Kontoauszugs ist kein Bankkonto angelegt. Bitte zuerst das Bankkonto anlegen.";
 }

@@ -31,6 +31,12 @@ bool table_exists(SQLite::Database& db, std::string_view table) {
     return query.executeStep();
 }
 
+bool index_exists(SQLite::Database& db, std::string_view index) {
+    SQLite::Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    query.bind(1, std::string(index));
+    return query.executeStep();
+}
+
 std::vector<std::string> table_columns(SQLite::Database& db, std::string_view table) {
     SQLite::Statement query(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
     query.bind(1, std::string(table));

@@ -773,6 +773,29 @@ inline constexpr std::array GWG_POOL_INDEXES = {
         "CREATE INDEX IF NOT EXISTS idx_gwg_pool_items_date ON gwg_pool_items(acquisition_date)"},
 };
 
+// The lookups that run on every posting and import row, so that their cost does not grow with
+// the books. The dated number index holds "DD-MM-YYYY-" and the sequence after it read as
+// SQLite reads text as an integer, for the outgoing invoices only; numbering.cpp queries with
+// exactly these expressions. The partner index serves the partner names compared with ASCII
+// case ignored. The journal line index holds everything the account sums read, so the trial
+// balance and the BWA read the lines of an account from the index alone, never from the table.
+inline constexpr std::array LOOKUP_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_outgoing_sequence ON invoices("
+                     "substr(invoice_number, 1, 11), CAST(substr(invoice_number, 12) AS INTEGER)) "
+                     "WHERE invoice_type = 'outgoing'"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_offers_sequence ON offers("
+                     "substr(offer_number, 1, 11), CAST(substr(offer_number, 12) AS INTEGER))"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_partners_type_name_nocase ON partners("
+                     "partner_type, name COLLATE NOCASE)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_journal_lines_account_amounts ON "
+                     "journal_lines(account_code, journal_entry_id, debit_cents, credit_cents)"},
+};
+
+// The names of LOOKUP_INDEXES, to find out whether the step still has work.
+inline constexpr std::array<std::string_view, 4> LOOKUP_INDEX_NAMES = {
+    "idx_invoices_outgoing_sequence", "idx_offers_sequence", "idx_partners_type_name_nocase",
+    "idx_journal_lines_account_amounts"};
+
 // ---------------------------------------------------------------- the standard chart of accounts
 
 struct DemoAccount {

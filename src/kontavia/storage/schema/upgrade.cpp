@@ -55,10 +55,11 @@ constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 constexpr Step BANK_STATEMENT_STEP{25, ".pre-bank-statements-v24.bak"};
-constexpr Step BANK_MATCHING_STEP{26, ".pre-bank-matching-v25.bak"};
+constexpr Step BANK_MATCHING_STEP{27, ".pre-bank-matching-v26.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
+constexpr Step LOOKUP_INDEX_STEP{26, ".pre-lookup-indexes-v25.bak"};
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -190,6 +191,7 @@ void SchemaUpgrade::run() {
     _migrate_free_booking_schema();
     _migrate_invoice_model_schema();
     _migrate_bank_statement_schema();
+    _migrate_lookup_index_schema();
     _migrate_bank_matching_schema();
     create_addition_tables();
     seed_chart_of_accounts();
@@ -622,7 +624,19 @@ void SchemaUpgrade::_migrate_bank_statement_schema() {
     stamp_version(BANK_STATEMENT_STEP.version);
 }
 
-// ---------------------------------------------------------------- step 26: bank matching
+// The indexes only add lookups; building them reads each table once (well under a second for
+// a hundred thousand invoices), so existing files get them at their next start.
+void SchemaUpgrade::_migrate_lookup_index_schema() {
+    const bool missing = std::any_of(LOOKUP_INDEX_NAMES.begin(), LOOKUP_INDEX_NAMES.end(),
+                                     [&](std::string_view name) { return !index_exists(db_, name); });
+    if (missing) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(LOOKUP_INDEX_STEP.backup_suffix);
+        execute_all(db_, LOOKUP_INDEXES);
+    }
+    stamp_version(LOOKUP_INDEX_STEP.version);
+}
+
+// ---------------------------------------------------------------- step 27: bank matching
 
 void SchemaUpgrade::_migrate_bank_matching_schema() {
     const bool lacks =

@@ -4,7 +4,7 @@
 // Every step looks at the schema and data itself and changes only what is missing, so the whole
 // sequence runs on every start, on new, old and current files alike. Before a risky change a
 // step commits the work so far and takes its one-time backup copy (schema_backup.h). The
-// sequence ends with `user_version` 26 and a commit; any failure rolls back the open work and
+// sequence ends with `user_version` 27 and a commit; any failure rolls back the open work and
 // propagates, and the next start repeats every step.
 //
 //   SQLite::Database db = repository.connect();
@@ -66,7 +66,8 @@ class SchemaUpgrade {
     void _migrate_invoice_model_schema();
     // Step 25: bank accounts, statement imports and bank transactions.
     void _migrate_bank_statement_schema();
-    // Step 26: the invoice number keys and discounted amounts the bank matching looks up, the
+    void _migrate_lookup_index_schema();
+    // Step 27: the invoice number keys and discounted amounts the bank matching looks up, the
     // bank rules and the payment reminders.
     void _migrate_bank_matching_schema();
 

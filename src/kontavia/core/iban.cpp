@@ -1,11 +1,11 @@
-#include "kontavia/bank/iban.h"
+#include "kontavia/core/iban.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
 
-namespace kontavia::bank {
+namespace kontavia {
 namespace {
 
 constexpr std::size_t MIN_IBAN_LENGTH = 15;
@@ -90,4 +90,4 @@ std::optional<std::string> german_iban(std::string_view bank_code,
     return iban + basic;
 }
 
-}  // namespace kontavia::bank
+}  // namespace kontavia

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace kontavia::bank {
+namespace kontavia {
 
 // Blanks removed, letters in capitals.
 std::string normalize_iban(std::string_view text);
@@ -24,4 +24,4 @@ bool is_valid_iban(std::string_view iban);
 // when they are not of that form.
 std::optional<std::string> german_iban(std::string_view bank_code, std::string_view account_number);
 
-}  // namespace kontavia::bank
+}  // namespace kontavia
