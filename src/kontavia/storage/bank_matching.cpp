@@ -22,24 +22,31 @@ constexpr int CANDIDATES_PER_LOOKUP = 200;
 
 // The candidate invoices of one transaction: five indexed lookups (number keys, open amount,
 // amount after Skonto, partner IBAN, partner name), then the open amount of each candidate
-// through the indexes of its payment entries and credit notes.
+// through the indexes of its payment entries and credit notes. The unary "+", CROSS JOIN and
+// INDEXED BY keep the planner on those indexes (the type index alone would read every invoice of
+// the type), and the newest invoices of a partner come straight from its date index. Of several
+// partners with the same IBAN or name, the first one's invoices are looked up this way; the
+// others are still found by number and amount.
 constexpr std::string_view SELECT_CANDIDATES = R"sql(
 WITH candidate_ids(id) AS (
     SELECT id FROM invoices WHERE invoice_number_key IN (SELECT value FROM json_each(?1))
     UNION
-    SELECT id FROM (SELECT id FROM invoices WHERE gross_cents = ?2 AND invoice_type = ?5
+    SELECT id FROM (SELECT id FROM invoices WHERE gross_cents = ?2 AND +invoice_type = ?5
                     ORDER BY invoice_date DESC LIMIT ?6)
     UNION
     SELECT id FROM (SELECT id FROM invoices WHERE discounted_gross_cents = ?2
-                    AND invoice_type = ?5 ORDER BY invoice_date DESC LIMIT ?6)
+                    AND +invoice_type = ?5 ORDER BY invoice_date DESC LIMIT ?6)
     UNION
-    SELECT id FROM (SELECT i.id FROM partners p JOIN invoices i ON i.partner_id = p.id
-                    WHERE ?3 <> '' AND p.iban = ?3 AND i.invoice_type = ?5
-                    ORDER BY i.invoice_date DESC LIMIT ?6)
+    SELECT id FROM (SELECT id FROM invoices INDEXED BY idx_invoices_partner_date
+                    WHERE ?3 <> '' AND +invoice_type = ?5
+                      AND partner_id = (SELECT id FROM partners WHERE iban = ?3 LIMIT 1)
+                    ORDER BY invoice_date DESC LIMIT ?6)
     UNION
-    SELECT id FROM (SELECT i.id FROM partners p JOIN invoices i ON i.partner_id = p.id
-                    WHERE ?4 <> '' AND p.name = ?4 COLLATE NOCASE AND i.invoice_type = ?5
-                    ORDER BY i.invoice_date DESC LIMIT ?6))
+    SELECT id FROM (SELECT id FROM invoices INDEXED BY idx_invoices_partner_date
+                    WHERE ?4 <> '' AND +invoice_type = ?5
+                      AND partner_id = (SELECT id FROM partners WHERE name = ?4 COLLATE NOCASE
+                                        LIMIT 1)
+                    ORDER BY invoice_date DESC LIMIT ?6))
 SELECT i.id, i.invoice_type, i.invoice_number, i.invoice_date, i.partner_name,
        COALESCE(p.iban, ''), i.gross_cents, COALESCE(i.due_date, ''), i.cash_discount_percent,
        i.cash_discount_days,
@@ -49,9 +56,9 @@ SELECT i.id, i.invoice_type, i.invoice_number, i.invoice_date, i.partner_name,
             WHERE e.invoice_id = i.id AND e.entry_kind = 'payment')
          - (SELECT COALESCE(SUM(c.gross_cents), 0) FROM invoices c
             WHERE c.corrects_invoice_id = i.id AND c.document_kind = 'credit_note')
-FROM candidate_ids ids JOIN invoices i ON i.id = ids.id
+FROM candidate_ids ids CROSS JOIN invoices i ON i.id = ids.id
 LEFT JOIN partners p ON p.id = i.partner_id
-WHERE i.document_kind = 'invoice' AND i.invoice_type = ?5)sql";
+WHERE +i.document_kind = 'invoice' AND +i.invoice_type = ?5)sql";
 
 constexpr std::string_view SELECT_RULES = R"sql(
 SELECT r.id, r.pattern, r.account_code, a.name, r.tax_rate, r.description, r.created_at

@@ -958,11 +958,14 @@ inline constexpr std::array BANK_MATCHING_STATEMENTS = {
     CREATE_PAYMENT_REMINDERS,
     std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_number_key "
                      "ON invoices(invoice_number_key)"},
-    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_gross ON invoices(gross_cents)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_gross_date "
+                     "ON invoices(gross_cents, invoice_date)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_partner_date "
+                     "ON invoices(partner_id, invoice_date)"},
     std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_discounted_gross "
-                     "ON invoices(discounted_gross_cents) WHERE discounted_gross_cents IS NOT NULL"},
-    std::string_view{"CREATE INDEX IF NOT EXISTS idx_partners_iban ON partners(iban) "
-                     "WHERE iban <> ''"},
+                     "ON invoices(discounted_gross_cents, invoice_date) "
+                     "WHERE discounted_gross_cents IS NOT NULL"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_partners_iban ON partners(iban)"},
     std::string_view{"CREATE INDEX IF NOT EXISTS idx_partners_name_nocase "
                      "ON partners(name COLLATE NOCASE)"},
 };
