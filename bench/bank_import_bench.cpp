@@ -109,6 +109,8 @@ std::string generated_statement() {
 
 constexpr int OPEN_INVOICES = 100000;
 constexpr int SINGLE_LOOKUPS = 200;
+// The import with 10,000 suggestions runs once: it takes about a minute.
+constexpr int MATCHING_RUNS = 1;
 
 // 100,000 open outgoing invoices "RE-2025-{n}" of one partner that has the statement's IBAN, with
 // their match keys as the posting writes them (no journal: nothing is paid).
@@ -202,7 +204,7 @@ int main() {
     std::vector<double> with_suggestions;
     std::vector<double> single;
     std::size_t suggested = 0;
-    for (int run = 0; run < RUNS; ++run) {
+    for (int run = 0; run < MATCHING_RUNS; ++run) {
         const std::filesystem::path copy = folder / ("matching-" + std::to_string(run)) / "accounting.db";
         std::filesystem::create_directories(copy.parent_path());
         std::filesystem::copy_file(seeded, copy);

@@ -1,6 +1,7 @@
 #include "kontavia/bank/payment_matching.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "kontavia/core/dates.h"
@@ -88,6 +89,8 @@ std::vector<InvoiceSuggestion> rank_suggestions(const BankTransaction& transacti
     const std::string counterparty = normalized_name(transaction.counterparty_name);
     const std::string ultimate = normalized_name(transaction.ultimate_counterparty_name);
 
+    // Candidates mostly share a few partners; each name is folded once.
+    std::map<std::string, std::string, std::less<>> folded_names;
     std::vector<InvoiceSuggestion> ranked;
     for (const InvoiceCandidate& candidate : candidates) {
         if (amount == 0 || candidate.incoming == received || candidate.open_cents <= 0) continue;
@@ -123,7 +126,12 @@ std::vector<InvoiceSuggestion> rank_suggestions(const BankTransaction& transacti
             suggestion.reasons.push_back("Die IBAN " + iban + " gehört dem Geschäftspartner " +
                                          candidate.partner_name + ".");
         }
-        const std::string partner = normalized_name(candidate.partner_name);
+        auto folded = folded_names.find(candidate.partner_name);
+        if (folded == folded_names.end()) {
+            folded = folded_names.emplace(candidate.partner_name,
+                                          normalized_name(candidate.partner_name)).first;
+        }
+        const std::string& partner = folded->second;
         if (!partner.empty() && (partner == counterparty || partner == ultimate)) {
             suggestion.score += NAME_SCORE;
             suggestion.reasons.push_back("Der Auftraggeber ist der Geschäftspartner " +
