@@ -21,6 +21,10 @@ const json::object& session_user(const RouteContext& context) {
     return context.request.user.value();
 }
 
+std::string session_user_id(const RouteContext& context) {
+    return read_text(session_user(context), "id");
+}
+
 ApiResponse accounts(const RouteContext& context) {
     return send_json(LedgerStore(context.repository).list_accounts());
 }
@@ -31,14 +35,16 @@ ApiResponse partners(const RouteContext& context) {
 
 ApiResponse create_partner(const RouteContext& context) {
     return send_json(PartnersStore(context.repository)
-                         .create_partner(read_partner_request(context.request.body)),
+                         .create_partner(read_partner_request(context.request.body),
+                                         session_user_id(context)),
                      CREATED);
 }
 
 ApiResponse create_project(const RouteContext& context) {
     const ProjectRequest request = read_project_request(context.request.body);
     return send_json(
-        PartnersStore(context.repository).create_project(context.request.path_id, request),
+        PartnersStore(context.repository)
+            .create_project(context.request.path_id, request, session_user_id(context)),
         CREATED);
 }
 

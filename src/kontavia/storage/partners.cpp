@@ -7,6 +7,7 @@
 #include "kontavia/core/clock.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/uuid.h"
+#include "kontavia/storage/change_log.h"
 #include "kontavia/storage/ledger_sql.h"
 #include "kontavia/storage/partners_store.h"
 #include "kontavia/storage/row.h"
@@ -18,6 +19,12 @@ namespace {
 constexpr const char* PARTNER_COLUMNS =
     "SELECT id, partner_number, partner_type, name, email, phone, address, created_at "
     "FROM partners ";
+
+// The fields of partners and projects that the change log follows.
+constexpr const char* SELECT_LOGGED_PARTNER =
+    "SELECT partner_number, partner_type, name, email, phone, address FROM partners WHERE id = ?";
+constexpr const char* SELECT_LOGGED_PROJECT =
+    "SELECT partner_id, project_number, name, description FROM projects WHERE id = ?";
 
 void add_zero_totals(boost::json::object& record) {
     record["invoice_count"] = 0;
@@ -43,7 +50,8 @@ std::optional<boost::json::object> find_partner(SQLite::Database& db, std::strin
     return first_row(query);
 }
 
-boost::json::object PartnersStore::create_partner(const PartnerRequest& request) {
+boost::json::object PartnersStore::create_partner(
+    const PartnerRequest& request, const std::optional<std::string>& acting_user_id) {
     const std::string& partner_type = request.partner_type;
     const std::string& name = request.name;
     const std::string& email = request.email;
@@ -83,6 +91,8 @@ boost::json::object PartnersStore::create_partner(const PartnerRequest& request)
     insert.bind(7, address);
     insert.bind(8, created_at);
     insert.exec();
+    ChangeLogWriter log(db, database_.clock(), acting_user_id);
+    log.record(ChangeLogEntity::PARTNER, id, {}, log.snapshot(SELECT_LOGGED_PARTNER, id));
     transaction.commit();
 
     boost::json::object record{{"id", id},
@@ -98,8 +108,9 @@ boost::json::object PartnersStore::create_partner(const PartnerRequest& request)
     return record;
 }
 
-boost::json::object PartnersStore::create_project(const std::string& partner_id,
-                                                  const ProjectRequest& request) {
+boost::json::object PartnersStore::create_project(
+    const std::string& partner_id, const ProjectRequest& request,
+    const std::optional<std::string>& acting_user_id) {
     const std::string& project_number = request.project_number;
     const std::string& name = request.name;
     const std::string& description = request.description;
@@ -129,6 +140,8 @@ boost::json::object PartnersStore::create_project(const std::string& partner_id,
     insert.bind(5, description);
     insert.bind(6, created_at);
     insert.exec();
+    ChangeLogWriter log(db, database_.clock(), acting_user_id);
+    log.record(ChangeLogEntity::PROJECT, id, {}, log.snapshot(SELECT_LOGGED_PROJECT, id));
     transaction.commit();
 
     boost::json::object record{

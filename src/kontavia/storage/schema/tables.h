@@ -578,6 +578,115 @@ inline constexpr std::array GWG_POOL_INDEXES = {
         "CREATE INDEX IF NOT EXISTS idx_gwg_pool_items_date ON gwg_pool_items(acquisition_date)"},
 };
 
+// ---------------------------------------------------------------- journal chain and guards
+
+// The place of an entry in the hash chain (1, 2, 3, … without gaps) and its SHA-256 over its
+// content and the previous entry's hash (booking/journal_chain.h). NULL only in a file whose
+// chain has not been built yet.
+inline constexpr std::array JOURNAL_CHAIN_COLUMNS = {
+    ColumnAddition{"sequence_number",
+                   "ALTER TABLE journal_entries ADD COLUMN sequence_number INTEGER NULL"},
+    ColumnAddition{"entry_hash", "ALTER TABLE journal_entries ADD COLUMN entry_hash TEXT NULL"},
+};
+
+inline constexpr std::string_view INDEX_JOURNAL_SEQUENCE =
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_journal_entries_sequence "
+    "ON journal_entries(sequence_number)";
+
+// The master-data change log: one row per changed field, never changed or deleted.
+inline constexpr std::string_view CREATE_CHANGE_LOG = R"sql(
+CREATE TABLE IF NOT EXISTS change_log (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    changed_at TEXT NOT NULL,
+    user_id TEXT NULL,
+    username TEXT NOT NULL DEFAULT '',
+    entity TEXT NOT NULL,
+    entity_id TEXT NOT NULL,
+    action TEXT NOT NULL CHECK (action IN ('create', 'update', 'delete')),
+    field TEXT NOT NULL,
+    old_value TEXT NULL,
+    new_value TEXT NULL
+))sql";
+
+// The guards of posted data. Journal entries and lines, finalized closings and the change log
+// never change and are never deleted; an invoice is fixed once its journal entry exists (the
+// start-up may still give an invoice without a partner its partner); an uploaded document is
+// fixed once it is attached to an invoice, and only an unattached one may be deleted. The chain
+// columns of an entry may be filled once, by the chain build of an older file. The column lists
+// name the columns these tables have today, so that a later step that adds and fills a new
+// column is not stopped by them. Created at every start with IF NOT EXISTS, after every step, so
+// that a step that rebuilds one of these tables gets its guards back at once.
+inline constexpr std::array POSTING_GUARDS = {
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_journal_entries_update
+BEFORE UPDATE OF id, invoice_id, entry_kind, entry_date, reference, description,
+    created_by_user_id, created_at ON journal_entries
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Journaleinträge können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_journal_entries_chain
+BEFORE UPDATE OF sequence_number, entry_hash ON journal_entries
+WHEN OLD.sequence_number IS NOT NULL OR OLD.entry_hash IS NOT NULL
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Journaleinträge können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_journal_entries_delete
+BEFORE DELETE ON journal_entries
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Journaleinträge können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_journal_lines_update
+BEFORE UPDATE OF id, journal_entry_id, account_code, debit_cents, credit_cents, description
+    ON journal_lines
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Journalzeilen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_journal_lines_delete
+BEFORE DELETE ON journal_lines
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Journalzeilen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoices_update
+BEFORE UPDATE OF id, invoice_type, invoice_number, invoice_date, partner_name, project_id,
+    counter_account_code, net_cents, tax_rate, tax_cents, gross_cents, description,
+    generated_pdf_filename, generated_pdf_content, created_by_user_id, created_at ON invoices
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoices_partner
+BEFORE UPDATE OF partner_id ON invoices
+WHEN OLD.partner_id IS NOT NULL AND NEW.partner_id IS NOT OLD.partner_id
+    AND EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoices_delete
+BEFORE DELETE ON invoices
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_documents_update
+BEFORE UPDATE OF id, invoice_id, filename, mime_type, content, size_bytes, sha256,
+    extracted_text, extraction_status, created_at ON invoice_documents
+WHEN OLD.invoice_id IS NOT NULL
+BEGIN SELECT RAISE(ABORT, 'Belege gebuchter Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_documents_delete
+BEFORE DELETE ON invoice_documents
+WHEN OLD.invoice_id IS NOT NULL
+BEGIN SELECT RAISE(ABORT, 'Belege gebuchter Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_annual_closings_update
+BEFORE UPDATE ON annual_closings
+BEGIN SELECT RAISE(ABORT, 'Abgeschlossene Geschäftsjahre können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_annual_closings_delete
+BEFORE DELETE ON annual_closings
+BEGIN SELECT RAISE(ABORT, 'Abgeschlossene Geschäftsjahre können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_change_log_update
+BEFORE UPDATE ON change_log
+BEGIN SELECT RAISE(ABORT, 'Das Änderungsprotokoll kann nicht geändert werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_change_log_delete
+BEFORE DELETE ON change_log
+BEGIN SELECT RAISE(ABORT, 'Das Änderungsprotokoll kann nicht geändert werden.'); END)sql"},
+};
+
 // ---------------------------------------------------------------- the standard chart of accounts
 
 struct DemoAccount {

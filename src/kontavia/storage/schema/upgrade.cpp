@@ -4,6 +4,7 @@
 #include <array>
 
 #include "kontavia/assets/afa_catalogue.h"
+#include "kontavia/storage/journal_chain_store.h"
 #include "kontavia/storage/schema/backup.h"
 #include "kontavia/storage/schema/inspect.h"
 #include "kontavia/storage/schema/partners.h"
@@ -45,6 +46,7 @@ constexpr Step ANNUAL_CLOSING_STEP{20, ".pre-annual-closing-v19.bak"};
 constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
+constexpr Step JOURNAL_CHAIN_STEP{24, ".pre-journal-chain-v23.bak"};
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -146,7 +148,9 @@ void SchemaUpgrade::run() {
     _migrate_employee_time_schema();
     _migrate_employee_hourly_wage_schema();
     _migrate_user_role_schema();
+    _migrate_journal_chain_schema();
     create_addition_tables();
+    install_posting_guards();
     seed_chart_of_accounts();
     commit_work();
 }
@@ -464,6 +468,24 @@ void SchemaUpgrade::_migrate_user_role_schema() {
     apply_owner_rule(db_);
     stamp_version(USER_ROLE_STEP.version);
 }
+
+// ---------------------------------------------------------------- step 21: journal chain
+
+void SchemaUpgrade::_migrate_journal_chain_schema() {
+    const bool chain_missing = lacks_any_column(db_, "journal_entries", JOURNAL_CHAIN_COLUMNS);
+    if ((chain_missing || !table_exists(db_, "change_log")) && any_rows_in(db_, BUSINESS_DATA)) {
+        backup(JOURNAL_CHAIN_STEP.backup_suffix);
+    }
+    if (chain_missing) {
+        add_missing_columns(db_, "journal_entries", JOURNAL_CHAIN_COLUMNS);
+        (void)build_journal_chain(db_);
+    }
+    db_.exec(std::string(INDEX_JOURNAL_SEQUENCE));
+    db_.exec(std::string(CREATE_CHANGE_LOG));
+    stamp_version(JOURNAL_CHAIN_STEP.version);
+}
+
+void SchemaUpgrade::install_posting_guards() { execute_all(db_, POSTING_GUARDS); }
 
 // ---------------------------------------------------------------- chart of accounts
 
