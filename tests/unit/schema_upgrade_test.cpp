@@ -201,11 +201,12 @@ TEST(SchemaUpgrade, LegacyJournalsAreRebuiltKeepingEntriesKindsAndLineIds) {
         EXPECT_EQ(query_rows(db, "SELECT * FROM journal_lines ORDER BY id"), lines_before);
         EXPECT_THAT(column_names(db, "journal_entries"),
                     ElementsAre("id", "invoice_id", "entry_kind", "entry_date", "reference",
-                                "description", "created_at", "created_by_user_id"));
+                                "description", "created_at", "created_by_user_id",
+                                "sequence_number", "entry_hash"));
         EXPECT_THAT(query_rows(db, "SELECT name FROM sqlite_master WHERE name LIKE '%legacy%'"),
                     IsEmpty());
         EXPECT_THAT(query_rows(db, "PRAGMA foreign_key_check"), IsEmpty());
-        EXPECT_EQ(user_version(db), 23);
+        EXPECT_EQ(user_version(db), 24);
 
         // The copy holds the journal as it was.
         const auto copy = folder.backup(c.backup_suffix);
@@ -322,7 +323,8 @@ TEST(SchemaUpgrade, RebuiltJournalKeepsRecordedCreators) {
                            "SELECT id, entry_kind, created_by_user_id FROM journal_entries "
                            "ORDER BY id"),
                 ElementsAre("je-1|invoice|u-a", "je-2|payment|NULL"));
-    EXPECT_EQ(column_names(folder.database(), "journal_entries").back(), "created_by_user_id");
+    // The creator column follows the rebuilt columns; the chain columns come after it.
+    EXPECT_EQ(column_names(folder.database(), "journal_entries").at(7), "created_by_user_id");
     EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
 }
 
@@ -377,7 +379,7 @@ TEST(SchemaUpgrade, FailingRebuildChangesNothingAndCanBeRepeated) {
         db.exec("DELETE FROM journal_lines WHERE id = 12");
     }
     folder.start();
-    EXPECT_EQ(user_version(folder.database()), 23);
+    EXPECT_EQ(user_version(folder.database()), 24);
     EXPECT_THAT(query_rows(folder.database(), "SELECT COUNT(*) FROM journal_lines"),
                 ElementsAre("6"));
     EXPECT_EQ(file_bytes(copy), copy_bytes);
@@ -404,7 +406,7 @@ TEST(SchemaUpgrade, CurrentJournalOnlyRaisesTheVersionToThree) {
         folder.start();
         EXPECT_EQ(user_version(folder.backup(".pre-partner-project-v3.bak")), std::max(stored, 3));
         // The later steps write their numbers whatever was stored before.
-        EXPECT_EQ(user_version(folder.database()), 23);
+        EXPECT_EQ(user_version(folder.database()), 24);
         EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-payment-v1.bak")));
         EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
     }
@@ -436,6 +438,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-annual-closing-v19.bak", 19},
         {".pre-employee-times-v20.bak", 20},
         {".pre-user-roles-v22.bak", 22},
+        {".pre-journal-chain-v23.bak", 23},
     };
     std::set<std::string> expected;
     for (const auto& [suffix, version] : copies) {
@@ -443,7 +446,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         EXPECT_EQ(user_version(folder.backup(suffix)), version) << suffix;
     }
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 23);
+    EXPECT_EQ(user_version(folder.database()), 24);
 
     // Spot checks that a copy holds the schema before its own change.
     EXPECT_FALSE(column_names(folder.backup(".pre-partner-project-v3.bak"), "invoices").empty());
@@ -506,9 +509,9 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
             created_at)
         VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x');)sql";
 
-    // The copies every file with business data gets: the depreciation and pool steps.
+    // The copies every file with business data gets: the depreciation, pool and chain steps.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
-                                          ".pre-gwg-pools-v18.bak"};
+                                          ".pre-gwg-pools-v18.bak", ".pre-journal-chain-v23.bak"};
     auto with_assets = [&](std::set<std::string> suffixes) {
         suffixes.insert(assets.begin(), assets.end());
         return suffixes;
