@@ -680,11 +680,11 @@ BEGIN SELECT RAISE(ABORT, 'Abgeschlossene Geschäftsjahre können nicht geänder
     std::string_view{R"sql(
 CREATE TRIGGER IF NOT EXISTS guard_change_log_update
 BEFORE UPDATE ON change_log
-BEGIN SELECT RAISE(ABORT, 'Das Änderungsprotokoll kann nicht geändert werden.'); END)sql"},
+BEGIN SELECT RAISE(ABORT, 'Einträge des Änderungsprotokolls können nicht geändert oder gelöscht werden.'); END)sql"},
     std::string_view{R"sql(
 CREATE TRIGGER IF NOT EXISTS guard_change_log_delete
 BEFORE DELETE ON change_log
-BEGIN SELECT RAISE(ABORT, 'Das Änderungsprotokoll kann nicht geändert werden.'); END)sql"},
+BEGIN SELECT RAISE(ABORT, 'Einträge des Änderungsprotokolls können nicht geändert oder gelöscht werden.'); END)sql"},
 };
 
 // ---------------------------------------------------------------- the standard chart of accounts
