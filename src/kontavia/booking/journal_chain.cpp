@@ -14,23 +14,22 @@ constexpr std::string_view NULL_FIELD = "-\n";
 // Room for the usual entry, so that the buffer is seldom moved while it grows.
 constexpr std::size_t USUAL_ENTRY_BYTES = 1024;
 
-void append_number(std::string& text, std::int64_t value) {
-    char digits[24];
-    const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
-    text.append(digits, result.ptr);
-}
+// Room for the decimal digits of any 64-bit number, a sign and the ":" after a length.
+constexpr std::size_t NUMBER_ROOM = 24;
 
 void append_field(std::string& text, std::string_view value) {
-    append_number(text, static_cast<std::int64_t>(value.size()));
-    text.push_back(':');
+    char head[NUMBER_ROOM];
+    char* end = std::to_chars(head, head + NUMBER_ROOM - 1, value.size()).ptr;
+    *end++ = ':';
+    text.append(head, end);
     text.append(value);
     text.push_back('\n');
 }
 
 void append_number_field(std::string& text, std::int64_t value) {
-    char digits[24];
-    const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
-    append_field(text, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+    char digits[NUMBER_ROOM];
+    const char* end = std::to_chars(digits, digits + NUMBER_ROOM, value).ptr;
+    append_field(text, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 void append_nullable_field(std::string& text, const std::optional<std::string_view>& value) {

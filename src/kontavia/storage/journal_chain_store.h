@@ -5,8 +5,8 @@
 //   JournalVerification result = chain.verify();
 //   if (!result.intact) show(result.first_mismatch->entry_id);
 //
-// Both walk the entries with their lines in one query, an entry at a time, so memory does not
-// grow with the journal. The store is a cheap view over the database owner and as safe for
+// Both stream the entries with their lines an entry at a time, so memory does not grow with the
+// journal (the build keeps only the new places until it writes them). The store is a cheap view over the database owner and as safe for
 // concurrent use as the owner; build_journal_chain() runs on the caller's connection.
 #pragma once
 
@@ -52,7 +52,10 @@ class JournalChainStore {
 
     // Re-computes every hash in sequence order and names the first entry that does not match;
     // after an intact chain, the first entry without a chain place counts as a mismatch too.
-    // Three queries on one read snapshot.
+    // On one read snapshot: the chained entries in sequence order merged with all lines in line
+    // id order (two plain scans); only where the two orders do not agree, or a mismatch shows,
+    // one more walk over the entries joined with their lines decides; then one query for an
+    // unchained entry and one that names the mismatch. At most five queries.
     JournalVerification verify() const;
 
   private:
