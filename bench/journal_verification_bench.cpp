@@ -6,9 +6,10 @@
 //   ./build-test/journal_verification_bench            # a ledger of 100000 invoices
 //   ./build-test/journal_verification_bench 20000      # another size
 //
-// The references are single queries over every entry joined with its lines: one that reads
-// every hashed value (the sum of their lengths and amounts), and the bare count of the joined
-// rows. The ledger is the one of the ledger benchmark (half outgoing with a stored PDF, half
+// The references are single queries: every entry joined with its lines, reading every hashed
+// value (the sum of their lengths and amounts); the same values read from the two tables without
+// the join (each scanned once, as the verification itself reads them); and the bare count of the
+// joined rows. The ledger is the one of the ledger benchmark (half outgoing with a stored PDF, half
 // incoming, every second one paid), written through the journal writer, so every entry is
 // chained. Times are medians of seven runs. Needs `sqlite3` on the PATH.
 #include <cstdio>
@@ -30,6 +31,17 @@ SELECT sum(length(e.id) + length(e.invoice_id) + length(e.entry_kind) + length(e
 FROM journal_entries AS e JOIN journal_lines AS l ON l.journal_entry_id = e.id;
 )sql";
 
+// The same values without the join: each table read once, summed in one statement.
+constexpr const char* READ_BOTH_TABLES = R"sql(
+SELECT (SELECT sum(length(id) + length(invoice_id) + length(entry_kind) + length(entry_date)
+                   + length(reference) + length(description) + length(created_by_user_id)
+                   + length(created_at) + length(entry_hash) + sequence_number)
+        FROM journal_entries)
+     + (SELECT sum(length(journal_entry_id) + length(account_code) + debit_cents + credit_cents
+                   + length(description))
+        FROM journal_lines);
+)sql";
+
 constexpr const char* COUNT_JOINED_ROWS = R"sql(
 SELECT count(*) FROM journal_entries AS e JOIN journal_lines AS l ON l.journal_entry_id = e.id;
 )sql";
@@ -42,6 +54,8 @@ void measure(int invoice_count) {
 
     const auto read_script = ledger.folder() / "read.sql";
     std::ofstream(read_script) << READ_EVERY_HASHED_VALUE;
+    const auto tables_script = ledger.folder() / "tables.sql";
+    std::ofstream(tables_script) << READ_BOTH_TABLES;
     const auto count_script = ledger.folder() / "count.sql";
     std::ofstream(count_script) << COUNT_JOINED_ROWS;
     const auto counted = ledger.folder() / "count.txt";
@@ -61,6 +75,8 @@ void measure(int invoice_count) {
     });
     const double read_all =
         median_seconds(RUNS, [&] { run_sqlite_cli(ledger.database(), read_script); });
+    const double both_tables =
+        median_seconds(RUNS, [&] { run_sqlite_cli(ledger.database(), tables_script); });
     const double count_only =
         median_seconds(RUNS, [&] { run_sqlite_cli(ledger.database(), count_script); });
 
@@ -68,6 +84,8 @@ void measure(int invoice_count) {
     std::printf("  GET /api/journal/verification     %8.4f s\n    %s\n", ours, answer.c_str());
     std::printf("  sqlite3 read every hashed value   %8.4f s  ours / sqlite3 %5.2f\n", read_all,
                 ours / read_all);
+    std::printf("  sqlite3 read both tables unjoined %8.4f s  ours / sqlite3 %5.2f\n", both_tables,
+                ours / both_tables);
     std::printf("  sqlite3 count the joined rows     %8.4f s  ours / sqlite3 %5.2f\n", count_only,
                 ours / count_only);
 }

@@ -34,6 +34,7 @@ const SCREENS = [
   ["daten", "Daten"],
   ["bwa", "BWA"],
   ["kennzahlen", "Kennzahlen"],
+  ["steuern", "Steuern"],
 ];
 
 async function seed(page) {

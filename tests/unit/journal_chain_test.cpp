@@ -74,7 +74,7 @@ TEST(JournalChain, EveryPartOfTheEntryChangesTheHash) {
 
 // A file of the version before the chain: the current schema without the chain columns, the
 // change log and the guards, with entries whose creation times are not in the order they were
-// written.
+// written, and lines of one entry on both sides of another entry's lines.
 void make_file_before_the_chain(const SchemaTestFolder& folder) {
     folder.start();
     auto db = open_existing(folder.database());
@@ -89,8 +89,8 @@ VALUES ('j-b', 'i-1', 'invoice', '2024-01-03', 'R-1', 'Rechnung', '2024-01-03T09
        ('j-a', 'i-1', 'payment', '2024-01-02', 'Z-1', 'Zahlung', '2024-01-01T09:00:00+00:00'),
        ('j-c', 'i-1', 'payment', '2024-01-09', 'Z-2', 'Zahlung', '2024-01-09T09:00:00+00:00');
 INSERT INTO journal_lines (journal_entry_id, account_code, debit_cents, credit_cents, description)
-VALUES ('j-b', '1400', 11900, 0, 'Forderung'), ('j-b', '8400', 0, 10000, 'Erlös'),
-       ('j-b', '1776', 0, 1900, 'USt'), ('j-a', '1200', 100, 0, 'Bank'),
+VALUES ('j-a', '1200', 100, 0, 'Bank'), ('j-b', '1400', 11900, 0, 'Forderung'),
+       ('j-b', '8400', 0, 10000, 'Erlös'), ('j-b', '1776', 0, 1900, 'USt'),
        ('j-a', '1400', 0, 100, 'Ausgleich'), ('j-c', '1200', 200, 0, 'Bank'),
        ('j-c', '1400', 0, 200, 'Ausgleich');
 )sql");
