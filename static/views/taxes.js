@@ -76,11 +76,11 @@ async function verificationSection() {
 function changeLogSection() {
   let page = 1;
   const table = dataTable([
-    { label: "Zeitpunkt", value: (row) => formatTimestamp(row.changed_at) },
-    { label: "Benutzer", value: (row) => row.username || "–" },
-    { label: "Bereich", value: (row) => ENTITIES[row.entity] ?? row.entity },
+    { label: "Zeitpunkt", value: (row) => formatTimestamp(row.changed_at), sort: (row) => row.id },
+    { label: "Benutzer", value: (row) => row.username || "–", sort: (row) => row.username },
+    { label: "Bereich", value: (row) => ENTITIES[row.entity] ?? row.entity, sort: (row) => ENTITIES[row.entity] ?? row.entity },
     { label: "Aktion", value: (row) => ACTIONS[row.action] ?? row.action },
-    { label: "Feld", value: (row) => FIELDS[row.field] ?? row.field },
+    { label: "Feld", value: (row) => FIELDS[row.field] ?? row.field, sort: (row) => FIELDS[row.field] ?? row.field },
     { label: "Alter Wert", value: (row) => valueCell(row.old_value) },
     { label: "Neuer Wert", value: (row) => valueCell(row.new_value) },
   ], { caption: "Änderungsprotokoll, neueste Änderung zuerst", empty: "Noch keine Änderungen an Stammdaten protokolliert.", pageSize: PAGE_SIZE });
