@@ -86,12 +86,98 @@ ApiResponse journal(const RouteContext& context) {
     return send_json_text(LedgerStore(context.repository).list_journal_json());
 }
 
+// The period of the query values `year` or `from` and `to`; nullopt when none is given.
+std::optional<FiscalPeriod> requested_period(const RouteContext& context) {
+    const auto value = [&](std::string_view name) {
+        return context.request.query_value(name).value_or("");
+    };
+    return read_fiscal_period(value("year"), value("from"), value("to"));
+}
+
+// The legal form of the session user's company profile; the default while none is stored.
+LegalForm company_legal_form(const RouteContext& context) {
+    const boost::json::object user = session_user(context);
+    const auto* stored = user.if_contains("legal_form");
+    if (stored == nullptr || !stored->is_string()) return DEFAULT_LEGAL_FORM;
+    return parse_legal_form(std::string_view(stored->get_string())).value_or(DEFAULT_LEGAL_FORM);
+}
+
+boost::json::object period_to_json(const FiscalPeriod& period) {
+    boost::json::object record{{"period_start", format_iso_date(period.from)},
+                               {"period_end", format_iso_date(period.to)}};
+    record["year"] = period.year ? boost::json::value(*period.year) : boost::json::value();
+    return record;
+}
+
+boost::json::object period_trial_balance_to_json(const PeriodLedger& ledger) {
+    boost::json::object record = period_to_json(ledger.period);
+    boost::json::array accounts;
+    for (const PeriodTrialBalanceRow& row : ledger.rows) {
+        boost::json::object account{{"code", row.code},
+                                    {"name", row.name},
+                                    {"category", row.category},
+                                    {"opening_balance_cents", row.opening_balance_cents},
+                                    {"period_debit_cents", row.period_debit_cents},
+                                    {"period_credit_cents", row.period_credit_cents},
+                                    {"closing_balance_cents", row.closing_balance_cents}};
+        row.classification.append_to(account);
+        accounts.push_back(std::move(account));
+    }
+    record["accounts"] = std::move(accounts);
+    record["legal_form"] = legal_form_name(ledger.legal_form);
+    record["retained_earnings_account_code"] = ledger.retained_earnings_account_code;
+    record["carried_result_cents"] = ledger.carried_result_cents;
+    record["total_opening_balance_cents"] = ledger.total_opening_balance_cents;
+    record["total_period_debit_cents"] = ledger.total_period_debit_cents;
+    record["total_period_credit_cents"] = ledger.total_period_credit_cents;
+    record["total_closing_balance_cents"] = ledger.total_closing_balance_cents;
+    record["is_balanced"] = ledger.total_period_debit_cents == ledger.total_period_credit_cents &&
+                            ledger.total_closing_balance_cents == 0;
+    record["result_cents"] = ledger.result_cents;
+    record["equity_development"] =
+        boost::json::object{{"opening_equity_cents", ledger.equity.opening_equity_cents},
+                            {"private_deposits_cents", ledger.equity.private_deposits_cents},
+                            {"private_withdrawals_cents", ledger.equity.private_withdrawals_cents},
+                            {"result_cents", ledger.equity.result_cents},
+                            {"closing_equity_cents", ledger.equity.closing_equity_cents}};
+    return record;
+}
+
+boost::json::object period_profit_and_loss_to_json(const PeriodLedger& ledger) {
+    boost::json::array accounts;
+    for (const PeriodResultRow& row : ledger.result_rows) {
+        accounts.push_back(boost::json::object{{"code", row.code},
+                                               {"name", row.name},
+                                               {"category", row.category},
+                                               {"debit_cents", row.debit_cents},
+                                               {"credit_cents", row.credit_cents},
+                                               {"amount_cents", row.amount_cents}});
+    }
+    boost::json::object record{{"accounts", std::move(accounts)},
+                               {"revenue_cents", ledger.revenue_cents},
+                               {"expense_cents", ledger.expense_cents},
+                               {"result_cents", ledger.result_cents},
+                               {"result_type", result_type_name(ledger.result_cents)}};
+    for (auto& member : period_to_json(ledger.period)) record[member.key()] = member.value();
+    return record;
+}
+
 ApiResponse trial_balance(const RouteContext& context) {
-    return send_json(LedgerStore(context.repository).trial_balance());
+    LedgerStore ledger(context.repository);
+    if (const std::optional<FiscalPeriod> period = requested_period(context)) {
+        return send_json(
+            period_trial_balance_to_json(ledger.period_ledger(*period, company_legal_form(context))));
+    }
+    return send_json(ledger.trial_balance());
 }
 
 ApiResponse profit_and_loss(const RouteContext& context) {
-    return send_json(LedgerStore(context.repository).profit_and_loss());
+    LedgerStore ledger(context.repository);
+    if (const std::optional<FiscalPeriod> period = requested_period(context)) {
+        return send_json(period_profit_and_loss_to_json(
+            ledger.period_ledger(*period, company_legal_form(context))));
+    }
+    return send_json(ledger.profit_and_loss());
 }
 
 ApiResponse dashboard_statistics(const RouteContext& context) {

@@ -14,7 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "kontavia/booking/legal_form.h"
 #include "kontavia/core/dates.h"
+#include "kontavia/reports/fiscal_period.h"
+#include "kontavia/reports/period_ledger.h"
 #include "kontavia/storage/repository.h"
 
 namespace kontavia {
@@ -34,6 +37,9 @@ class LedgerStore {
     boost::json::object trial_balance() const;
     // Revenue and expense accounts over all time with the result.
     boost::json::object profit_and_loss() const;
+    // The trial balance, profit and loss and equity development of `period` (one query), with
+    // the results of earlier years carried onto the account of `legal_form`.
+    PeriodLedger period_ledger(const FiscalPeriod& period, LegalForm legal_form) const;
     // Monthly income and expenses of the `month_count` months (1 to 60) ending with the month of
     // `reference_date` (today's local date when absent).
     boost::json::object dashboard_statistics(std::optional<CalendarDate> reference_date = {},
