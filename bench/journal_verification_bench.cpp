@@ -11,10 +11,13 @@
 // the join (each scanned once, as the verification itself reads them); and the bare count of the
 // joined rows. The ledger is the one of the ledger benchmark (half outgoing with a stored PDF, half
 // incoming, every second one paid), written through the journal writer, so every entry is
-// chained. Times are medians of seven runs. Needs `sqlite3` on the PATH.
+// chained. Times are medians of seven interleaved runs. Needs `sqlite3` on the PATH.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_ledger.h"
 
@@ -63,22 +66,37 @@ void measure(int invoice_count) {
     std::string rows;
     std::getline(std::ifstream(counted), rows);
 
+    // Interleaved runs (ours, then each reference), so that a busy moment of the machine falls
+    // on all of them alike; each figure is the median of its runs.
     std::string answer;
-    const double ours = median_seconds(RUNS, [&] {
-        const auto [status, body] = http_exchange(ledger.port(), http::verb::get,
-                                                  "/api/journal/verification", ledger.cookie());
-        if (status != 200 || body.find("\"intact\": true") == std::string::npos) {
-            throw std::runtime_error("verification answered " + std::to_string(status) + ": " +
-                                     body);
-        }
-        answer = body;
-    });
-    const double read_all =
-        median_seconds(RUNS, [&] { run_sqlite_cli(ledger.database(), read_script); });
-    const double both_tables =
-        median_seconds(RUNS, [&] { run_sqlite_cli(ledger.database(), tables_script); });
-    const double count_only =
-        median_seconds(RUNS, [&] { run_sqlite_cli(ledger.database(), count_script); });
+    std::vector<double> ours_times, read_times, tables_times, count_times;
+    const auto timed = [](std::vector<double>& times, const std::function<void()>& run) {
+        const auto start = Clock::now();
+        run();
+        times.push_back(seconds_since(start));
+    };
+    for (int run = 0; run < RUNS; ++run) {
+        timed(ours_times, [&] {
+            const auto [status, body] = http_exchange(ledger.port(), http::verb::get,
+                                                      "/api/journal/verification", ledger.cookie());
+            if (status != 200 || body.find("\"intact\": true") == std::string::npos) {
+                throw std::runtime_error("verification answered " + std::to_string(status) +
+                                         ": " + body);
+            }
+            answer = body;
+        });
+        timed(read_times, [&] { run_sqlite_cli(ledger.database(), read_script); });
+        timed(tables_times, [&] { run_sqlite_cli(ledger.database(), tables_script); });
+        timed(count_times, [&] { run_sqlite_cli(ledger.database(), count_script); });
+    }
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double ours = median(ours_times);
+    const double read_all = median(read_times);
+    const double both_tables = median(tables_times);
+    const double count_only = median(count_times);
 
     std::printf("  %s joined entry/line rows\n", rows.c_str());
     std::printf("  GET /api/journal/verification     %8.4f s\n    %s\n", ours, answer.c_str());

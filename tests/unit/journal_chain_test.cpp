@@ -6,6 +6,7 @@
 #include "kontavia/booking/journal_chain.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/storage/journal_chain_store.h"
+#include "kontavia/storage/journal_writer.h"
 #include "unit/schema_test_support.h"
 
 namespace kontavia::testing {
@@ -140,6 +141,21 @@ TEST(JournalChainUpgrade, OlderFileIsChainedOnceInEntryOrderAfterItsBackup) {
     auto connection = open_existing(db);
     EXPECT_THROW(connection.exec("UPDATE journal_entries SET description = 'x'"),
                  SQLite::Exception);
+}
+
+// The writer reads the last link, so it must hold the write lock before it does: a transaction
+// that has only read is refused before anything is written.
+TEST(JournalChainWriter, RefusesToWriteWithoutTheWriteLock) {
+    SchemaTestFolder folder;
+    AccountingRepository repository(folder.database(), std::make_shared<FixedClock>(
+                                                          parse_utc_timestamp(SCHEMA_TEST_TIME)));
+    Connection db = repository.connect();
+    SQLite::Transaction deferred(db);
+    (void)db.execAndGet("SELECT COUNT(*) FROM journal_entries").getInt64();
+    EXPECT_THROW(insert_journal_entry(db, {"je-1", "", "payment", "2025-01-01", "Z", "Z", "", "now"},
+                                      {{"1200", 100, 0, "Bank"}, {"1400", 0, 100, "Ausgleich"}}),
+                 std::logic_error);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM journal_entries").getInt64(), 0);
 }
 
 }  // namespace
