@@ -14,8 +14,8 @@
 // chained. Times are medians of seven interleaved runs. Needs `sqlite3` on the PATH.
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,8 +80,8 @@ void measure(int invoice_count) {
             const auto [status, body] = http_exchange(ledger.port(), http::verb::get,
                                                       "/api/journal/verification", ledger.cookie());
             if (status != 200 || body.find("\"intact\": true") == std::string::npos) {
-                throw std::runtime_error("verification answered " + std::to_string(status) +
-                                         ": " + body);
+                throw std::runtime_error("verification answered " + std::to_string(status) + ": " +
+                                         body);
             }
             answer = body;
         });

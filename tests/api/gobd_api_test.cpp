@@ -1,10 +1,9 @@
 // The unalterable journal: the guards that refuse changes to posted data through plain SQL, the
 // hash chain and its verification (tampering, concurrent postings), and the master-data change
 // log through the API.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <atomic>
 #include <string>
@@ -25,9 +24,7 @@ class GobdApi : public BookkeepingApiTest {
         return SQLite::Database(server.database_path().string(), SQLite::OPEN_READWRITE,
                                 TEST_BUSY_TIMEOUT_MS);
     }
-    std::string text(const std::string& sql) {
-        return database().execAndGet(sql).getString();
-    }
+    std::string text(const std::string& sql) { return database().execAndGet(sql).getString(); }
     json::object verification() { return expect_get("/api/journal/verification").as_object(); }
     // The book of the tampering tests: four entries, the second an incoming invoice.
     void book_four_entries() {
@@ -52,11 +49,14 @@ TEST_F(GobdApi, PostedDataRefusesEveryChangeThroughPlainSql) {
     pay(invoice_id, {{"payment_date", "2024-06-20"}, {"payment_account_code", "1200"}});
     expect_post("/api/annual-closing/finalize", {{"year", 2024}, {"confirmed", true}});
     expect_post("/api/partners", {{"partner_type", "customer"}, {"name", "Kunde AG"}});
-    exec_sql("INSERT INTO invoice_documents (id, invoice_id, filename, mime_type, content, "
-             "size_bytes, sha256, extraction_status, created_at) VALUES "
-             "('d-booked', '" + invoice_id + "', 'a.pdf', 'application/pdf', x'25', 1, 'x', "
-             "'extracted', 'now'), "
-             "('d-free', NULL, 'b.pdf', 'application/pdf', x'25', 1, 'x', 'extracted', 'now')");
+    exec_sql(
+        "INSERT INTO invoice_documents (id, invoice_id, filename, mime_type, content, "
+        "size_bytes, sha256, extraction_status, created_at) VALUES "
+        "('d-booked', '" +
+        invoice_id +
+        "', 'a.pdf', 'application/pdf', x'25', 1, 'x', "
+        "'extracted', 'now'), "
+        "('d-free', NULL, 'b.pdf', 'application/pdf', x'25', 1, 'x', 'extracted', 'now')");
     ASSERT_EQ(verification().at("intact"), true);
     const std::string dump_before = text(
         "SELECT group_concat(x, '/') FROM (SELECT description || sequence_number || entry_hash "
@@ -107,12 +107,14 @@ TEST_F(GobdApi, PostedDataRefusesEveryChangeThroughPlainSql) {
     // What stays allowed: an unattached document goes, an invoice without a booking is no
     // posted data, and an invoice without a partner gets one.
     EXPECT_EQ(server.del("/api/invoice-documents/d-free", cookie).status, 200);
-    exec_sql("INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name, "
-             "counter_account_code, net_cents, tax_rate, tax_cents, gross_cents, created_at) "
-             "VALUES ('i-draft', 'incoming', 'X', '2025-01-01', 'Kunde AG', '4930', 100, 19, 19, "
-             "119, 'now')");
-    exec_sql("UPDATE invoices SET partner_id = (SELECT id FROM partners WHERE name = 'Kunde AG') "
-             "WHERE id = 'i-draft'");
+    exec_sql(
+        "INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name, "
+        "counter_account_code, net_cents, tax_rate, tax_cents, gross_cents, created_at) "
+        "VALUES ('i-draft', 'incoming', 'X', '2025-01-01', 'Kunde AG', '4930', 100, 19, 19, "
+        "119, 'now')");
+    exec_sql(
+        "UPDATE invoices SET partner_id = (SELECT id FROM partners WHERE name = 'Kunde AG') "
+        "WHERE id = 'i-draft'");
     exec_sql("UPDATE invoices SET net_cents = 200, gross_cents = 238 WHERE id = 'i-draft'");
     exec_sql("DELETE FROM invoices WHERE id = 'i-draft'");
     EXPECT_EQ(count_rows("invoice_documents"), 1);
@@ -166,38 +168,51 @@ TEST(GobdTampering, VerificationNamesTheFirstEntryThatDoesNotMatch) {
         {"amount of a line",
          {"UPDATE journal_lines SET debit_cents = debit_cents + 1 WHERE journal_entry_id = '#2' "
           "AND account_code = '4930'"},
-         "content", 2, second_changed},
+         "content",
+         2,
+         second_changed},
         {"account of a line",
          {"UPDATE journal_lines SET account_code = '4930' WHERE journal_entry_id = '#2' "
           "AND account_code = '1576'"},
-         "content", 2, second_changed},
+         "content",
+         2,
+         second_changed},
         {"text of the entry",
          {"UPDATE journal_entries SET description = 'Bewirtung' WHERE id = '#2'"},
-         "content", 2, second_changed},
+         "content",
+         2,
+         second_changed},
         {"a line removed",
          {"DELETE FROM journal_lines WHERE id = (SELECT MAX(id) FROM journal_lines "
           "WHERE journal_entry_id = '#2')"},
-         "content", 2, second_changed},
+         "content",
+         2,
+         second_changed},
         {"a line added",
          {"INSERT INTO journal_lines (journal_entry_id, account_code, debit_cents, credit_cents, "
           "description) VALUES ('#2', '4930', 1, 0, 'dazu')"},
-         "content", 2, second_changed},
+         "content",
+         2,
+         second_changed},
         {"reference changed and the first entry's hash copied over its own",
          {"UPDATE journal_entries SET reference = 'E-9', entry_hash = "
           "(SELECT entry_hash FROM journal_entries WHERE sequence_number = 1) WHERE id = '#2'"},
-         "content", 2,
+         "content",
+         2,
          "Die Buchung Nr. 2 („E-9“ vom 2025-01-12) stimmt nicht mit ihrem gespeicherten "
          "Prüfwert überein: Inhalt, Buchungszeilen oder Verkettung wurden verändert."},
         {"a deleted row",
          {"DELETE FROM journal_lines WHERE journal_entry_id = '#2'",
           "DELETE FROM journal_entries WHERE id = '#2'"},
-         "gap", 3,
+         "gap",
+         3,
          "Vor der Buchung Nr. 3 („#ref3“ vom 2025-01-14) fehlt die Buchung Nr. 2."},
         {"an entry written past the journal writer",
          {"INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, "
           "description, created_at) SELECT 'e-fremd', invoice_id, 'payment', '2025-01-30', 'Z-X', "
           "'Zahlung', 'now' FROM journal_entries WHERE id = '#2'"},
-         "not_chained", 0,
+         "not_chained",
+         0,
          "Die Buchung („Z-X“ vom 2025-01-30) ist nicht in der Journalkette erfasst."},
     };
     for (const auto& c : cases) {
@@ -208,8 +223,9 @@ TEST(GobdTampering, VerificationNamesTheFirstEntryThatDoesNotMatch) {
             fixture.text("SELECT id FROM journal_entries WHERE sequence_number = 2");
         std::string message = c.message;
         if (const auto at = message.find("#ref3"); at != std::string::npos) {
-            message.replace(at, 5, fixture.text("SELECT reference FROM journal_entries "
-                                                "WHERE sequence_number = 3"));
+            message.replace(at, 5,
+                            fixture.text("SELECT reference FROM journal_entries "
+                                         "WHERE sequence_number = 3"));
         }
         fixture.drop_every_guard();
         for (std::string sql : c.sql) {
@@ -245,10 +261,10 @@ TEST_F(GobdApi, ConcurrentPostingsKeepOneGaplessChain) {
             for (int i = 0; i < POSTINGS; ++i) {
                 const HttpResult answer =
                     t % 2 == 0
-                        ? server.post("/api/invoices",
-                                      incoming_invoice("E-" + std::to_string(t) + "-" +
-                                                       std::to_string(i)),
-                                      cookie)
+                        ? server.post(
+                              "/api/invoices",
+                              incoming_invoice("E-" + std::to_string(t) + "-" + std::to_string(i)),
+                              cookie)
                         : server.post("/api/invoices/" + paid_id + "/pay",
                                       {{"payment_date", "2025-01-03"},
                                        {"payment_account_code", "1200"},
@@ -287,11 +303,11 @@ TEST_F(GobdApi, ChangeLogRecordsMasterDataChangesNewestFirstWithoutSecrets) {
     json::object update = employee.json().as_object();
     update["position"] = "Leitung Buchhaltung";
     ASSERT_EQ(server.put("/api/employees/" + employee_id, update, cookie).status, 200);
-    const HttpResult profile = server.put(
-        "/api/profile",
-        {{"company_name", "Neu GmbH"}, {"password", "neuesPasswort1"},
-         {"current_password", "geheim123"}},
-        cookie);
+    const HttpResult profile = server.put("/api/profile",
+                                          {{"company_name", "Neu GmbH"},
+                                           {"password", "neuesPasswort1"},
+                                           {"current_password", "geheim123"}},
+                                          cookie);
     ASSERT_EQ(profile.status, 200) << profile.body;
 
     const HttpResult answer = server.get("/api/change-log?page_size=200", cookie);
@@ -306,7 +322,8 @@ TEST_F(GobdApi, ChangeLogRecordsMasterDataChangesNewestFirstWithoutSecrets) {
     EXPECT_EQ(page.at("total"), entries.size());
     const auto find = [&](std::string_view entity, std::string_view field) {
         for (const auto& entry : entries) {
-            if (entry.at("entity").as_string() == entity && entry.at("field").as_string() == field) {
+            if (entry.at("entity").as_string() == entity &&
+                entry.at("field").as_string() == field) {
                 return entry.as_object();
             }
         }
@@ -348,8 +365,8 @@ TEST_F(GobdApi, ChangeLogRecordsMasterDataChangesNewestFirstWithoutSecrets) {
     EXPECT_EQ(first.at("entries").as_array()[0], entries[0]);
     EXPECT_EQ(second.at("entries").as_array()[0], entries[2]);
     EXPECT_EQ(expect_get("/api/change-log").at("page_size"), 50);
-    for (const std::string target : {"/api/change-log?page=0", "/api/change-log?page=x",
-                                     "/api/change-log?page_size=201"}) {
+    for (const std::string target :
+         {"/api/change-log?page=0", "/api/change-log?page=x", "/api/change-log?page_size=201"}) {
         const HttpResult refused = server.get(target, cookie);
         EXPECT_EQ(refused.status, 400) << target;
     }

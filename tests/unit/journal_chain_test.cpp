@@ -1,9 +1,10 @@
 // The journal's hash chain: the canonical text an entry is hashed in, and the one-time chain
 // build at the start-up of a file from before the chain.
+#include "kontavia/booking/journal_chain.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "kontavia/booking/journal_chain.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/storage/journal_chain_store.h"
 #include "kontavia/storage/journal_writer.h"
@@ -23,9 +24,9 @@ std::string hash_of(const JournalChainEntry& entry, const std::vector<JournalCha
     return hasher.finish();
 }
 
-const JournalChainEntry ENTRY{"je-1",       std::string_view("inv-1"), "invoice",
-                              "2025-01-03", "R-1",                     "Ausgangsrechnung · Ärzte",
-                              std::nullopt, "2025-01-03T08:00:00+00:00"};
+const JournalChainEntry ENTRY{
+    "je-1", std::string_view("inv-1"),  "invoice",    "2025-01-03",
+    "R-1",  "Ausgangsrechnung · Ärzte", std::nullopt, "2025-01-03T08:00:00+00:00"};
 const std::vector<JournalChainLine> LINES = {{"1400", 11900, 0, "Forderung"},
                                              {"8400", 0, 10000, "Erlös"}};
 
@@ -34,13 +35,13 @@ TEST(JournalChain, CanonicalTextIsLengthPrefixedFieldsInAFixedOrder) {
     hasher.begin(JOURNAL_CHAIN_GENESIS_HASH, 1, ENTRY);
     for (const auto& line : LINES) hasher.add_line(line);
     const std::string hash = hasher.finish();
-    const std::string expected = "kontavia-journal-chain-1\n64:" +
-                                 std::string(JOURNAL_CHAIN_GENESIS_HASH) +
-                                 "\n1:1\n4:je-1\n5:inv-1\n7:invoice\n10:2025-01-03\n3:R-1\n"
-                                 "26:Ausgangsrechnung · Ärzte\n-\n25:2025-01-03T08:00:00+00:00\n"
-                                 "L\n4:1400\n5:11900\n1:0\n9:Forderung\n"
-                                 "L\n4:8400\n1:0\n5:10000\n6:Erlös\n"
-                                 "E\n1:2\n";
+    const std::string expected =
+        "kontavia-journal-chain-1\n64:" + std::string(JOURNAL_CHAIN_GENESIS_HASH) +
+        "\n1:1\n4:je-1\n5:inv-1\n7:invoice\n10:2025-01-03\n3:R-1\n"
+        "26:Ausgangsrechnung · Ärzte\n-\n25:2025-01-03T08:00:00+00:00\n"
+        "L\n4:1400\n5:11900\n1:0\n9:Forderung\n"
+        "L\n4:8400\n1:0\n5:10000\n6:Erlös\n"
+        "E\n1:2\n";
     EXPECT_EQ(hasher.canonical_text(), expected);
     EXPECT_EQ(hash, sha256_hex(expected));
     EXPECT_EQ(hash_of(ENTRY, LINES), hash);
@@ -115,8 +116,9 @@ TEST(JournalChainUpgrade, OlderFileIsChainedOnceInEntryOrderAfterItsBackup) {
     const auto db = folder.database();
     EXPECT_EQ(user_version(db), 24);
     // In the order the entries were written, whatever their dates and creation times.
-    EXPECT_THAT(query_rows(db, "SELECT id, sequence_number FROM journal_entries "
-                               "ORDER BY sequence_number"),
+    EXPECT_THAT(query_rows(db,
+                           "SELECT id, sequence_number FROM journal_entries "
+                           "ORDER BY sequence_number"),
                 ElementsAre("j-b|1", "j-a|2", "j-c|3"));
     const auto copy = folder.backup(".pre-journal-chain-v23.bak");
     ASSERT_TRUE(std::filesystem::exists(copy));
@@ -124,8 +126,8 @@ TEST(JournalChainUpgrade, OlderFileIsChainedOnceInEntryOrderAfterItsBackup) {
     EXPECT_EQ(query_rows(copy, "SELECT * FROM journal_entries"), rows_before);
 
     {
-        AccountingRepository repository(db, std::make_shared<FixedClock>(
-                                                parse_utc_timestamp(SCHEMA_TEST_TIME)));
+        AccountingRepository repository(
+            db, std::make_shared<FixedClock>(parse_utc_timestamp(SCHEMA_TEST_TIME)));
         const JournalVerification result = JournalChainStore(repository).verify();
         EXPECT_TRUE(result.intact);
         EXPECT_EQ(result.checked_entries, 3);
@@ -147,14 +149,15 @@ TEST(JournalChainUpgrade, OlderFileIsChainedOnceInEntryOrderAfterItsBackup) {
 // that has only read is refused before anything is written.
 TEST(JournalChainWriter, RefusesToWriteWithoutTheWriteLock) {
     SchemaTestFolder folder;
-    AccountingRepository repository(folder.database(), std::make_shared<FixedClock>(
-                                                          parse_utc_timestamp(SCHEMA_TEST_TIME)));
+    AccountingRepository repository(
+        folder.database(), std::make_shared<FixedClock>(parse_utc_timestamp(SCHEMA_TEST_TIME)));
     Connection db = repository.connect();
     SQLite::Transaction deferred(db);
     (void)db.execAndGet("SELECT COUNT(*) FROM journal_entries").getInt64();
-    EXPECT_THROW(insert_journal_entry(db, {"je-1", "", "payment", "2025-01-01", "Z", "Z", "", "now"},
-                                      {{"1200", 100, 0, "Bank"}, {"1400", 0, 100, "Ausgleich"}}),
-                 std::logic_error);
+    EXPECT_THROW(
+        insert_journal_entry(db, {"je-1", "", "payment", "2025-01-01", "Z", "Z", "", "now"},
+                             {{"1200", 100, 0, "Bank"}, {"1400", 0, 100, "Ausgleich"}}),
+        std::logic_error);
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM journal_entries").getInt64(), 0);
 }
 

@@ -41,10 +41,10 @@ json::object to_json(const JournalVerification& result) {
             {"description", entry.description},
             {"message", entry.message}};
     }
-    const std::string message =
-        result.intact ? "Das Journal ist vollständig und unverändert (" +
-                            std::to_string(result.checked_entries) + " Buchungen geprüft)."
-                      : result.first_mismatch->message;
+    const std::string message = result.intact ? "Das Journal ist vollständig und unverändert (" +
+                                                    std::to_string(result.checked_entries) +
+                                                    " Buchungen geprüft)."
+                                              : result.first_mismatch->message;
     return {{"intact", result.intact},
             {"checked_entries", result.checked_entries},
             {"last_sequence_number", result.last_sequence_number},

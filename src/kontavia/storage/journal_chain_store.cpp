@@ -218,10 +218,10 @@ bool walk_entries_merged(SQLite::Database& db, PlaceOf place_of, Visit visit) {
         current.rowid = sqlite3_column_int64(entry_row, ROWID);
         const auto [previous_hash, sequence] = place_of(current);
         hasher.begin(previous_hash, sequence,
-                     {current.id, nullable_text_of(entry_row, INVOICE_ID),
-                      text_of(entry_row, KIND), text_of(entry_row, DATE),
-                      text_of(entry_row, REFERENCE), text_of(entry_row, DESCRIPTION),
-                      nullable_text_of(entry_row, CREATOR), text_of(entry_row, CREATED_AT)});
+                     {current.id, nullable_text_of(entry_row, INVOICE_ID), text_of(entry_row, KIND),
+                      text_of(entry_row, DATE), text_of(entry_row, REFERENCE),
+                      text_of(entry_row, DESCRIPTION), nullable_text_of(entry_row, CREATOR),
+                      text_of(entry_row, CREATED_AT)});
         while (line_pending && text_of(line_row, OWNER) == current.id) {
             hasher.add_line({text_of(line_row, ACCOUNT), sqlite3_column_int64(line_row, DEBIT),
                              sqlite3_column_int64(line_row, CREDIT), text_of(line_row, TEXT)});
@@ -280,8 +280,7 @@ JournalVerification JournalChainStore::verify() const {
         expected = 1;
     };
     const auto place_of = [&](const WalkedEntry& entry) {
-        return std::pair<std::string_view, std::int64_t>{result.last_hash,
-                                                         *entry.sequence_number};
+        return std::pair<std::string_view, std::int64_t>{result.last_hash, *entry.sequence_number};
     };
     const auto check = [&](const WalkedEntry& entry) {
         ++result.checked_entries;

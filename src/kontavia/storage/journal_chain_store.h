@@ -6,8 +6,9 @@
 //   if (!result.intact) show(result.first_mismatch->entry_id);
 //
 // Both stream the entries with their lines an entry at a time, so memory does not grow with the
-// journal (the build keeps only the new places until it writes them). The store is a cheap view over the database owner and as safe for
-// concurrent use as the owner; build_journal_chain() runs on the caller's connection.
+// journal (the build keeps only the new places until it writes them). The store is a cheap view
+// over the database owner and as safe for concurrent use as the owner; build_journal_chain() runs
+// on the caller's connection.
 #pragma once
 
 #include <SQLiteCpp/SQLiteCpp.h>

@@ -40,8 +40,7 @@ JournalChainLink insert_journal_entry(SQLite::Database& db, const JournalEntryRo
                   entry.reference, entry.description, text_or_null(entry.created_by_user_id),
                   entry.created_at});
     for (const auto& line : lines) {
-        hasher.add_line(
-            {line.account_code, line.debit_cents, line.credit_cents, line.description});
+        hasher.add_line({line.account_code, line.debit_cents, line.credit_cents, line.description});
     }
     JournalChainLink link{previous.sequence_number + 1, hasher.finish()};
 
