@@ -1,6 +1,7 @@
 // Writing one journal entry with its lines: the one place that writes journal entries, shared
-// by every posting (invoices, payments and every booking added later). Runs on the caller's
-// connection inside the caller's write transaction.
+// by every posting (invoices, payments, free bookings, their reversals, opening balances and
+// every booking added later). Runs on the caller's connection inside the caller's write
+// transaction.
 //
 // Each entry is linked into the journal's hash chain (booking/journal_chain.h) as it is
 // written: it gets the next sequence number after the last chained entry and the SHA-256 over
@@ -31,8 +32,9 @@ namespace kontavia {
 
 struct JournalEntryRow {
     std::string id;
-    std::string invoice_id;  // empty: stored as null (for bookings without an invoice)
-    std::string entry_kind;  // 'invoice' or 'payment'
+    std::string invoice_id;  // empty: stored as null (free bookings, opening balances)
+    // 'invoice', 'payment', 'booking', 'reversal' or 'opening_balance'
+    std::string entry_kind;
     std::string entry_date;
     std::string reference;
     std::string description;

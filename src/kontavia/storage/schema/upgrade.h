@@ -26,6 +26,8 @@ namespace kontavia {
 
 class SchemaUpgrade {
   public:
+    struct ColumnInfo;
+
     SchemaUpgrade(SQLite::Database& db, std::filesystem::path database_path);
 
     // Base tables, the upgrade chain, the chart of accounts; committed at the end.
@@ -57,6 +59,9 @@ class SchemaUpgrade {
     void _migrate_employee_time_schema();
     void _migrate_employee_hourly_wage_schema();
     void _migrate_user_role_schema();
+    // Beside the numbered chain: the journal form for entries without an invoice, and the table
+    // of free bookings. Backup suffix ".pre-free-bookings.bak".
+    void _migrate_free_booking_schema();
     // The journal's hash chain and the master-data change log; builds the chain of an older
     // file once, in entry order, after its backup.
     void _migrate_journal_chain_schema();
@@ -70,6 +75,10 @@ class SchemaUpgrade {
     // foreign-key enforcement switched off (and on again, whatever happens).
     void rebuild_journal(const std::vector<std::string>& legacy_entry_columns);
     bool journal_has_legacy_unique_constraint();
+    // Replaces a journal header table whose invoice column is NOT NULL by the current form,
+    // keeping every row, every added column, index and trigger, in one transaction with
+    // foreign-key enforcement switched off.
+    void rebuild_journal_for_free_bookings(const std::vector<ColumnInfo>& old_columns);
     void refresh_afa_catalogue();
 
     // The start-up's open work transaction (IMMEDIATE: the start-up decides on what it reads).
