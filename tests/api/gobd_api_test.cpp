@@ -49,6 +49,12 @@ TEST_F(GobdApi, PostedDataRefusesEveryChangeThroughPlainSql) {
     pay(invoice_id, {{"payment_date", "2024-06-20"}, {"payment_account_code", "1200"}});
     expect_post("/api/annual-closing/finalize", {{"year", 2024}, {"confirmed", true}});
     expect_post("/api/partners", {{"partner_type", "customer"}, {"name", "Kunde AG"}});
+    expect_post("/api/bookings", {{"booking_date", "2025-02-01"},
+                                  {"debit_account_code", "4930"},
+                                  {"credit_account_code", "1200"},
+                                  {"amount", "10"},
+                                  {"tax_rate", 0},
+                                  {"description", "Porto"}});
     exec_sql(
         "INSERT INTO invoice_documents (id, invoice_id, filename, mime_type, content, "
         "size_bytes, sha256, extraction_status, created_at) VALUES "
@@ -81,6 +87,9 @@ TEST_F(GobdApi, PostedDataRefusesEveryChangeThroughPlainSql) {
         {"DELETE FROM invoices", "Rechnungen"},
         {"UPDATE invoice_documents SET filename = 'x.pdf' WHERE id = 'd-booked'", "Belege"},
         {"DELETE FROM invoice_documents WHERE id = 'd-booked'", "Belege"},
+        {"UPDATE bookings SET amount_cents = 1", "Buchungssätze"},
+        {"UPDATE bookings SET description = 'anders'", "Buchungssätze"},
+        {"DELETE FROM bookings", "Buchungssätze"},
         {"UPDATE annual_closings SET snapshot_sha256 = 'x'", "Geschäftsjahre"},
         {"DELETE FROM annual_closings", "Geschäftsjahre"},
         {"UPDATE change_log SET new_value = 'x'", "Änderungsprotokoll"},
@@ -249,6 +258,26 @@ TEST(GobdTampering, VerificationNamesTheFirstEntryThatDoesNotMatch) {
     }
 }
 
+// Every kind of posting goes through the journal writer: invoices, payments, free bookings,
+// their reversals and opening balances all take their place in the chain.
+TEST_F(GobdApi, EveryKindOfPostingIsChained) {
+    book_four_entries();
+    const auto booked = expect_post("/api/bookings", {{"booking_date", "2025-02-01"},
+                                                      {"debit_account_code", "4930"},
+                                                      {"credit_account_code", "1200"},
+                                                      {"amount", "119"},
+                                                      {"tax_rate", 19},
+                                                      {"description", "Druckerpapier"}});
+    expect_post("/api/bookings/" + std::string(booked.at("id").as_string()) + "/reversal",
+                {{"booking_date", "2025-02-10"}});
+    const json::object result = verification();
+    EXPECT_EQ(result.at("intact"), true) << json::serialize(result);
+    EXPECT_EQ(result.at("checked_entries"), 6);
+    EXPECT_EQ(text("SELECT group_concat(entry_kind, ',') FROM (SELECT entry_kind FROM "
+                   "journal_entries ORDER BY sequence_number)"),
+              "invoice,invoice,invoice,payment,booking,reversal");
+}
+
 TEST_F(GobdApi, ConcurrentPostingsKeepOneGaplessChain) {
     constexpr int THREADS = 8;
     constexpr int POSTINGS = 6;
@@ -303,6 +332,8 @@ TEST_F(GobdApi, ChangeLogRecordsMasterDataChangesNewestFirstWithoutSecrets) {
     json::object update = employee.json().as_object();
     update["position"] = "Leitung Buchhaltung";
     ASSERT_EQ(server.put("/api/employees/" + employee_id, update, cookie).status, 200);
+    expect_post("/api/accounts",
+                {{"code", "4211"}, {"name", "Miete Lager"}, {"category", "expense"}});
     const HttpResult profile = server.put("/api/profile",
                                           {{"company_name", "Neu GmbH"},
                                            {"password", "neuesPasswort1"},
@@ -351,6 +382,10 @@ TEST_F(GobdApi, ChangeLogRecordsMasterDataChangesNewestFirstWithoutSecrets) {
     EXPECT_TRUE(name.at("old_value").is_null());
     EXPECT_EQ(name.at("new_value"), "Müller & Söhne");
     EXPECT_EQ(name.at("entity_id"), partner.at("id"));
+    const json::object account = find("account", "name");
+    EXPECT_EQ(account.at("action"), "create");
+    EXPECT_EQ(account.at("entity_id"), "4211");
+    EXPECT_EQ(account.at("new_value"), "Miete Lager");
     // Only what changed is logged on an update.
     for (const auto& entry : entries) {
         if (entry.at("entity") == "employee" && entry.at("action") == "update") {

@@ -646,10 +646,11 @@ CREATE TABLE IF NOT EXISTS change_log (
     new_value TEXT NULL
 ))sql";
 
-// The guards of posted data. Journal entries and lines, finalized closings and the change log
-// never change and are never deleted; an invoice is fixed once its journal entry exists (the
-// start-up may still give an invoice without a partner its partner); an uploaded document is
-// fixed once it is attached to an invoice, and only an unattached one may be deleted. The chain
+// The guards of posted data. Journal entries and lines, free bookings, finalized closings and the
+// change log never change and are never deleted; an invoice is fixed once its journal entry
+// exists (the start-up may still give an invoice without a partner its partner); an uploaded
+// document is fixed once an invoice or a free booking names it, and only a document that none
+// names may be deleted. The chain
 // columns of an entry may be filled once, by the chain build of an older file. The column lists
 // name the columns these tables have today, so that a later step that adds and fills a new
 // column is not stopped by them. Created at every start with IF NOT EXISTS, after every step, so
@@ -700,13 +701,23 @@ BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gel�
 CREATE TRIGGER IF NOT EXISTS guard_invoice_documents_update
 BEFORE UPDATE OF id, invoice_id, filename, mime_type, content, size_bytes, sha256,
     extracted_text, extraction_status, created_at ON invoice_documents
-WHEN OLD.invoice_id IS NOT NULL
+WHEN OLD.invoice_id IS NOT NULL OR EXISTS (SELECT 1 FROM bookings WHERE document_id = OLD.id)
 BEGIN SELECT RAISE(ABORT, 'Belege gebuchter Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
     std::string_view{R"sql(
 CREATE TRIGGER IF NOT EXISTS guard_invoice_documents_delete
 BEFORE DELETE ON invoice_documents
-WHEN OLD.invoice_id IS NOT NULL
+WHEN OLD.invoice_id IS NOT NULL OR EXISTS (SELECT 1 FROM bookings WHERE document_id = OLD.id)
 BEGIN SELECT RAISE(ABORT, 'Belege gebuchter Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_bookings_update
+BEFORE UPDATE OF id, booking_number, booking_kind, journal_entry_id, booking_date,
+    debit_account_code, credit_account_code, amount_cents, tax_rate, tax_cents, description,
+    reference, document_id, reverses_booking_id, created_by_user_id, created_at ON bookings
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Buchungssätze können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_bookings_delete
+BEFORE DELETE ON bookings
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Buchungssätze können nicht geändert oder gelöscht werden.'); END)sql"},
     std::string_view{R"sql(
 CREATE TRIGGER IF NOT EXISTS guard_annual_closings_update
 BEFORE UPDATE ON annual_closings
