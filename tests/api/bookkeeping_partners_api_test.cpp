@@ -51,7 +51,10 @@ TEST_F(Partners, NumbersAndUniquenessRules) {
               R"({"id": ")" + std::string(created.at("id").as_string()) +
                   R"(", "partner_number": "L-0003", "partner_type": "supplier", "name": "Z", )"
                   R"("email": "", "phone": "", "address": "A\nB", "created_at": )"
-                  R"("2025-01-15T10:00:00+00:00", "projects": [], "invoice_count": 0, )"
+                  R"("2025-01-15T10:00:00+00:00", "street": "", "house_number": "", )"
+                  R"("postal_code": "", "city": "", "country_code": "DE", "vat_id": "", )"
+                  R"("tax_number": "", "iban": "", "bic": "", "buyer_reference": "", )"
+                  R"("payment_terms_days": null, "projects": [], "invoice_count": 0, )"
                   R"("gross_cents": 0, "remaining_cents": 0})");
 }
 

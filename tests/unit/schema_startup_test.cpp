@@ -63,7 +63,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
     SchemaTestFolder::start(database);
 
     EXPECT_TRUE(std::filesystem::exists(database));
-    EXPECT_EQ(user_version(database), 24);
+    EXPECT_EQ(user_version(database), 25);
     EXPECT_THAT(folder.backups(), IsEmpty());
     for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".bak")) << entry.path();
@@ -75,7 +75,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
         ElementsAre("accounts", "acquisitions", "afa_assets", "annual_closings", "auth_sessions",
                     "bookings", "change_log",
                     "e_invoices", "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
-                    "invoices", "journal_entries", "journal_lines", "loan_documents", "offer_items",
+                    "invoice_items", "invoice_tax_breakdown", "invoices", "journal_entries", "journal_lines", "loan_documents", "offer_items",
                     "offers", "partners", "projects", "time_entries", "users"));
     EXPECT_THAT(query_rows(database,
                            "SELECT code, name, category, selectable, usage, "
@@ -203,7 +203,10 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
          {"id",           "username",       "password_hash", "password_salt", "first_name",
           "last_name",    "address",        "street",        "house_number",  "postal_code",
           "city",         "company_name",   "vat_id",        "logo_filename", "logo_mime_type",
-          "logo_content", "small_business", "role",          "created_at",    "updated_at"}},
+          "logo_content", "small_business", "role",          "created_at",    "updated_at",
+          "tax_number",   "country_code",   "email",         "phone",         "iban",
+          "bic",          "bank_name",      "payment_terms_days", "register_court",
+          "register_number", "managing_directors"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(column_names(folder.database(), c.table), c.columns) << c.table;
@@ -277,7 +280,7 @@ TEST(SchemaStartup, RepeatedStartsOnACurrentFileChangeNothing) {
     EXPECT_EQ(watcher.execAndGet("PRAGMA data_version").getInt64(), version_before);
     EXPECT_EQ(database_dump(folder.database()), dump);
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 24);
+    EXPECT_EQ(user_version(folder.database()), 25);
 }
 
 TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {

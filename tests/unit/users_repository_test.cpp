@@ -137,7 +137,18 @@ TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
                                                "small_business",
                                                "role",
                                                "created_at",
-                                               "updated_at"};
+                                               "updated_at",
+                                               "tax_number",
+                                               "country_code",
+                                               "email",
+                                               "phone",
+                                               "iban",
+                                               "bic",
+                                               "bank_name",
+                                               "payment_terms_days",
+                                               "register_court",
+                                               "register_number",
+                                               "managing_directors"};
     EXPECT_EQ(members, expected);
     EXPECT_EQ(owner.at("role"), "owner");
     EXPECT_EQ(owner.at("display_name"), "Erika Muster");

@@ -8,6 +8,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "kontavia/booking/master_data_rules.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/image_header.h"
@@ -47,16 +48,39 @@ constexpr TextField CITY{"city", "Ort", 100};
 constexpr TextField COMPANY_NAME{"company_name", "Unternehmensname", 200};
 constexpr TextField VAT_ID{"vat_id", "Umsatzsteuer-ID", 50};
 constexpr TextField LOGO_FILENAME{"filename", "Dateiname", 255};
+constexpr TextField TAX_NUMBER{"tax_number", "Steuernummer", 30};
+constexpr TextField COUNTRY_CODE{"country_code", "Ländercode", 2};
+constexpr TextField EMAIL{"email", "E-Mail", 200};
+constexpr TextField PHONE{"phone", "Telefon", 100};
+constexpr TextField IBAN{"iban", "IBAN", 42};
+constexpr TextField BIC{"bic", "BIC", 14};
+constexpr TextField BANK_NAME{"bank_name", "Name der Bank", 200};
+constexpr TextField PAYMENT_TERMS{"payment_terms_days", "Zahlungsziel in Tagen", 10};
+constexpr TextField REGISTER_COURT{"register_court", "Registergericht", 200};
+constexpr TextField REGISTER_NUMBER{"register_number", "Registernummer", 100};
+constexpr TextField MANAGING_DIRECTORS{"managing_directors", "Geschäftsführung", 500};
 
 // The members of a stored profile that a request can change, in the order they are merged.
-constexpr std::array<std::string_view, 10> PROFILE_MEMBERS = {
-    "username",    "first_name", "last_name",    "street", "house_number",
-    "postal_code", "city",       "company_name", "vat_id", "small_business"};
+constexpr std::array<std::string_view, 21> PROFILE_MEMBERS = {
+    "username",       "first_name",      "last_name",          "street",     "house_number",
+    "postal_code",    "city",            "company_name",       "vat_id",     "small_business",
+    "tax_number",     "country_code",    "email",              "phone",      "iban",
+    "bic",            "bank_name",       "payment_terms_days", "register_court",
+    "register_number", "managing_directors"};
 
 // The company members of a registration request that a later user may not bring along.
-constexpr std::array<std::string_view, 8> COMPANY_REQUEST_MEMBERS = {
-    "street",       "house_number", "postal_code",    "city",
-    "company_name", "vat_id",       "small_business", "address"};
+constexpr std::array<std::string_view, 17> COMPANY_REQUEST_MEMBERS = {
+    "street",       "house_number", "postal_code",     "city",
+    "company_name", "vat_id",       "small_business",  "address",
+    "tax_number",   "country_code", "iban",            "bic",
+    "bank_name",    "payment_terms_days", "register_court", "register_number",
+    "managing_directors"};
+
+// The company members of the safe user record that later users take from the primary user.
+constexpr std::array<std::string_view, 14> COMPANY_TEXT_MEMBERS = {
+    "street",     "house_number", "postal_code", "city",           "company_name",
+    "vat_id",     "tax_number",   "country_code", "iban",          "bic",
+    "bank_name",  "register_court", "register_number", "managing_directors"};
 
 constexpr std::string_view PNG_SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
 constexpr std::string_view JPEG_SIGNATURE{"\xff\xd8", 2};
@@ -87,7 +111,9 @@ constexpr const char* NO_LOGO = "Für dieses Profil wurde noch kein Logo hinterl
 constexpr const char* SAFE_USER_COLUMNS =
     "id, username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, COALESCE(length(logo_content), 0) AS logo_size, logo_mime_type, "
-    "logo_filename, small_business, role, created_at, updated_at";
+    "logo_filename, small_business, role, created_at, updated_at, tax_number, country_code, "
+    "email, phone, iban, bic, bank_name, payment_terms_days, register_court, register_number, "
+    "managing_directors";
 
 const std::string& select_user_by_id_sql() {
     static const std::string sql = select_users_sql("", "WHERE id = ?");
@@ -109,6 +135,17 @@ struct Profile {
     std::string vat_id;
     bool small_business = false;
     std::string address;
+    std::string tax_number;
+    std::string country_code;
+    std::string email;
+    std::string phone;
+    std::string iban;
+    std::string bic;
+    std::string bank_name;
+    int payment_terms_days = DEFAULT_PAYMENT_TERMS_DAYS;
+    std::string register_court;
+    std::string register_number;
+    std::string managing_directors;
 };
 
 struct PasswordHash {
@@ -118,6 +155,10 @@ struct PasswordHash {
 
 std::string required(const json::object& values, const TextField& field) {
     return required_text(values, field.key, field.label, field.max_length);
+}
+
+std::string optional(const json::object& values, const TextField& field) {
+    return optional_text(values, field.key, field.label, field.max_length);
 }
 
 bool contains_white_space(std::string_view text) {
@@ -150,10 +191,23 @@ void read_profile_fields(const json::object& values, Profile& profile) {
     profile.postal_code = required(values, POSTAL_CODE);
     profile.city = required(values, CITY);
     profile.company_name = required(values, COMPANY_NAME);
-    profile.vat_id = optional_text(values, VAT_ID.key, VAT_ID.label, VAT_ID.max_length);
+    profile.vat_id = checked_vat_id(optional(values, VAT_ID), VAT_ID.label);
     profile.small_business = boolean_flag(values, "small_business");
     profile.address =
         compose_address(profile.street, profile.house_number, profile.postal_code, profile.city);
+    profile.tax_number = optional(values, TAX_NUMBER);
+    profile.country_code = checked_country_code(optional(values, COUNTRY_CODE), COUNTRY_CODE.label);
+    profile.email = optional(values, EMAIL);
+    profile.phone = optional(values, PHONE);
+    profile.iban = checked_iban(optional(values, IBAN), IBAN.label);
+    profile.bic = checked_bic(optional(values, BIC), BIC.label);
+    profile.bank_name = optional(values, BANK_NAME);
+    profile.payment_terms_days =
+        checked_payment_terms_days(optional(values, PAYMENT_TERMS), PAYMENT_TERMS.label)
+            .value_or(DEFAULT_PAYMENT_TERMS_DAYS);
+    profile.register_court = optional(values, REGISTER_COURT);
+    profile.register_number = optional(values, REGISTER_NUMBER);
+    profile.managing_directors = optional(values, MANAGING_DIRECTORS);
 }
 
 // `top` over `base`: every member of `top` replaces the one of `base`.
@@ -209,12 +263,18 @@ void exec_profile_write(SQLite::Statement& statement) {
 // returns the index of the last one bound.
 constexpr const char* PROFILE_COLUMNS =
     "username, first_name, last_name, address, street, house_number, postal_code, city, "
-    "company_name, vat_id, small_business";
+    "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
+    "bank_name, payment_terms_days, register_court, register_number, managing_directors";
+// Question marks for the PROFILE_COLUMNS.
+constexpr const char* PROFILE_PLACEHOLDERS =
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
 // The members of the company profile that the change log follows (the password as a secret).
 constexpr const char* SELECT_LOGGED_PROFILE =
     "SELECT username, first_name, last_name, address, street, house_number, postal_code, city, "
-    "company_name, vat_id, small_business, logo_filename, logo_mime_type, logo_content, "
-    "password_hash AS password FROM users WHERE id = ?";
+    "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
+    "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
+    "logo_filename, logo_mime_type, logo_content, password_hash AS password "
+    "FROM users WHERE id = ?";
 
 int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
     for (const std::string* text : std::initializer_list<const std::string*>{
@@ -224,6 +284,16 @@ int bind_profile(SQLite::Statement& statement, int index, const Profile& profile
         statement.bind(++index, *text);
     }
     statement.bind(++index, profile.small_business ? 1 : 0);
+    for (const std::string* text : std::initializer_list<const std::string*>{
+             &profile.tax_number, &profile.country_code, &profile.email, &profile.phone,
+             &profile.iban, &profile.bic, &profile.bank_name}) {
+        statement.bind(++index, *text);
+    }
+    statement.bind(++index, profile.payment_terms_days);
+    for (const std::string* text : std::initializer_list<const std::string*>{
+             &profile.register_court, &profile.register_number, &profile.managing_directors}) {
+        statement.bind(++index, *text);
+    }
     return index;
 }
 
@@ -245,8 +315,9 @@ json::object storedsafe_user(SQLite::Database& db, const std::string& user_id) {
 std::optional<json::object> stored_profile_row(SQLite::Database& db, const std::string& user_id) {
     static constexpr const char* SQL =
         "SELECT password_hash, password_salt, username, first_name, last_name, street, "
-        "house_number, postal_code, city, company_name, vat_id, small_business "
-        "FROM users WHERE id = ?";
+        "house_number, postal_code, city, company_name, vat_id, small_business, tax_number, "
+        "country_code, email, phone, iban, bic, bank_name, payment_terms_days, register_court, "
+        "register_number, managing_directors FROM users WHERE id = ?";
     return query_one(db, SQL, user_id);
 }
 
@@ -277,7 +348,7 @@ json::object insert_new_user(SQLite::Database& db, const json::object& values, U
         std::string(
             "INSERT INTO users (id, role, created_at, updated_at, password_hash, "
             "password_salt, ") +
-        PROFILE_COLUMNS + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        PROFILE_COLUMNS + ") VALUES (?, ?, ?, ?, ?, ?, " + PROFILE_PLACEHOLDERS + ")";
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement insert(db, INSERT_SQL);
     insert.bind(1, id);
@@ -330,15 +401,25 @@ std::optional<json::object> safe_user(const std::optional<json::object>& row) {
     user["role"] = text("role");
     user["created_at"] = text("created_at");
     user["updated_at"] = text("updated_at");
+    for (auto key : {"tax_number", "country_code", "email", "phone", "iban", "bic", "bank_name"}) {
+        user[key] = text(key);
+    }
+    const auto* terms = stored.if_contains("payment_terms_days");
+    user["payment_terms_days"] =
+        terms != nullptr && terms->is_int64() ? terms->get_int64() : DEFAULT_PAYMENT_TERMS_DAYS;
+    for (auto key : {"register_court", "register_number", "managing_directors"}) {
+        user[key] = text(key);
+    }
     return user;
 }
 
 json::object company_defaults_from_row(const json::object& row) {
     json::object company;
-    for (auto key : {"street", "house_number", "postal_code", "city", "company_name", "vat_id"}) {
-        company[key] = read_text(row, key);
-    }
+    for (auto key : COMPANY_TEXT_MEMBERS) company[key] = read_text(row, key);
     company["small_business"] = boolean_flag(row, "small_business");
+    if (const auto* terms = row.if_contains("payment_terms_days")) {
+        company["payment_terms_days"] = *terms;
+    }
     return company;
 }
 
@@ -444,8 +525,8 @@ json::object UsersStore::update_user(const std::string& user_id, const json::obj
 
     static const std::string UPDATE_SQL =
         std::string("UPDATE users SET (") + PROFILE_COLUMNS +
-        ", updated_at, password_hash, password_salt) = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "COALESCE(?, password_hash), COALESCE(?, password_salt)) WHERE id = ?";
+        ", updated_at, password_hash, password_salt) = (" + PROFILE_PLACEHOLDERS +
+        ", ?, COALESCE(?, password_hash), COALESCE(?, password_salt)) WHERE id = ?";
     SQLite::Statement update(db, UPDATE_SQL);
     int index = bind_profile(update, 0, profile);
     update.bind(++index, utc_timestamp(database_.clock().now()));

@@ -540,6 +540,144 @@ inline constexpr std::array USER_ROLE_COLUMNS = {
     ColumnAddition{"role", "ALTER TABLE users ADD COLUMN role TEXT NOT NULL DEFAULT 'user'"},
 };
 
+// ---------------------------------------------------------------- invoice model step
+
+// The company profile members that invoices print and e-invoices carry.
+inline constexpr std::array INVOICE_MODEL_USER_COLUMNS = {
+    ColumnAddition{"tax_number", "ALTER TABLE users ADD COLUMN tax_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"country_code",
+                   "ALTER TABLE users ADD COLUMN country_code TEXT NOT NULL DEFAULT 'DE'"},
+    ColumnAddition{"email", "ALTER TABLE users ADD COLUMN email TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"phone", "ALTER TABLE users ADD COLUMN phone TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"iban", "ALTER TABLE users ADD COLUMN iban TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"bic", "ALTER TABLE users ADD COLUMN bic TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"bank_name", "ALTER TABLE users ADD COLUMN bank_name TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"payment_terms_days",
+                   "ALTER TABLE users ADD COLUMN payment_terms_days INTEGER NOT NULL DEFAULT 14"},
+    ColumnAddition{"register_court",
+                   "ALTER TABLE users ADD COLUMN register_court TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"register_number",
+                   "ALTER TABLE users ADD COLUMN register_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"managing_directors",
+                   "ALTER TABLE users ADD COLUMN managing_directors TEXT NOT NULL DEFAULT ''"},
+};
+
+// The structured address, tax ids, bank data and invoicing defaults of a partner.
+inline constexpr std::array INVOICE_MODEL_PARTNER_COLUMNS = {
+    ColumnAddition{"street", "ALTER TABLE partners ADD COLUMN street TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"house_number",
+                   "ALTER TABLE partners ADD COLUMN house_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"postal_code",
+                   "ALTER TABLE partners ADD COLUMN postal_code TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"city", "ALTER TABLE partners ADD COLUMN city TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"country_code",
+                   "ALTER TABLE partners ADD COLUMN country_code TEXT NOT NULL DEFAULT 'DE'"},
+    ColumnAddition{"vat_id", "ALTER TABLE partners ADD COLUMN vat_id TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"tax_number",
+                   "ALTER TABLE partners ADD COLUMN tax_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"iban", "ALTER TABLE partners ADD COLUMN iban TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"bic", "ALTER TABLE partners ADD COLUMN bic TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"buyer_reference",
+                   "ALTER TABLE partners ADD COLUMN buyer_reference TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"payment_terms_days",
+                   "ALTER TABLE partners ADD COLUMN payment_terms_days INTEGER NULL"},
+};
+
+// The invoice's kind, tax case, dates, terms and the recipient as it was written.
+inline constexpr std::array INVOICE_MODEL_INVOICE_COLUMNS = {
+    ColumnAddition{"document_kind",
+                   "ALTER TABLE invoices ADD COLUMN document_kind TEXT NOT NULL DEFAULT 'invoice' "
+                   "CHECK (document_kind IN ('invoice', 'credit_note'))"},
+    ColumnAddition{"corrects_invoice_id",
+                   "ALTER TABLE invoices ADD COLUMN corrects_invoice_id TEXT NULL "
+                   "REFERENCES invoices(id)"},
+    ColumnAddition{"tax_treatment",
+                   "ALTER TABLE invoices ADD COLUMN tax_treatment TEXT NOT NULL DEFAULT 'standard'"},
+    ColumnAddition{"exemption_reason",
+                   "ALTER TABLE invoices ADD COLUMN exemption_reason TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"delivery_date", "ALTER TABLE invoices ADD COLUMN delivery_date TEXT NULL"},
+    ColumnAddition{"service_period_start",
+                   "ALTER TABLE invoices ADD COLUMN service_period_start TEXT NULL"},
+    ColumnAddition{"service_period_end",
+                   "ALTER TABLE invoices ADD COLUMN service_period_end TEXT NULL"},
+    ColumnAddition{"due_date", "ALTER TABLE invoices ADD COLUMN due_date TEXT NULL"},
+    ColumnAddition{"payment_terms_days",
+                   "ALTER TABLE invoices ADD COLUMN payment_terms_days INTEGER NULL"},
+    ColumnAddition{"cash_discount_percent",
+                   "ALTER TABLE invoices ADD COLUMN cash_discount_percent TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"cash_discount_days",
+                   "ALTER TABLE invoices ADD COLUMN cash_discount_days INTEGER NULL"},
+    ColumnAddition{"buyer_reference",
+                   "ALTER TABLE invoices ADD COLUMN buyer_reference TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"notes", "ALTER TABLE invoices ADD COLUMN notes TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"recipient_address",
+                   "ALTER TABLE invoices ADD COLUMN recipient_address TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"buyer_vat_id",
+                   "ALTER TABLE invoices ADD COLUMN buyer_vat_id TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"buyer_tax_number",
+                   "ALTER TABLE invoices ADD COLUMN buyer_tax_number TEXT NOT NULL DEFAULT ''"},
+};
+
+// The invoice an offer became.
+inline constexpr std::array INVOICE_MODEL_OFFER_COLUMNS = {
+    ColumnAddition{"invoice_id",
+                   "ALTER TABLE offers ADD COLUMN invoice_id TEXT NULL REFERENCES invoices(id)"},
+};
+
+// The positions of an invoice: quantity and unit price as exact decimal text and in
+// ten-thousandths, the line net in cents.
+inline constexpr std::string_view CREATE_INVOICE_ITEMS = R"sql(
+CREATE TABLE IF NOT EXISTS invoice_items (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    invoice_id TEXT NOT NULL REFERENCES invoices(id),
+    position_number INTEGER NOT NULL CHECK (position_number > 0),
+    description TEXT NOT NULL,
+    quantity TEXT NOT NULL,
+    unit TEXT NOT NULL,
+    unit_price TEXT NOT NULL,
+    tax_rate INTEGER NOT NULL,
+    counter_account_code TEXT NOT NULL REFERENCES accounts(code),
+    net_cents INTEGER NOT NULL CHECK (net_cents > 0),
+    corrects_position_number INTEGER NULL,
+    UNIQUE (invoice_id, position_number)
+))sql";
+
+// The net and tax of an invoice per rate and tax category.
+inline constexpr std::string_view CREATE_INVOICE_TAX_BREAKDOWN = R"sql(
+CREATE TABLE IF NOT EXISTS invoice_tax_breakdown (
+    invoice_id TEXT NOT NULL REFERENCES invoices(id),
+    tax_rate INTEGER NOT NULL,
+    tax_category TEXT NOT NULL,
+    net_cents INTEGER NOT NULL CHECK (net_cents > 0),
+    tax_cents INTEGER NOT NULL CHECK (tax_cents >= 0),
+    PRIMARY KEY (invoice_id, tax_rate, tax_category)
+))sql";
+
+// Invoices of older files get their one position and their one breakdown row, as printed.
+inline constexpr std::string_view ADD_MISSING_INVOICE_ITEMS = R"sql(
+INSERT INTO invoice_items
+    (invoice_id, position_number, description, quantity, unit, unit_price, tax_rate,
+     counter_account_code, net_cents)
+SELECT id, 1, description, '1', 'C62', printf('%d.%02d', net_cents / 100, net_cents % 100),
+       tax_rate, counter_account_code, net_cents
+FROM invoices
+WHERE NOT EXISTS (SELECT 1 FROM invoice_items WHERE invoice_items.invoice_id = invoices.id)
+ORDER BY created_at, id)sql";
+
+inline constexpr std::string_view ADD_MISSING_INVOICE_BREAKDOWN = R"sql(
+INSERT INTO invoice_tax_breakdown (invoice_id, tax_rate, tax_category, net_cents, tax_cents)
+SELECT id, tax_rate, CASE WHEN tax_cents > 0 THEN 'S' WHEN tax_rate = 0 THEN 'Z' ELSE 'S' END,
+       net_cents, tax_cents
+FROM invoices
+WHERE NOT EXISTS (SELECT 1 FROM invoice_tax_breakdown b WHERE b.invoice_id = invoices.id))sql";
+
+inline constexpr std::array INVOICE_MODEL_INDEXES = {
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_invoice_items_invoice ON invoice_items(invoice_id)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_invoices_corrects ON invoices(corrects_invoice_id)"},
+};
+
 // ---------------------------------------------------------------- indexes created by steps
 
 inline constexpr std::array PARTNER_PROJECT_INDEXES = {
@@ -647,8 +785,9 @@ CREATE TABLE IF NOT EXISTS change_log (
 ))sql";
 
 // The guards of posted data. Journal entries and lines, free bookings, finalized closings and the
-// change log never change and are never deleted; an invoice is fixed once its journal entry
-// exists (the start-up may still give an invoice without a partner its partner); an uploaded
+// change log never change and are never deleted; an invoice with its positions and tax
+// breakdown is fixed once its journal entry exists (the posting writes them all before the
+// entry; the start-up may still give an invoice without a partner its partner); an uploaded
 // document is fixed once an invoice or a free booking names it, and only a document that none
 // names may be deleted. The chain
 // columns of an entry may be filled once, by the chain build of an older file. The column lists
@@ -683,7 +822,11 @@ BEGIN SELECT RAISE(ABORT, 'Gebuchte Journalzeilen können nicht geändert oder g
 CREATE TRIGGER IF NOT EXISTS guard_invoices_update
 BEFORE UPDATE OF id, invoice_type, invoice_number, invoice_date, partner_name, project_id,
     counter_account_code, net_cents, tax_rate, tax_cents, gross_cents, description,
-    generated_pdf_filename, generated_pdf_content, created_by_user_id, created_at ON invoices
+    generated_pdf_filename, generated_pdf_content, created_by_user_id, created_at,
+    document_kind, corrects_invoice_id, tax_treatment, exemption_reason, delivery_date,
+    service_period_start, service_period_end, due_date, payment_terms_days,
+    cash_discount_percent, cash_discount_days, buyer_reference, notes, recipient_address,
+    buyer_vat_id, buyer_tax_number ON invoices
 WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.id)
 BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
     std::string_view{R"sql(
@@ -696,6 +839,27 @@ BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gel�
 CREATE TRIGGER IF NOT EXISTS guard_invoices_delete
 BEFORE DELETE ON invoices
 WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_items_update
+BEFORE UPDATE OF id, invoice_id, position_number, description, quantity, unit, unit_price,
+    tax_rate, counter_account_code, net_cents, corrects_position_number ON invoice_items
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.invoice_id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_items_delete
+BEFORE DELETE ON invoice_items
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.invoice_id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_tax_breakdown_update
+BEFORE UPDATE OF invoice_id, tax_rate, tax_category, net_cents, tax_cents ON invoice_tax_breakdown
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.invoice_id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_tax_breakdown_delete
+BEFORE DELETE ON invoice_tax_breakdown
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.invoice_id)
 BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
     std::string_view{R"sql(
 CREATE TRIGGER IF NOT EXISTS guard_invoice_documents_update

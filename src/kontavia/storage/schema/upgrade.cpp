@@ -56,7 +56,8 @@ constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
-constexpr Step JOURNAL_CHAIN_STEP{24, ".pre-journal-chain-v23.bak"};
+constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
+constexpr Step JOURNAL_CHAIN_STEP{25, ".pre-journal-chain-v24.bak"};
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -186,6 +187,7 @@ void SchemaUpgrade::run() {
     _migrate_employee_hourly_wage_schema();
     _migrate_user_role_schema();
     _migrate_free_booking_schema();
+    _migrate_invoice_model_schema();
     _migrate_journal_chain_schema();
     create_addition_tables();
     install_posting_guards();
@@ -575,7 +577,7 @@ void SchemaUpgrade::rebuild_journal_for_free_bookings(const std::vector<ColumnIn
     for (const std::string& statement : dependents) db_.exec(statement);
     rebuild.commit();
 }
-// ---------------------------------------------------------------- step 21: journal chain
+// ---------------------------------------------------------------- journal chain and change log
 
 void SchemaUpgrade::_migrate_journal_chain_schema() {
     const bool chain_missing = lacks_any_column(db_, "journal_entries", JOURNAL_CHAIN_COLUMNS);
@@ -592,6 +594,30 @@ void SchemaUpgrade::_migrate_journal_chain_schema() {
 }
 
 void SchemaUpgrade::install_posting_guards() { execute_all(db_, POSTING_GUARDS); }
+
+// ---------------------------------------------------------------- invoice positions and tax cases
+
+void SchemaUpgrade::_migrate_invoice_model_schema() {
+    const bool lacks_columns =
+        lacks_any_column(db_, "users", INVOICE_MODEL_USER_COLUMNS) ||
+        lacks_any_column(db_, "partners", INVOICE_MODEL_PARTNER_COLUMNS) ||
+        lacks_any_column(db_, "invoices", INVOICE_MODEL_INVOICE_COLUMNS) ||
+        lacks_any_column(db_, "offers", INVOICE_MODEL_OFFER_COLUMNS) ||
+        !table_exists(db_, "invoice_items") || !table_exists(db_, "invoice_tax_breakdown");
+    if (lacks_columns) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(INVOICE_MODEL_STEP.backup_suffix);
+        add_missing_columns(db_, "users", INVOICE_MODEL_USER_COLUMNS);
+        add_missing_columns(db_, "partners", INVOICE_MODEL_PARTNER_COLUMNS);
+        add_missing_columns(db_, "invoices", INVOICE_MODEL_INVOICE_COLUMNS);
+        add_missing_columns(db_, "offers", INVOICE_MODEL_OFFER_COLUMNS);
+        db_.exec(std::string(CREATE_INVOICE_ITEMS));
+        db_.exec(std::string(CREATE_INVOICE_TAX_BREAKDOWN));
+    }
+    db_.exec(std::string(ADD_MISSING_INVOICE_ITEMS));
+    db_.exec(std::string(ADD_MISSING_INVOICE_BREAKDOWN));
+    execute_all(db_, INVOICE_MODEL_INDEXES);
+    stamp_version(INVOICE_MODEL_STEP.version);
+}
 
 // ---------------------------------------------------------------- chart of accounts
 
