@@ -136,6 +136,15 @@ inline constexpr std::array LEDGER_LOOKUP_INDEXES = {
         "CREATE INDEX IF NOT EXISTS idx_journal_entries_invoice ON journal_entries(invoice_id)"},
 };
 
+// The document list of the Belege screen, newest first: all documents, and (partial) those not
+// attached to an invoice yet. Plain additions, created at every start when missing.
+inline constexpr std::array DOCUMENT_LIST_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoice_documents_created ON "
+                     "invoice_documents(created_at)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoice_documents_unbooked ON "
+                     "invoice_documents(created_at) WHERE invoice_id IS NULL"},
+};
+
 // The free bookings (entries of kind 'booking' and their reversals of kind 'reversal'): what the
 // user entered, beside the journal entry that books it. A booking is reversed at most once.
 inline constexpr std::string_view CREATE_BOOKINGS = R"sql(
