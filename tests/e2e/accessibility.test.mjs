@@ -18,6 +18,7 @@ const SCREENS = [
   ["angebote", "Angebote"],
   ["angebote/neu", "Neues Angebot"],
   ["geschaeftspartner", "Geschäftspartner"],
+  ["bank", "Bank"],
   ["konten", "Konten"],
   ["journal", "Journal"],
   ["buchungen", "Buchungen"],
@@ -46,6 +47,7 @@ test("sign-in screens pass the accessibility check", async () => {
   await assertAccessible(page, "Ersteinrichtung");
   await screenshot(page, "einrichten");
   await setupOwner(page);
+  await api(page, "PUT", "/api/profile", { registration_open: true });
   await page.request.post("/api/auth/logout", { data: {} });
   await page.goto("/#/anmelden");
   await page.getByRole("heading", { name: "Anmelden" }).waitFor();

@@ -104,7 +104,7 @@ VALUES ('j-a', '1200', 100, 0, 'Bank'), ('j-b', '1400', 11900, 0, 'Forderung'),
     db.exec("ALTER TABLE journal_entries DROP COLUMN entry_hash");
     db.exec("ALTER TABLE journal_entries DROP COLUMN sequence_number");
     db.exec("DROP TABLE change_log");
-    db.exec("PRAGMA user_version = 24");
+    db.exec("PRAGMA user_version = 25");
 }
 
 TEST(JournalChainUpgrade, OlderFileIsChainedOnceInEntryOrderAfterItsBackup) {
@@ -114,15 +114,15 @@ TEST(JournalChainUpgrade, OlderFileIsChainedOnceInEntryOrderAfterItsBackup) {
     folder.start();
 
     const auto db = folder.database();
-    EXPECT_EQ(user_version(db), 25);
+    EXPECT_EQ(user_version(db), 26);
     // In the order the entries were written, whatever their dates and creation times.
     EXPECT_THAT(query_rows(db,
                            "SELECT id, sequence_number FROM journal_entries "
                            "ORDER BY sequence_number"),
                 ElementsAre("j-b|1", "j-a|2", "j-c|3"));
-    const auto copy = folder.backup(".pre-journal-chain-v24.bak");
+    const auto copy = folder.backup(".pre-journal-chain-v25.bak");
     ASSERT_TRUE(std::filesystem::exists(copy));
-    EXPECT_EQ(user_version(copy), 24);
+    EXPECT_EQ(user_version(copy), 25);
     EXPECT_EQ(query_rows(copy, "SELECT * FROM journal_entries"), rows_before);
 
     {

@@ -1,11 +1,11 @@
 // The start-up of a database file: creates the base tables, runs the 22 upgrade steps of the
-// chain in their fixed order, creates the tables kept beside the chain (e-invoices), installs
-// the guards of posted data (triggers, schema/tables.h) and seeds the standard chart of
-// accounts, all on one connection.
+// chain in their fixed order, creates the tables kept beside the chain (e-invoices, access
+// settings), installs the guards of posted data (triggers, schema/tables.h) and seeds the
+// standard chart of accounts, all on one connection.
 // Every step looks at the schema and data itself and changes only what is missing, so the whole
 // sequence runs on every start, on new, old and current files alike. Before a risky change a
 // step commits the work so far and takes its one-time backup copy (schema_backup.h). The
-// sequence ends with `user_version` 25 and a commit; any failure rolls back the open work and
+// sequence ends with `user_version` 26 and a commit; any failure rolls back the open work and
 // propagates, and the next start repeats every step.
 //
 //   SQLite::Database db = repository.connect();
@@ -38,6 +38,7 @@ class SchemaUpgrade {
     // Tables added beside the chain without a version of their own; after the chain, because
     // they refer to tables that its steps create.
     void create_addition_tables();
+    void create_access_settings_table();
 
     void _migrate_journal_schema();
     void _migrate_partner_project_schema();
@@ -64,6 +65,8 @@ class SchemaUpgrade {
     void _migrate_free_booking_schema();
     // Step 24: invoice positions, tax breakdown, tax cases and the new master data members.
     void _migrate_invoice_model_schema();
+    // Step 25: bank accounts, statement imports and bank transactions.
+    void _migrate_bank_statement_schema();
     // The journal's hash chain and the master-data change log; builds the chain of an older
     // file once, in entry order, after its backup.
     void _migrate_journal_chain_schema();
