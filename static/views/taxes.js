@@ -26,7 +26,7 @@ const FIELDS = {
   worker_number: "Arbeitnehmernummer", social_security_number: "Sozialversicherungsnummer",
   hourly_wage_cents: "Stundenlohn (Cent)", health_insurance: "Krankenkasse",
   marital_status: "Familienstand", employment_type: "Beschäftigungsart", start_date: "Eintrittsdatum",
-  active: "Aktiv", contract_filename: "Vertrag (Datei)", contract_sha256: "Vertrag (Prüfsumme)",
+  active: "Aktiv", registration_open: "Registrierung offen", contract_filename: "Vertrag (Datei)", contract_sha256: "Vertrag (Prüfsumme)",
 };
 
 function valueCell(value) {

@@ -342,7 +342,8 @@ TEST_F(GobdApi, ChangeLogRecordsMasterDataChangesNewestFirstWithoutSecrets) {
     const HttpResult profile = server.put("/api/profile",
                                           {{"company_name", "Neu GmbH"},
                                            {"password", "neuesPasswort1"},
-                                           {"current_password", "geheim123"}},
+                                           {"current_password", "geheim123"},
+                                           {"registration_open", true}},
                                           cookie);
     ASSERT_EQ(profile.status, 200) << profile.body;
 
@@ -366,8 +367,10 @@ TEST_F(GobdApi, ChangeLogRecordsMasterDataChangesNewestFirstWithoutSecrets) {
         ADD_FAILURE() << entity << "." << field << " not logged";
         return json::object{};
     };
-    // Newest first: the profile change, then the employee's, then the creations.
-    EXPECT_EQ(entries.front().at("entity"), "profile");
+    // Newest first: the registration setting (stored after the profile), the profile change,
+    // then the employee's, then the creations.
+    EXPECT_EQ(entries.front().at("entity"), "setting");
+    EXPECT_EQ(entries[1].at("entity"), "profile");
     EXPECT_EQ(entries.back().at("entity"), "partner");
     const json::object company = find("profile", "company_name");
     EXPECT_EQ(company.at("action"), "update");
@@ -377,6 +380,9 @@ TEST_F(GobdApi, ChangeLogRecordsMasterDataChangesNewestFirstWithoutSecrets) {
     const json::object password = find("profile", "password");
     EXPECT_EQ(password.at("old_value"), "(verborgen)");
     EXPECT_EQ(password.at("new_value"), "(verborgen)");
+    const json::object registration = find("setting", "registration_open");
+    EXPECT_EQ(registration.at("new_value"), "1");
+    EXPECT_EQ(registration.at("username"), "inhaber");
     const json::object position = find("employee", "position");
     EXPECT_EQ(position.at("action"), "update");
     EXPECT_EQ(position.at("old_value"), "Buchhaltung");
