@@ -10,10 +10,9 @@
 //   boost::json::object user = access.register_self(request);
 #pragma once
 
+#include <boost/json.hpp>
 #include <optional>
 #include <string>
-
-#include <boost/json.hpp>
 
 #include "kontavia/storage/repository.h"
 
