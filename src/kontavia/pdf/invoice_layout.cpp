@@ -6,6 +6,7 @@
 
 #include "kontavia/core/dates.h"
 #include "kontavia/core/unicode.h"
+#include "kontavia/pdf/blocks.h"
 #include "kontavia/pdf/business_layouts.h"
 #include "kontavia/pdf/display_format.h"
 #include "kontavia/pdf/document.h"
@@ -46,6 +47,7 @@ constexpr double POSITION_FONT_SIZE = 8.5;
 constexpr double TOTALS_FONT_SIZE = 9;
 
 constexpr std::string_view TITLE_WORD = "RECHNUNG";
+constexpr std::string_view CREDIT_NOTE_TITLE_WORD = "RECHNUNGSKORREKTUR";
 constexpr std::string_view GREETING =
     "Vielen Dank für Ihren Auftrag. Wir berechnen Ihnen die folgende Leistung.";
 constexpr std::string_view SMALL_BUSINESS_NOTE =
@@ -71,27 +73,101 @@ Paragraph name_block(const ParagraphStyle& style, const std::string& name,
     return Paragraph(style, std::move(runs));
 }
 
-Table header_block(const BusinessDocumentData& data) {
+// DIN 5008 form B: the address field of the window envelope lies 45 to 90 mm from the top of
+// the sheet. The letterhead row ends at 45 mm and the recipient starts 5 mm below, so that the
+// address shows in the window whatever the envelope's play.
+constexpr double ADDRESS_FIELD_TOP = mm(45);
+constexpr double RECIPIENT_INSET = mm(5);
+// The recipient keeps the left edge of the text column it had below the header.
+constexpr double RECIPIENT_LEFT_PADDING = 6;
+
+std::string period_text(const InvoiceDocumentDetails& details) {
+    return format_german_date(details.service_period_start) + " \u2013 " +
+           format_german_date(details.service_period_end);
+}
+
+// The letterhead cell: company name and lines, filled to the height that ends at the address
+// field; lines that would reach into it are set smaller.
+TableCell letterhead_cell(const BusinessDocumentData& data) {
     std::vector<std::string> company_lines = text_lines(data.company_address);
     const std::string contact = contact_name(data.first_name, data.last_name);
     if (!contact.empty()) company_lines.push_back(contact);
     const std::string vat_id = trim_unicode(data.vat_id);
     if (!vat_id.empty()) company_lines.push_back("USt-IdNr.: " + vat_id);
+    const std::string tax_number = trim_unicode(data.tax_number);
+    if (!tax_number.empty()) company_lines.push_back("Steuernummer: " + tax_number);
 
+    const double room = ADDRESS_FIELD_TOP - INVOICE_MARGINS.top - HEADER_PADDING.bottom;
+    Paragraph block = name_block(BUSINESS_BODY, data.company_name, company_lines);
+    double height = layout_block(block, HEADER_COLUMNS[0])->height();
+    if (height > room + HEIGHT_TOLERANCE) {
+        block = name_block(BUSINESS_SMALL, data.company_name, company_lines);
+        height = layout_block(block, HEADER_COLUMNS[0])->height();
+    }
+    std::vector<Flowable> content;
+    content.emplace_back(std::move(block));
+    if (height < room) content.emplace_back(Spacer{room - height});
+    return TableCell(std::move(content));
+}
+
+Table info_table(const BusinessDocumentData& data) {
     const std::string date = format_german_date(data.document_date);
-    Table info(INFO_COLUMNS,
-               {{Paragraph(BUSINESS_SMALL, "Rechnungsnummer"),
-                 Paragraph(BUSINESS_RIGHT_BOLD, data.document_number)},
-                {Paragraph(BUSINESS_SMALL, "Rechnungsdatum"), Paragraph(BUSINESS_RIGHT, date)},
-                {Paragraph(BUSINESS_SMALL, "Leistungsdatum"), Paragraph(BUSINESS_RIGHT, date)}});
+    const auto row = [](std::string label, std::string value, bool bold = false) {
+        return std::vector<TableCell>{
+            Paragraph(BUSINESS_SMALL, std::move(label)),
+            Paragraph(bold ? BUSINESS_RIGHT_BOLD : BUSINESS_RIGHT, std::move(value))};
+    };
+    std::vector<std::vector<TableCell>> rows;
+    const auto& details = data.invoice_details;
+    rows.push_back(row(details && details->credit_note ? "Korrekturnummer" : "Rechnungsnummer",
+                       data.document_number, true));
+    rows.push_back(row("Rechnungsdatum", date));
+    if (details && !details->service_period_start.empty()) {
+        rows.push_back(row("Leistungszeitraum", period_text(*details)));
+    } else if (details && !details->delivery_date.empty()) {
+        rows.push_back(row("Leistungsdatum", format_german_date(details->delivery_date)));
+    } else {
+        rows.push_back(row("Leistungsdatum", date));
+    }
+    if (details && details->credit_note) {
+        rows.push_back(row("Zur Rechnung", details->corrected_number + " vom " +
+                                               format_german_date(details->corrected_date)));
+    }
+    if (details && !trim_unicode(details->buyer_reference).empty()) {
+        rows.push_back(row("Leitweg-ID / Referenz", trim_unicode(details->buyer_reference)));
+    }
+    if (details && !details->due_date.empty() && !details->credit_note) {
+        rows.push_back(row("Fällig am", format_german_date(details->due_date)));
+    }
+    Table info(INFO_COLUMNS, std::move(rows));
     info.style.padding({}, INFO_PADDING)
         .vertical_align({}, VerticalAlign::TOP)
         .line_below({0, 0, -1, -2}, INFO_LINE_WIDTH, LINE);
+    return info;
+}
 
-    Table header(HEADER_COLUMNS, {{name_block(BUSINESS_BODY, data.company_name, company_lines),
-                                   Paragraph(BUSINESS_HEADING, std::string(TITLE_WORD))},
-                                  {TableCell(), std::move(info)}});
-    header.style.padding({}, HEADER_PADDING).vertical_align({}, VerticalAlign::TOP);
+TableCell recipient_cell(const BusinessDocumentData& data) {
+    std::vector<std::string> lines = text_lines(data.recipient_address);
+    if (data.invoice_details && !trim_unicode(data.invoice_details->buyer_vat_id).empty()) {
+        lines.push_back("USt-IdNr.: " + trim_unicode(data.invoice_details->buyer_vat_id));
+    }
+    std::vector<Flowable> content;
+    content.emplace_back(Spacer{RECIPIENT_INSET});
+    content.emplace_back(name_block(BUSINESS_BODY, data.recipient_name, lines));
+    return TableCell(std::move(content));
+}
+
+// Letterhead and title, then the recipient in the address field beside the invoice data.
+Table header_block(const BusinessDocumentData& data) {
+    const bool credit_note = data.invoice_details && data.invoice_details->credit_note;
+    Table header(HEADER_COLUMNS,
+                 {{letterhead_cell(data),
+                   Paragraph(BUSINESS_HEADING, std::string(credit_note ? CREDIT_NOTE_TITLE_WORD
+                                                                       : TITLE_WORD))},
+                  {recipient_cell(data), info_table(data)}});
+    header.style.padding({}, HEADER_PADDING)
+        .padding({0, 1, 0, 1}, PaddingChange{{}, {}, {}, RECIPIENT_LEFT_PADDING})
+        .vertical_align({}, VerticalAlign::TOP);
     return header;
 }
 
@@ -149,9 +225,6 @@ Table totals_table(const BusinessDocumentData& data) {
 std::vector<Flowable> invoice_story(const BusinessDocumentData& data) {
     std::vector<Flowable> story;
     story.emplace_back(header_block(data));
-    story.emplace_back(Spacer{mm(9)});
-    story.emplace_back(
-        name_block(BUSINESS_BODY, data.recipient_name, text_lines(data.recipient_address)));
     story.emplace_back(Spacer{mm(12)});
     story.emplace_back(Paragraph(BUSINESS_SUBJECT, data.subject));
     story.emplace_back(Paragraph(BUSINESS_BODY, std::string(GREETING)));
