@@ -9,6 +9,7 @@
 
 #include "kontavia/core/json.h"
 #include "support/test_server.h"
+#include "unit/pdf_test_reader.h"
 
 namespace kontavia {
 namespace {
@@ -499,6 +500,69 @@ TEST_F(InvoiceModelApi, SmallBusinessProfileBooksEveryPositionWithoutTax) {
     EXPECT_EQ(result.at("tax_treatment"), "small_business");
     EXPECT_EQ(write_json(result.at("tax_breakdown")),
               R"([{"tax_rate": 0, "tax_category": "E", "net_cents": 15000, "tax_cents": 0}])");
+}
+
+// The PDF of an invoice with positions carries every § 14 item; read back with poppler.
+TEST_F(InvoiceModelApi, PdfCarriesPositionsRatesDatesTermsIdsAndRegisterData) {
+    const HttpResult profile = server.put(
+        "/api/profile",
+        json::object{{"register_court", "Amtsgericht Berlin"}, {"register_number", "HRB 12345"},
+                     {"managing_directors", "Erika Muster"}},
+        cookie);
+    ASSERT_EQ(profile.status, 200) << profile.body;
+    json::object body = invoice({item("Fliesen legen", "12,5", "42,5", 19, "MTK"),
+                                 item("Fachbuch", "1", "20", 7)});
+    body["service_period_start"] = "2025-02-01";
+    body["service_period_end"] = "2025-02-28";
+    body["cash_discount_percent"] = "2";
+    body["cash_discount_days"] = 7;
+    body["notes"] = "Vielen Dank!";
+    const auto result = posted(body);
+    const HttpResult pdf =
+        server.get("/api/invoices/" + std::string(result.at("id").as_string()) + "/pdf", cookie);
+    ASSERT_EQ(pdf.status, 200);
+    const auto read = pdf::testing::read_pdf(pdf.body);
+    ASSERT_EQ(read.pages.size(), 1u);
+    const std::string& text = read.pages[0].text;
+    EXPECT_TRUE(pdf::testing::appear_in_order(
+        text, {"USt-IdNr.: DE123456789", "Steuernummer: 27/123/45678", "Rechnungsnummer",
+               "Kunde GmbH", "Leistungszeitraum", "01.02.2025 \u2013 28.02.2025", "Fällig am",
+               "19.03.2025", "Fliesen legen", "12,5", "Quadratmeter", "42,50 EUR", "19 %",
+               "531,25 EUR", "Fachbuch", "Umsatzsteuer 19 % auf 531,25 EUR", "100,94 EUR",
+               "Umsatzsteuer 7 % auf 20,00 EUR", "1,40 EUR", "Gesamtbetrag", "653,59 EUR",
+               "bis zum 19.03.2025 ohne Abzug", "12.03.2025 gewähren wir 2 % Skonto (13,07 EUR)", "Vielen Dank!", "IBAN DE89370400440532013000",
+               "Amtsgericht Berlin", "HRB 12345", "Geschäftsführung: Erika Muster"}));
+
+    // Intra-EU supply: the tax-case sentence and the buyer's USt-IdNr.
+    const std::string eu_customer = create_partner({{"partner_type", "customer"},
+                                                    {"name", "Client SARL"},
+                                                    {"address", "Rue 1\n75001 Paris\nFR"},
+                                                    {"vat_id", "FR12345678901"}});
+    json::object eu = invoice({item("Maschine", "1", "5000")}, eu_customer);
+    eu["tax_treatment"] = "intra_eu_supply";
+    const auto eu_result = posted(eu);
+    const auto eu_pdf = pdf::testing::read_pdf(
+        server.get("/api/invoices/" + std::string(eu_result.at("id").as_string()) + "/pdf", cookie)
+            .body);
+    EXPECT_TRUE(pdf::testing::appear_in_order(
+        eu_pdf.pages.at(0).text,
+        {"Client SARL", "USt-IdNr.: FR12345678901", "Umsatzsteuer 0 % auf 5.000,00 EUR",
+         "Steuerfreie innergemeinschaftliche Lieferung"}));
+
+    // A credit note is titled Rechnungskorrektur and names the original with its date.
+    const auto credit = posted({{"invoice_type", "outgoing"},
+                                {"invoice_date", "2025-03-10"},
+                                {"document_kind", "credit_note"},
+                                {"corrects_invoice_id", result.at("id")}});
+    EXPECT_EQ(credit.at("generated_pdf_filename"), "Rechnungskorrektur-10-03-2025-0001.pdf");
+    const auto credit_pdf = pdf::testing::read_pdf(
+        server.get("/api/invoices/" + std::string(credit.at("id").as_string()) + "/pdf", cookie)
+            .body);
+    EXPECT_TRUE(pdf::testing::appear_in_order(
+        credit_pdf.pages.at(0).text,
+        {"RECHNUNGSKORREKTUR", "Zur Rechnung", "05-03-2025-0001", "vom", "05.03.2025",
+         "Rechnungskorrektur 10-03-2025-0001 zur Rechnung 05-03-2025-0001",
+         "Fliesen legen", "Gutschriftbetrag", "653,59 EUR", "§ 31 Abs. 5 UStDV"}));
 }
 
 // A request without the new members is the invoice of one amount and one rate: the answer has

@@ -33,6 +33,7 @@ namespace {
 constexpr std::size_t MAX_DESCRIPTION_LENGTH = 2000;
 constexpr const char* DEFAULT_SERVICE_DESCRIPTION = "Leistung gemäß Vereinbarung";
 constexpr const char* INVOICE_KIND_WORD = "Rechnung";
+constexpr const char* CREDIT_NOTE_KIND_WORD = "Rechnungskorrektur";
 constexpr const char* INVOICE_DATE_LABEL = "Rechnungsdatum";
 
 // The partner and project an invoice resolves to before it is booked.
@@ -251,9 +252,53 @@ PreparedInvoice prepare_model(const Clock& clock, SQLite::Database& db,
     return prepared;
 }
 
+// The model members of the PDF of an invoice of the new shape.
+void fill_invoice_details(BusinessDocumentData& data, const ModelInvoice& model) {
+    InvoiceDocumentDetails details;
+    details.credit_note = model.kind == DocumentKind::CREDIT_NOTE;
+    if (model.corrects) {
+        details.corrected_number = model.corrects->invoice_number;
+        details.corrected_date = model.corrects->invoice_date;
+    }
+    details.delivery_date = model.delivery_date;
+    details.service_period_start = model.service_period_start;
+    details.service_period_end = model.service_period_end;
+    details.due_date = model.due_date;
+    details.cash_discount_percent = model.cash_discount_percent;
+    details.cash_discount_until = model.cash_discount_until;
+    details.cash_discount_cents = model.cash_discount.cents();
+    details.tax_note = tax_treatment_note(model.treatment, model.exemption_reason);
+    const bool buyer_id_needed = model.treatment == TaxTreatment::REVERSE_CHARGE ||
+                                 model.treatment == TaxTreatment::INTRA_EU_SUPPLY ||
+                                 model.treatment == TaxTreatment::EU_SERVICE;
+    if (buyer_id_needed) {
+        details.buyer_vat_id = model.buyer_vat_id;
+        if (details.buyer_vat_id.empty() && !model.buyer_tax_number.empty()) {
+            data.recipient_address += "\nSteuernummer: " + model.buyer_tax_number;
+        }
+    }
+    details.buyer_reference = model.buyer_reference;
+    details.notes = model.notes;
+    for (const auto& group : model.breakdown) {
+        details.tax_lines.push_back({group.tax_rate, group.net.cents(), group.tax.cents()});
+    }
+    for (const auto& position : model.positions) {
+        BusinessDocumentItem item;
+        item.position_number = position.position_number;
+        item.description = position.description;
+        item.quantity = position.quantity;
+        item.unit = std::string(invoice_unit_label(position.unit));
+        item.unit_price_text = position.unit_price;
+        item.line_total_cents = position.net.cents();
+        item.tax_rate = position.tax_rate;
+        data.items.push_back(std::move(item));
+    }
+    data.invoice_details = std::move(details);
+}
+
 StoredPdf generate_invoice_pdf(const BookingProposal& proposal, const LetterheadData& letterhead,
                                const std::optional<boost::json::object>& partner,
-                               const std::string& description) {
+                               const std::string& description, const ModelInvoice* model) {
     BusinessDocumentData data;
     data.kind = "invoice";
     data.document_number = proposal.invoice_number;
@@ -268,7 +313,21 @@ StoredPdf generate_invoice_pdf(const BookingProposal& proposal, const Letterhead
     data.tax_cents = proposal.tax_cents;
     data.gross_cents = proposal.gross_cents;
     data.small_business = proposal.small_business;
-    return {document_file_name(INVOICE_KIND_WORD, proposal.invoice_number),
+    if (model == nullptr) {
+        return {document_file_name(INVOICE_KIND_WORD, proposal.invoice_number),
+                generate_business_document(data)};
+    }
+    // The address as the invoice is written, and the model members.
+    data.recipient_address = model->recipient_address;
+    const bool credit_note = model->kind == DocumentKind::CREDIT_NOTE;
+    if (credit_note) {
+        data.subject = std::string(CREDIT_NOTE_KIND_WORD) + " " + proposal.invoice_number +
+                       " zur Rechnung " + model->corrects->invoice_number + " vom " +
+                       format_german_date(model->corrects->invoice_date);
+    }
+    fill_invoice_details(data, *model);
+    return {document_file_name(credit_note ? CREDIT_NOTE_KIND_WORD : INVOICE_KIND_WORD,
+                               proposal.invoice_number),
             generate_business_document(data)};
 }
 
@@ -388,7 +447,8 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
     if (proposal.invoice_type == InvoiceType::OUTGOING) {
         if (description.empty()) description = DEFAULT_SERVICE_DESCRIPTION;
         pdf = generate_invoice_pdf(proposal, letterhead_data(db, creator),
-                                   prepared.assignment.partner, description);
+                                   prepared.assignment.partner, description,
+                                   prepared.model ? &*prepared.model : nullptr);
     }
 
     SQLite::Statement insert_invoice(

@@ -14,6 +14,13 @@ void fill_issuer(BusinessDocumentData& data, const LetterheadData& letterhead) {
     data.first_name = letterhead.first_name;
     data.last_name = letterhead.last_name;
     data.vat_id = letterhead.vat_id;
+    data.tax_number = letterhead.tax_number;
+    data.iban = letterhead.iban;
+    data.bic = letterhead.bic;
+    data.bank_name = letterhead.bank_name;
+    data.register_court = letterhead.register_court;
+    data.register_number = letterhead.register_number;
+    data.managing_directors = letterhead.managing_directors;
 }
 
 LetterheadData letterhead_data(SQLite::Database& db, std::string_view user_id) {
