@@ -7,7 +7,7 @@
 namespace kontavia {
 namespace {
 
-constexpr int SCHEMA_VERSION = 23;
+constexpr int SCHEMA_VERSION = 24;
 
 ApiResponse config(const RouteContext& context) {
     boost::json::array tax_rates;
