@@ -86,7 +86,7 @@ export async function newInvoice(root, { params, query }) {
   const rateOptions = config.tax_rates.map((rate) => ({ value: rate, label: formatPercent(rate) }));
   const usePositions = h("input", { type: "checkbox", id: "use-positions" });
   const positionsToggle = h("div", { class: "field checkbox" }, usePositions,
-    h("label", { for: "use-positions" }, "Mehrere Positionen erfassen (Menge, Einheit, Einzelpreis und Steuersatz je Position)"));
+    h("label", { for: "use-positions" }, "Mehrere Positionen erfassen"));
   const positionList = h("div", { class: "positions" });
   const addPositionButton = h("button", { type: "button", class: "secondary" }, "Position hinzufügen");
   const positionsArea = h("div", { hidden: true }, positionList, h("div", { class: "actions" }, addPositionButton));

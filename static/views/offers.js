@@ -30,7 +30,7 @@ export async function list(root) {
     { label: "PDF", value: (o) => pdfButton("PDF", `Angebot ${o.offer_number}`, `/api/offers/${encodeURIComponent(o.id)}/pdf`) },
     { label: "Rechnung", value: (o) => o.invoice_id
       ? h("span", {}, `Rechnung ${o.invoice_number}`)
-      : h("button", { type: "button", class: "secondary small", "aria-label": `Rechnung aus Angebot ${o.offer_number} erstellen`,
+      : h("button", { type: "button", class: "secondary small", "aria-label": `In Rechnung umwandeln: Angebot ${o.offer_number}`,
         onclick: () => invoiceFromOffer(o) }, "In Rechnung umwandeln") },
   ], {
     caption: "Angebote",

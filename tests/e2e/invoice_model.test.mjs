@@ -101,7 +101,7 @@ test("an offer becomes an invoice once, and a partner gets its tax and bank data
   await api(page, "POST", "/api/offers", { offer_date: "2025-03-01", valid_until: "2025-04-01", customer_id: customer.id,
     subject: "Fliesen", items: [{ description: "Fliesen legen", quantity: "1,5", unit: "m²", unit_price: "10,00" }] });
   await page.goto("/#/angebote");
-  await page.getByRole("button", { name: /Rechnung aus Angebot .* erstellen/ }).click();
+  await page.getByRole("button", { name: /In Rechnung umwandeln: Angebot/ }).click();
   const dialog = page.getByRole("dialog", { name: /Rechnung aus Angebot/ });
   await dialog.getByLabel("Rechnungsdatum").fill("2025-03-20");
   await dialog.getByRole("button", { name: "Rechnung buchen" }).click();
