@@ -49,9 +49,9 @@ double time_postings(Post post) {
 
 }  // namespace
 
-int main() {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("kontavia-invoice-posting-" + std::to_string(::getpid()));
+// The two medians on a database in `base`.
+static void measure(const std::filesystem::path& base, const char* where) {
+    const auto folder = base / ("kontavia-invoice-posting-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     double old_shape = 0;
     double positions = 0;
@@ -103,11 +103,29 @@ int main() {
         positions = time_postings([&] {
             (void)invoicing.post_invoice(kontavia::read_invoice_request(fifty, user, false));
         });
+        // The checks and sums without PDF and writes, for where the time goes.
+        const double old_preview = time_postings([&] {
+            (void)invoicing.preview_invoice(kontavia::read_invoice_request(one, user, false));
+        });
+        const double fifty_preview = time_postings([&] {
+            (void)invoicing.preview_invoice(kontavia::read_invoice_request(fifty, user, false));
+        });
+        std::printf("  preview (no PDF, no writes): one amount %.0f us, 50 positions %.0f us\n",
+                    old_preview, fifty_preview);
     }
     std::filesystem::remove_all(folder);
-    std::printf("one-amount invoice (old shape, with PDF):  median %.0f us\n", old_shape);
-    std::printf("50-position invoice (two rates, with PDF):  median %.0f us\n", positions);
-    std::printf("ratio 50 positions / one amount:            %.2f (goal <= 2)\n",
+    std::printf("%s\n", where);
+    std::printf("  one-amount invoice (old shape, with PDF):  median %.0f us\n", old_shape);
+    std::printf("  50-position invoice (two rates, with PDF):  median %.0f us\n", positions);
+    std::printf("  ratio 50 positions / one amount:            %.2f (goal <= 2)\n",
                 positions / old_shape);
+}
+
+int main() {
+    // On disk every commit waits for its sync; in memory the work of the posting itself shows.
+    measure(std::filesystem::temp_directory_path(), "database in the temp folder (disk syncs):");
+    if (std::filesystem::is_directory("/dev/shm")) {
+        measure("/dev/shm", "database in /dev/shm (memory, no sync cost):");
+    }
     return 0;
 }

@@ -196,10 +196,14 @@ TaxTreatment read_treatment(const InvoiceRequest& request, InvoiceType type) {
     return *treatment;
 }
 
+// The account records the positions of one invoice use, each looked up once.
+using AccountCache = std::map<std::string, json::object>;
+
 // Rate and account of a position in its tax case; the account record is checked for the type.
 void settle_rate_and_account(SQLite::Database& db, InvoicePosition& position,
                              const PositionRequest& item, const InvoiceRequest& request,
-                             InvoiceType type, TaxTreatment treatment, bool posting) {
+                             InvoiceType type, TaxTreatment treatment, bool posting,
+                             AccountCache& accounts) {
     const int number = position.position_number;
     const auto case_account = tax_treatment_revenue_account(treatment);
     if (case_account && type == InvoiceType::OUTGOING) {
@@ -223,8 +227,14 @@ void settle_rate_and_account(SQLite::Database& db, InvoicePosition& position,
         }
     }
     try {
-        const json::object account = model_account(db, position.counter_account_code, posting);
-        check_counter_account(account, type, position.tax_rate);
+        auto found = accounts.find(position.counter_account_code);
+        if (found == accounts.end()) {
+            found = accounts
+                        .emplace(position.counter_account_code,
+                                 model_account(db, position.counter_account_code, posting))
+                        .first;
+        }
+        check_counter_account(found->second, type, position.tax_rate);
     } catch (const AccountingError& error) {
         refuse_position(number, error.what());
     }
@@ -232,7 +242,7 @@ void settle_rate_and_account(SQLite::Database& db, InvoicePosition& position,
 
 InvoicePosition read_position(SQLite::Database& db, const std::optional<PositionRequest>& entry,
                               int number, const InvoiceRequest& request, InvoiceType type,
-                              TaxTreatment treatment, bool posting) {
+                              TaxTreatment treatment, bool posting, AccountCache& accounts) {
     if (!entry) throw AccountingError(position_label(number) + " ist ungültig.");
     const PositionRequest& item = *entry;
     InvoicePosition position;
@@ -271,7 +281,7 @@ InvoicePosition read_position(SQLite::Database& db, const std::optional<Position
         }
         position.corrects_position_number = static_cast<int>(*value);
     }
-    settle_rate_and_account(db, position, item, request, type, treatment, posting);
+    settle_rate_and_account(db, position, item, request, type, treatment, posting, accounts);
     return position;
 }
 
@@ -300,9 +310,10 @@ std::vector<InvoicePosition> requested_positions(SQLite::Database& db,
     }
     std::vector<InvoicePosition> positions;
     positions.reserve(items.size());
+    AccountCache accounts;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        positions.push_back(
-            read_position(db, items[i], static_cast<int>(i) + 1, request, type, treatment, posting));
+        positions.push_back(read_position(db, items[i], static_cast<int>(i) + 1, request, type,
+                                          treatment, posting, accounts));
     }
     return positions;
 }
