@@ -25,6 +25,7 @@ import * as documents from "./views/documents.js";
 import * as offers from "./views/offers.js";
 import * as partners from "./views/partners.js";
 import * as ledger from "./views/ledger.js";
+import * as bookings from "./views/bookings.js";
 import * as settings from "./views/settings.js";
 import * as assets from "./views/assets.js";
 import * as assetForm from "./views/asset-form.js";
@@ -52,6 +53,8 @@ const ROUTES = [
   { path: "/geschaeftspartner", title: "Geschäftspartner", render: partners.list, nav: "Tagesgeschäft" },
   { path: "/journal", title: "Journal", render: ledger.journal, nav: "Buchhaltung" },
   { path: "/konten", title: "Konten", render: ledger.accounts, nav: "Buchhaltung" },
+  { path: "/buchungen", title: "Buchungen", render: bookings.page, nav: "Buchhaltung" },
+  { path: "/eroeffnungsbilanz", title: "Eröffnungsbilanz", render: bookings.openingBalances },
   { path: "/anlagen", title: "Anlagen", render: assets.list, nav: "Vermögen & Personal" },
   { path: "/anlagen/neu", title: "Neue Anschaffung", render: assetForm.newAcquisition },
   { path: "/anlagen/sammelposten", title: "Sammelposten erfassen", render: gwgPoolForm.newPool },

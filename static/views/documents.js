@@ -12,7 +12,7 @@ import { confirmDialog } from "../lib/dialogs.js";
 import { showPdf } from "../lib/pdf.js";
 import { readAsBase64, pdfProblem, xmlProblem } from "../lib/upload.js";
 import { pageHeader, loading, section, linkButton, noticeBox } from "./common.js";
-import { loadEInvoice, showEInvoice } from "./e-invoice.js";
+import { examineEInvoice, showEInvoice } from "./e-invoice.js";
 
 const STORE_KEY = "kontavia.belege";
 
@@ -80,7 +80,8 @@ export async function list(root) {
     { label: "Datei", value: (d) => h("span", {}, h("strong", {}, d.filename), h("span", { class: "muted" }, ` (${formatBytes(d.size_bytes)})`)), sort: (d) => d.filename },
     { label: "Status", value: (d) => (d.e_invoice
       ? h("span", { class: "badge badge-doc-extracted" }, "E-Rechnung")
-      : h("span", { class: `badge badge-doc-${d.extraction_status}` }, EXTRACTION_STATUS[d.extraction_status] ?? d.extraction_status)) },
+      : h("span", {}, h("span", { class: `badge badge-doc-${d.extraction_status}` }, EXTRACTION_STATUS[d.extraction_status] ?? d.extraction_status),
+        d.e_invoice_problem ? h("span", { class: "field-hint e-invoice-problem", role: "note" }, d.e_invoice_problem) : null)) },
     { label: "Vorschläge", value: (d) => suggestionText(d.suggestions ?? {}) },
     { label: "Aktionen", value: (d) => h("div", { class: "row-actions" },
       linkButton("Als Eingangsrechnung buchen", `#/rechnungen/neu/eingang?beleg=${encodeURIComponent(d.id)}`, { primary: true }),
@@ -132,17 +133,20 @@ export async function list(root) {
   async function upload(file, content) {
     let documentAnswer;
     let eInvoice;
+    let eInvoiceProblem = null;
     if (isXml(file)) {
       const answer = await api.post("/api/e-invoices", { filename: file.name, content_base64: content });
       documentAnswer = answer.document;
       eInvoice = answer.e_invoice;
     } else {
       documentAnswer = await api.post("/api/invoice-documents", { filename: file.name, content_base64: content });
-      eInvoice = await loadEInvoice(documentAnswer.id);
+      const { record, problem } = await examineEInvoice(documentAnswer.id);
+      eInvoice = record;
+      eInvoiceProblem = problem ?? null;
     }
     const { id, filename, size_bytes, extraction_status, extracted_character_count, suggestions, created_at } = documentAnswer;
     return { id, filename, size_bytes, extraction_status, extracted_character_count, created_at,
-      e_invoice: Boolean(eInvoice), suggestions: eInvoice?.booking_suggestion ?? suggestions };
+      e_invoice: Boolean(eInvoice), e_invoice_problem: eInvoiceProblem, suggestions: eInvoice?.booking_suggestion ?? suggestions };
   }
 
   let uploading = false;

@@ -5,6 +5,10 @@ import { api } from "../lib/api.js";
 import { formatMoney, formatDate, formatPercent } from "../lib/format.js";
 import { dataTable, matchesText } from "../lib/tables.js";
 import { pageHeader, loading, filterBox, section, figure, statusBadge, ACCOUNT_CATEGORIES, ACCOUNT_USAGE } from "./common.js";
+import { catalogueSection } from "./bookings.js";
+
+const ENTRY_KINDS = { invoice: "Rechnung", payment: "Zahlung", booking: "Buchung", reversal: "Storno",
+  opening_balance: "Eröffnungsbilanz" };
 
 const money = (cents) => (cents ? formatMoney(cents) : "");
 
@@ -21,7 +25,8 @@ export async function accounts(root) {
     { label: "Wählbar", value: (a) => (a.selectable ? "ja" : "nein (Systemkonto)") },
   ], { caption: "Konten", empty: "Keine Konten vorhanden." });
   table.update(list);
-  body.replaceChildren(table.node);
+  const catalogue = await catalogueSection(async () => table.update(await api.get("/api/accounts")));
+  body.replaceChildren(table.node, catalogue);
 }
 
 export async function journal(root) {
@@ -33,10 +38,10 @@ export async function journal(root) {
     { label: "Beleg", value: (e) => e.reference, sort: (e) => e.reference, className: "nowrap" },
     { label: "Buchungstext", value: (e) => h("span", {}, e.description,
       e.created_by_name ? h("span", { class: "muted block" }, `gebucht von ${e.created_by_name}`) : null) },
-    { label: "Art", value: (e) => (e.entry_kind === "payment" ? "Zahlung" : "Rechnung"), sort: (e) => e.entry_kind },
+    { label: "Art", value: (e) => ENTRY_KINDS[e.entry_kind] ?? e.entry_kind, sort: (e) => e.entry_kind },
     { label: "Soll", value: (e) => formatMoney(e.debit_total_cents), sort: (e) => e.debit_total_cents, numeric: true },
     { label: "Haben", value: (e) => formatMoney(e.credit_total_cents), sort: (e) => e.credit_total_cents, numeric: true },
-    { label: "Rechnungsstatus", value: (e) => (e.invoice_status ? statusBadge(e.invoice_status) : "") },
+    { label: "Rechnungsstatus", value: (e) => (e.invoice_id && e.invoice_status ? statusBadge(e.invoice_status) : "") },
   ], {
     caption: "Journal",
     empty: "Noch keine Buchungen vorhanden.",

@@ -20,6 +20,8 @@ const SCREENS = [
   ["geschaeftspartner", "Geschäftspartner"],
   ["konten", "Konten"],
   ["journal", "Journal"],
+  ["buchungen", "Buchungen"],
+  ["eroeffnungsbilanz", "Eröffnungsbilanz"],
   ["summen-salden", "Summen- und Saldenliste"],
   ["guv", "Gewinn- und Verlustrechnung"],
   ["einstellungen", "Einstellungen"],

@@ -199,9 +199,10 @@ TEST(SchemaUpgrade, LegacyJournalsAreRebuiltKeepingEntriesKindsAndLineIds) {
                              "ORDER BY id"),
                   c.entries);
         EXPECT_EQ(query_rows(db, "SELECT * FROM journal_lines ORDER BY id"), lines_before);
+        // The free-booking step gives the rebuilt journal the column order of a new file.
         EXPECT_THAT(column_names(db, "journal_entries"),
                     ElementsAre("id", "invoice_id", "entry_kind", "entry_date", "reference",
-                                "description", "created_at", "created_by_user_id"));
+                                "description", "created_by_user_id", "created_at"));
         EXPECT_THAT(query_rows(db, "SELECT name FROM sqlite_master WHERE name LIKE '%legacy%'"),
                     IsEmpty());
         EXPECT_THAT(query_rows(db, "PRAGMA foreign_key_check"), IsEmpty());
@@ -322,7 +323,7 @@ TEST(SchemaUpgrade, RebuiltJournalKeepsRecordedCreators) {
                            "SELECT id, entry_kind, created_by_user_id FROM journal_entries "
                            "ORDER BY id"),
                 ElementsAre("je-1|invoice|u-a", "je-2|payment|NULL"));
-    EXPECT_EQ(column_names(folder.database(), "journal_entries").back(), "created_by_user_id");
+    EXPECT_EQ(column_names(folder.database(), "journal_entries").back(), "created_at");
     EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
 }
 
@@ -436,6 +437,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-annual-closing-v19.bak", 19},
         {".pre-employee-times-v20.bak", 20},
         {".pre-user-roles-v22.bak", 22},
+        {".pre-free-bookings.bak", 23},
         {".pre-invoice-model-v23.bak", 23},
     };
     std::set<std::string> expected;
@@ -577,6 +579,73 @@ TEST(SchemaUpgrade, UpgradedFileDeclaresColumnsAndIndexesLikeANewFile) {
             << table;
     }
     EXPECT_EQ(named_indexes(upgraded.database()), named_indexes(fresh.database()));
+}
+
+// ---------------------------------------------------------------- free bookings
+
+// A journal of the last numbered version (invoice column NOT NULL) with a column, an index and
+// a trigger that a later step might have added: all of it survives the rebuild, and the
+// journal then takes entries without an invoice.
+TEST(SchemaUpgrade, FreeBookingStepRebuildsTheJournalKeepingRowsColumnsIndexesAndTriggers) {
+    SchemaTestFolder folder;
+    folder.build(legacy_file({LEGACY_LEDGER, JOURNAL_WITH_ONE_PAYMENT_PER_INVOICE}), 2);
+    folder.start();  // the current form of the last numbered step
+    {
+        SQLite::Database db(folder.database().string(), SQLite::OPEN_READWRITE);
+        // Back to the form before the free bookings, with additions of a later step.
+        db.exec("PRAGMA foreign_keys = OFF");
+        db.exec("PRAGMA legacy_alter_table = ON");  // triggers elsewhere may name the journal
+        db.exec(R"sql(
+CREATE TABLE journal_old (id TEXT PRIMARY KEY, invoice_id TEXT NOT NULL REFERENCES invoices(id),
+    entry_kind TEXT NOT NULL DEFAULT 'invoice' CHECK (entry_kind IN ('invoice', 'payment')),
+    entry_date TEXT NOT NULL, reference TEXT NOT NULL, description TEXT NOT NULL,
+    created_at TEXT NOT NULL, created_by_user_id TEXT NULL REFERENCES users(id));
+INSERT INTO journal_old SELECT id, invoice_id, entry_kind, entry_date, reference, description,
+    created_at, created_by_user_id FROM journal_entries;
+DROP TABLE bookings;
+DROP TABLE journal_entries;
+ALTER TABLE journal_old RENAME TO journal_entries;
+ALTER TABLE journal_entries ADD COLUMN audit_note TEXT NOT NULL DEFAULT 'n';
+CREATE INDEX idx_journal_entries_date ON journal_entries(entry_date);
+CREATE UNIQUE INDEX idx_one_invoice_entry_per_invoice ON journal_entries(invoice_id)
+    WHERE entry_kind = 'invoice';
+CREATE INDEX idx_journal_note ON journal_entries(audit_note);
+CREATE TRIGGER journal_no_delete BEFORE DELETE ON journal_entries
+BEGIN SELECT RAISE(ABORT, 'append only'); END;
+)sql");
+    }
+    const std::string dependents_sql =
+        "SELECT name FROM sqlite_master WHERE tbl_name = 'journal_entries' AND sql IS NOT NULL "
+        "AND type IN ('index', 'trigger') ORDER BY name";
+    const auto dependents_before = query_rows(folder.database(), dependents_sql);
+    EXPECT_THAT(dependents_before, ::testing::Contains("journal_no_delete"));
+    EXPECT_THAT(dependents_before, ::testing::Contains("idx_journal_note"));
+    const auto rows_before =
+        query_rows(folder.database(), "SELECT * FROM journal_entries ORDER BY id");
+    folder.start();
+
+    EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-free-bookings.bak")));
+    EXPECT_EQ(query_rows(folder.database(),
+                         "SELECT id, invoice_id, entry_kind, entry_date, reference, description, "
+                         "created_at, created_by_user_id, audit_note FROM journal_entries "
+                         "ORDER BY id"),
+              rows_before);
+    const auto dependents_after = query_rows(folder.database(), dependents_sql);
+    for (const auto& name : dependents_before) {
+        EXPECT_THAT(dependents_after, ::testing::Contains(name));
+    }
+    SQLite::Database db(folder.database().string(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA foreign_keys = ON");
+    db.exec("INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, "
+            "description, created_at) VALUES ('fb-1', NULL, 'booking', '2025-01-02', 'B1', "
+            "'Gebühr', '2025-01-02T00:00:00+00:00')");
+    // An invoice entry still needs its invoice, a free booking has none.
+    EXPECT_THROW(db.exec("INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, "
+                         "reference, description, created_at) VALUES ('x', NULL, 'invoice', "
+                         "'2025-01-02', 'R', 'R', '2025-01-02T00:00:00+00:00')"),
+                 SQLite::Exception);
+    EXPECT_THROW(db.exec("DELETE FROM journal_entries WHERE id = 'fb-1'"), SQLite::Exception);
+    EXPECT_THAT(query_rows(folder.database(), "PRAGMA foreign_key_check"), IsEmpty());
 }
 
 // ---------------------------------------------------------------- partner adoption

@@ -12,9 +12,6 @@ namespace kontavia {
 
 namespace {
 
-const char* const INVALID_AMOUNT = "Der Nettobetrag ist ungültig.";
-const char* const AMOUNT_NOT_POSITIVE = "Der Nettobetrag muss größer als 0 sein.";
-
 // The cents of a finite amount, nullopt when it needs too many digits or leaves 64 bits.
 std::optional<std::int64_t> representable_cents(const Decimal& amount) {
     if (amount.significant_digits() > MAX_SIGNIFICANT_DIGITS) return std::nullopt;
@@ -73,13 +70,24 @@ std::int64_t money_to_cents(const boost::json::value& value) {
 }
 
 std::int64_t money_text_to_cents(std::string_view text) {
+    return positive_money_text_to_cents(text, "Der Nettobetrag");
+}
+
+std::int64_t positive_money_text_to_cents(std::string_view text, std::string_view subject) {
+    const std::string invalid = std::string(subject) + " ist ungültig.";
+    const std::string not_positive = std::string(subject) + " muss größer als 0 sein.";
     const auto amount = parse_decimal_with_comma(text);
-    if (!amount) throw AccountingError(INVALID_AMOUNT);
-    if (!amount->is_finite() || amount->sign() <= 0) throw AccountingError(AMOUNT_NOT_POSITIVE);
+    if (!amount) throw AccountingError(invalid);
+    if (!amount->is_finite() || amount->sign() <= 0) throw AccountingError(not_positive);
     const auto cents = representable_cents(*amount);
-    if (!cents) throw AccountingError(INVALID_AMOUNT);
-    if (*cents == 0) throw AccountingError(AMOUNT_NOT_POSITIVE);
+    if (!cents) throw AccountingError(invalid);
+    if (*cents == 0) throw AccountingError(not_positive);
     return *cents;
+}
+
+std::int64_t positive_money_to_cents(const boost::json::object& payload, std::string_view key,
+                                     std::string_view subject) {
+    return positive_money_text_to_cents(value_to_text(member_or_null(payload, key)), subject);
 }
 
 std::int64_t money_to_cents(const boost::json::object& payload, std::string_view key) {

@@ -50,6 +50,14 @@ inline constexpr int CENT_PLACES = 2;
 // money_to_cents of payload[key]; an absent key reads like null.
 [[nodiscard]] std::int64_t money_to_cents(const boost::json::object& payload, std::string_view key);
 
+// money_text_to_cents with the messages naming `subject` ("Der Betrag" gives "Der Betrag ist
+// ungültig." and "Der Betrag muss größer als 0 sein.").
+[[nodiscard]] std::int64_t positive_money_text_to_cents(std::string_view text,
+                                                        std::string_view subject);
+// positive_money_text_to_cents of payload[key]; an absent key reads like null.
+[[nodiscard]] std::int64_t positive_money_to_cents(const boost::json::object& payload,
+                                                   std::string_view key, std::string_view subject);
+
 // An optional amount that may be zero, in cents. An absent value, null, false, the number 0 and
 // a text that is empty after trimming give 0. Fails with "{label} sind ungültig." when the value
 // is no number or too large, and with "{label} dürfen nicht negativ sein." when it is not finite

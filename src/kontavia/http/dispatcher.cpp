@@ -137,6 +137,8 @@ ApiResponse _handle_api_error(std::exception_ptr failure) {
         return error_answer(error, 409);
     } catch (const InvoiceNotFoundError& error) {
         return error_answer(error, 404);
+    } catch (const UnreadableFileError& error) {
+        return error_answer(error, 422);
     } catch (const AccountingError& error) {
         return error_answer(error, 400);
     } catch (const std::exception& error) {

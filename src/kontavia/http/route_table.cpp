@@ -165,6 +165,7 @@ RouteTable build_route_table() {
     register_closing_routes(table);
     register_reports_routes(table);
     register_exchange_routes(table);
+    register_bookings_routes(table);
     return table;
 }
 

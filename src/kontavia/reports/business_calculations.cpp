@@ -20,12 +20,12 @@ constexpr std::int64_t DAYS_PER_YEAR_IN_TENTHS = 3600;  // 360 days of ten tenth
 constexpr std::int64_t MINUTES_PER_HOUR = 60;
 constexpr std::int64_t HUNDREDTHS = 100;
 constexpr int FIXED_ASSETS_GROUP_ORDER = 10;
+// Cash in hand and bank balances (every cash and bank account, the second bank included).
+constexpr int CASH_GROUP_ORDER = 24;
 
 constexpr std::string_view ASSET = "ASSET";
 constexpr std::string_view LIABILITY = "LIABILITY";
 constexpr std::string_view EQUITY = "EQUITY";
-constexpr std::string_view BANK_CODE = "1000";
-constexpr std::string_view CASH_CODE = "1200";
 constexpr std::string_view RECEIVABLES_CODE = "1400";
 constexpr std::string_view TRADE_PAYABLES_CODE = "1600";
 // Liability codes from here up to (excluding) the end are short-term.
@@ -90,7 +90,7 @@ BalanceSheet balance_sheet(const std::vector<ClosingBalance>& accounts) {
             } else {
                 sheet.current_assets += balance;
             }
-            if (account.code == BANK_CODE || account.code == CASH_CODE) {
+            if (account.closing_group_order == CASH_GROUP_ORDER) {
                 sheet.payment_funds += balance;
             }
             if (account.code == RECEIVABLES_CODE) sheet.receivables += balance;

@@ -27,6 +27,14 @@ struct CodeRange {
 };
 constexpr CodeRange INTEREST_INCOME_CODES{7100, 7199};
 constexpr CodeRange MATERIAL_CODES{5000, 5999};
+// SKR03 class 3: purchases of goods and services, § 13b purchases and discounts received.
+constexpr CodeRange PURCHASE_CODES{3000, 3999};
+// SKR03 wages, salaries and social charges.
+constexpr CodeRange PERSONNEL_CODES{4100, 4199};
+// Revenue whose name states its tax case ("steuerfreie …", "… der Leistungsempfänger schuldet
+// …") is sales revenue, whatever else the name holds ("sonstige Leistungen").
+const std::initializer_list<std::string_view> TAX_CASE_REVENUE_KEYWORDS = {
+    "steuerfrei", "steuerpflichtig", "steuerbar", "leistungsempfänger"};
 
 // An expense line and the keywords that send an account to it, in the order they are tested.
 struct ExpenseRule {
@@ -36,10 +44,10 @@ struct ExpenseRule {
 
 const std::initializer_list<ExpenseRule> EXPENSE_RULES = {
     {"interest_expense", {"zins"}},
-    {"personnel", {"lohn", "gehalt", "personal", "sozial"}},
+    {"personnel", {"lohn", "gehalt", "gehält", "personal", "sozial"}},
     {"materials", {"material", "waren", "rohstoff", "fremdleistung"}},
     {"premises", {"miete", "raum", "heizung", "energie", "gas", "strom"}},
-    {"advertising", {"werbung", "marketing"}},
+    {"advertising", {"werbung", "werbekost", "marketing", "bewirtung"}},
     {"travel", {"reise", "übernacht", "verpflegung"}},
     {"operating_taxes", {"betriebliche steuer", "gewerbesteuer"}},
     {"insurance", {"versicherung", "beitrag"}},
@@ -94,6 +102,7 @@ std::string_view classify_revenue(std::int64_t code, const FoldedName& name) {
     if (name.contains("aktivierte eigenleistung")) return "capitalized_work";
     if (name.contains("zins") || INTEREST_INCOME_CODES.contains(code)) return "interest_income";
     if (name.contains_any({"neutral", "periodenfremd"})) return "other_neutral_income";
+    if (name.contains_any(TAX_CASE_REVENUE_KEYWORDS)) return "revenue";
     if (name.contains("sonstig") && name.contains("erlös")) return "other_operating_income";
     return "revenue";
 }
@@ -102,7 +111,8 @@ std::string_view classify_expense(std::int64_t code, const FoldedName& name) {
     for (const ExpenseRule& rule : EXPENSE_RULES) {
         if (name.contains_any(rule.keywords)) return rule.line_key;
     }
-    if (MATERIAL_CODES.contains(code)) return "materials";
+    if (MATERIAL_CODES.contains(code) || PURCHASE_CODES.contains(code)) return "materials";
+    if (PERSONNEL_CODES.contains(code)) return "personnel";
     return OTHER_COSTS;
 }
 

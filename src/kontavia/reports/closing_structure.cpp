@@ -44,6 +44,9 @@ constexpr Rule TRADE_PAYABLES =
 constexpr Rule OTHER_LIABILITIES = balance_rule(
     "liabilities", "Passiva", "C. Verbindlichkeiten · sonstige Verbindlichkeiten und Steuern", 32,
     "Passivkonto");
+constexpr Rule BANK_LIABILITIES = balance_rule(
+    "liabilities", "Passiva", "C. Verbindlichkeiten · gegenüber Kreditinstituten", 30,
+    "Passivkonto");
 constexpr Rule LIABILITIES =
     balance_rule("liabilities", "Passiva", "C. Verbindlichkeiten", 30, "Passivkonto");
 constexpr Rule EQUITY =
@@ -53,6 +56,16 @@ constexpr Rule REVENUE = {
     "Ertragskonto"};
 constexpr Rule MATERIAL_EXPENSE = {"profit_loss",  "Gewinn- und Verlustrechnung", "expense",
                                    "Aufwendungen", "5. Materialaufwand",          55,
+                                   "Aufwandskonto"};
+constexpr Rule PERSONNEL_EXPENSE = {"profit_loss",  "Gewinn- und Verlustrechnung", "expense",
+                                    "Aufwendungen", "6. Personalaufwand",          56,
+                                    "Aufwandskonto"};
+constexpr Rule DEPRECIATION_EXPENSE = {"profit_loss",  "Gewinn- und Verlustrechnung", "expense",
+                                       "Aufwendungen", "7. Abschreibungen",           57,
+                                       "Aufwandskonto"};
+constexpr Rule INTEREST_EXPENSE = {"profit_loss",  "Gewinn- und Verlustrechnung",
+                                   "expense",      "Aufwendungen",
+                                   "13. Zinsen und ähnliche Aufwendungen", 63,
                                    "Aufwandskonto"};
 constexpr Rule OTHER_EXPENSE = {"profit_loss",  "Gewinn- und Verlustrechnung",           "expense",
                                 "Aufwendungen", "8. Sonstige betriebliche Aufwendungen", 58,
@@ -88,13 +101,24 @@ const Rule& matching_rule(const std::string& category, std::int64_t n) {
         return CASH;
     }
     if (category == "LIABILITY") {
+        // SKR03 0630-0699 and the loan account 0960: liabilities to banks.
+        if ((n >= 630 && n < 700) || n == 960) return BANK_LIABILITIES;
         if (n >= 1600 && n < 1700) return TRADE_PAYABLES;
         if (n >= 1700 && n < 1800) return OTHER_LIABILITIES;
         return LIABILITIES;
     }
     if (category == "EQUITY") return EQUITY;
     if (category == "REVENUE") return REVENUE;
-    if (category == "EXPENSE") return n >= 5000 && n < 6000 ? MATERIAL_EXPENSE : OTHER_EXPENSE;
+    if (category == "EXPENSE") {
+        // SKR03: class 3 holds the purchases of goods and services (the § 13b purchases and
+        // the discounts received among them), 4100-4199 the wages and social charges,
+        // 4820-4869 the depreciation, 2100-2149 the interest expense.
+        if ((n >= 3000 && n < 4000) || (n >= 5000 && n < 6000)) return MATERIAL_EXPENSE;
+        if (n >= 4100 && n < 4200) return PERSONNEL_EXPENSE;
+        if (n >= 4820 && n < 4870) return DEPRECIATION_EXPENSE;
+        if (n >= 2100 && n < 2150) return INTEREST_EXPENSE;
+        return OTHER_EXPENSE;
+    }
     return OTHER;
 }
 

@@ -36,8 +36,10 @@ constexpr std::string_view SELECT_DOCUMENT = R"sql(
 SELECT id, invoice_id, filename, mime_type, content, sha256, extraction_status, created_at
 FROM invoice_documents WHERE id = ?)sql";
 
+// The invoice of the document, or else a free booking that names it as its receipt.
 constexpr std::string_view SELECT_ATTACHMENT =
-    "SELECT invoice_id FROM invoice_documents WHERE id = ?";
+    "SELECT COALESCE(d.invoice_id, (SELECT b.id FROM bookings b WHERE b.document_id = d.id "
+    "LIMIT 1)) FROM invoice_documents d WHERE d.id = ?";
 constexpr std::string_view DELETE_DOCUMENT = "DELETE FROM invoice_documents WHERE id = ?";
 
 void insert_e_invoice(SQLite::Database& db, const std::string& document_id,

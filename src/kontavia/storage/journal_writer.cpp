@@ -11,7 +11,7 @@ void insert_journal_entry(SQLite::Database& db, const JournalEntryRow& entry,
         "INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, "
         "description, created_by_user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     insert_entry.bind(1, entry.id);
-    insert_entry.bind(2, entry.invoice_id);
+    bind_text_or_null(insert_entry, 2, entry.invoice_id);
     insert_entry.bind(3, entry.entry_kind);
     insert_entry.bind(4, entry.entry_date);
     insert_entry.bind(5, entry.reference);

@@ -1,4 +1,5 @@
-// Writing one journal entry with its lines, shared by invoice posting and payments. Runs on the
+// Writing one journal entry with its lines, shared by invoice posting, payments, free bookings
+// and opening balances. Runs on the
 // caller's connection inside the caller's write transaction; the lines are inserted in their
 // order, so ascending line ids keep the booking order. Not thread-safe beyond that connection.
 #pragma once
@@ -14,8 +15,9 @@ namespace kontavia {
 
 struct JournalEntryRow {
     std::string id;
-    std::string invoice_id;
-    std::string entry_kind;  // 'invoice' or 'payment'
+    std::string invoice_id;  // empty: stored as null (free bookings, opening balances)
+    // 'invoice', 'payment', 'booking', 'reversal' or 'opening_balance'
+    std::string entry_kind;
     std::string entry_date;
     std::string reference;
     std::string description;

@@ -78,14 +78,22 @@ CREATE TABLE IF NOT EXISTS invoices (
 inline constexpr std::string_view CREATE_JOURNAL_ENTRIES = R"sql(
 CREATE TABLE IF NOT EXISTS journal_entries (
     id TEXT PRIMARY KEY,
-    invoice_id TEXT NOT NULL REFERENCES invoices(id),
-    entry_kind TEXT NOT NULL DEFAULT 'invoice' CHECK (entry_kind IN ('invoice', 'payment')),
+    invoice_id TEXT NULL REFERENCES invoices(id),
+    entry_kind TEXT NOT NULL DEFAULT 'invoice'
+        CHECK (entry_kind IN ('invoice', 'payment', 'booking', 'reversal', 'opening_balance')),
     entry_date TEXT NOT NULL,
     reference TEXT NOT NULL,
     description TEXT NOT NULL,
     created_by_user_id TEXT NULL REFERENCES users(id),
-    created_at TEXT NOT NULL
+    created_at TEXT NOT NULL,
+    CHECK ((entry_kind IN ('invoice', 'payment')) = (invoice_id IS NOT NULL))
 ))sql";
+
+// The head of the statement above, and the name under which the free-booking step creates the
+// current form beside an older journal before it takes that journal's place.
+inline constexpr std::string_view CREATE_JOURNAL_ENTRIES_HEAD =
+    "CREATE TABLE IF NOT EXISTS journal_entries (";
+inline constexpr std::string_view REBUILT_JOURNAL_ENTRIES_TABLE = "journal_entries_rebuilt";
 
 // The journal header as the rebuild of older files creates it; the creator column is added
 // afterwards by the user-profile step, like in every file of that age.
@@ -126,6 +134,36 @@ inline constexpr std::array LEDGER_LOOKUP_INDEXES = {
         "CREATE INDEX IF NOT EXISTS idx_journal_lines_entry ON journal_lines(journal_entry_id)"},
     std::string_view{
         "CREATE INDEX IF NOT EXISTS idx_journal_entries_invoice ON journal_entries(invoice_id)"},
+};
+
+// The free bookings (entries of kind 'booking' and their reversals of kind 'reversal'): what the
+// user entered, beside the journal entry that books it. A booking is reversed at most once.
+inline constexpr std::string_view CREATE_BOOKINGS = R"sql(
+CREATE TABLE IF NOT EXISTS bookings (
+    id TEXT PRIMARY KEY,
+    booking_number INTEGER NOT NULL UNIQUE CHECK (booking_number > 0),
+    booking_kind TEXT NOT NULL CHECK (booking_kind IN ('booking', 'reversal')),
+    journal_entry_id TEXT NOT NULL UNIQUE REFERENCES journal_entries(id),
+    booking_date TEXT NOT NULL,
+    debit_account_code TEXT NOT NULL REFERENCES accounts(code),
+    credit_account_code TEXT NOT NULL REFERENCES accounts(code),
+    amount_cents INTEGER NOT NULL CHECK (amount_cents > 0),
+    tax_rate INTEGER NOT NULL,
+    tax_cents INTEGER NOT NULL CHECK (tax_cents >= 0),
+    description TEXT NOT NULL,
+    reference TEXT NOT NULL,
+    document_id TEXT NULL REFERENCES invoice_documents(id),
+    reverses_booking_id TEXT NULL UNIQUE REFERENCES bookings(id),
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL,
+    CHECK ((booking_kind = 'reversal') = (reverses_booking_id IS NOT NULL))
+))sql";
+
+inline constexpr std::array BOOKING_INDEXES = {
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_bookings_date ON bookings(booking_date, booking_number)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_bookings_document ON bookings(document_id)"},
 };
 
 inline constexpr std::string_view CREATE_ANNUAL_CLOSINGS = R"sql(

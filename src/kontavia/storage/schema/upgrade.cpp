@@ -14,6 +14,14 @@ namespace kontavia {
 
 using namespace schema;
 
+// A column of an existing table as SQLite reports it.
+struct SchemaUpgrade::ColumnInfo {
+    std::string name;
+    std::string type;
+    bool not_null = false;
+    std::optional<std::string> default_value;
+};
+
 namespace {
 
 // The version a step writes and the suffix of the copy it takes before its change.
@@ -45,6 +53,8 @@ constexpr Step ANNUAL_CLOSING_STEP{20, ".pre-annual-closing-v19.bak"};
 constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
+// Beside the numbered chain like the e-invoice table: the version stays that of the last step.
+constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
@@ -93,6 +103,33 @@ INSERT INTO offer_items
 SELECT id, 1, description, 1000, 'Stck', net_cents, net_cents FROM offers
 WHERE NOT EXISTS (SELECT 1 FROM offer_items WHERE offer_items.offer_id = offers.id)
 ORDER BY created_at, id)sql";
+
+using ColumnInfo = SchemaUpgrade::ColumnInfo;
+
+std::vector<ColumnInfo> column_infos(SQLite::Database& db, std::string_view table) {
+    SQLite::Statement query(
+        db, "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?) ORDER BY cid");
+    query.bind(1, std::string(table));
+    std::vector<ColumnInfo> columns;
+    while (query.executeStep()) {
+        ColumnInfo column{query.getColumn(0).getString(), query.getColumn(1).getString(),
+                          query.getColumn(2).getInt() != 0, std::nullopt};
+        if (!query.getColumn(3).isNull()) column.default_value = query.getColumn(3).getString();
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
+// A name read from the schema, quoted as an SQL identifier.
+std::string quoted_identifier(std::string_view name) {
+    std::string quoted = "\"";
+    for (const char c : name) {
+        if (c == '"') quoted.push_back('"');
+        quoted.push_back(c);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
 
 bool contains(const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -147,6 +184,7 @@ void SchemaUpgrade::run() {
     _migrate_employee_time_schema();
     _migrate_employee_hourly_wage_schema();
     _migrate_user_role_schema();
+    _migrate_free_booking_schema();
     _migrate_invoice_model_schema();
     create_addition_tables();
     seed_chart_of_accounts();
@@ -465,6 +503,75 @@ void SchemaUpgrade::_migrate_user_role_schema() {
     }
     apply_owner_rule(db_);
     stamp_version(USER_ROLE_STEP.version);
+}
+
+// ---------------------------------------------------------------- free bookings
+
+// Journal entries without an invoice (free bookings, their reversals, opening balances) need a
+// journal whose invoice column may be empty and whose kinds include theirs. An older journal is
+// rebuilt into that form: SQLite cannot change a column constraint in place.
+void SchemaUpgrade::_migrate_free_booking_schema() {
+    const auto columns = column_infos(db_, "journal_entries");
+    const auto invoice_column = std::find_if(columns.begin(), columns.end(), [](const auto& c) {
+        return c.name == "invoice_id";
+    });
+    if (invoice_column != columns.end() && invoice_column->not_null) {
+        if (any_rows_in(db_, JOURNAL_DATA)) backup(FREE_BOOKING_BACKUP_SUFFIX);
+        commit_work();
+        rebuild_journal_for_free_bookings(columns);
+        begin_work();
+    }
+    db_.exec(std::string(CREATE_BOOKINGS));
+    execute_all(db_, BOOKING_INDEXES);
+}
+
+void SchemaUpgrade::rebuild_journal_for_free_bookings(const std::vector<ColumnInfo>& old_columns) {
+    ForeignKeysOff foreign_keys_off(db_);
+    SQLite::Transaction rebuild(db_, SQLite::TransactionBehavior::IMMEDIATE);
+
+    // The indexes and triggers of the old table go with it; they are created again afterwards.
+    std::vector<std::string> dependents;
+    {
+        SQLite::Statement query(db_,
+                                "SELECT sql FROM sqlite_master WHERE tbl_name = 'journal_entries' "
+                                "AND type IN ('index', 'trigger') AND sql IS NOT NULL "
+                                "ORDER BY type, name");
+        while (query.executeStep()) dependents.push_back(query.getColumn(0).getString());
+    }
+
+    const std::string table(REBUILT_JOURNAL_ENTRIES_TABLE);
+    std::string create(CREATE_JOURNAL_ENTRIES);
+    const std::size_t head = create.find(CREATE_JOURNAL_ENTRIES_HEAD);
+    create.replace(head, CREATE_JOURNAL_ENTRIES_HEAD.size(), "CREATE TABLE " + table + " (");
+    db_.exec(create);
+
+    // Columns that steps beyond the base form added keep their data: they are added to the new
+    // table the way an upgrade step adds a column.
+    const auto new_columns = table_columns(db_, table);
+    std::string copied;
+    for (const ColumnInfo& column : old_columns) {
+        if (!contains(new_columns, column.name)) {
+            std::string addition = "ALTER TABLE " + table + " ADD COLUMN " +
+                                   quoted_identifier(column.name) + " " + column.type;
+            if (column.default_value) {
+                if (column.not_null) addition += " NOT NULL";
+                addition += " DEFAULT " + *column.default_value;
+            }
+            db_.exec(addition);
+        }
+        if (!copied.empty()) copied += ", ";
+        copied += quoted_identifier(column.name);
+    }
+    db_.exec("INSERT INTO " + table + " (" + copied + ") SELECT " + copied +
+             " FROM journal_entries");
+    db_.exec("DROP TABLE journal_entries");
+    // The lines keep referring to journal_entries by name; the legacy rename leaves every other
+    // statement of the schema untouched.
+    db_.exec("PRAGMA legacy_alter_table = ON");
+    db_.exec("ALTER TABLE " + table + " RENAME TO journal_entries");
+    db_.exec("PRAGMA legacy_alter_table = OFF");
+    for (const std::string& statement : dependents) db_.exec(statement);
+    rebuild.commit();
 }
 
 // ---------------------------------------------------------------- invoice positions and tax cases

@@ -25,6 +25,8 @@ namespace kontavia {
 
 class SchemaUpgrade {
   public:
+    struct ColumnInfo;
+
     SchemaUpgrade(SQLite::Database& db, std::filesystem::path database_path);
 
     // Base tables, the upgrade chain, the chart of accounts; committed at the end.
@@ -56,6 +58,9 @@ class SchemaUpgrade {
     void _migrate_employee_time_schema();
     void _migrate_employee_hourly_wage_schema();
     void _migrate_user_role_schema();
+    // Beside the numbered chain: the journal form for entries without an invoice, and the table
+    // of free bookings. Backup suffix ".pre-free-bookings.bak".
+    void _migrate_free_booking_schema();
     // Step 24: invoice positions, tax breakdown, tax cases and the new master data members.
     void _migrate_invoice_model_schema();
 
@@ -65,6 +70,10 @@ class SchemaUpgrade {
     // foreign-key enforcement switched off (and on again, whatever happens).
     void rebuild_journal(const std::vector<std::string>& legacy_entry_columns);
     bool journal_has_legacy_unique_constraint();
+    // Replaces a journal header table whose invoice column is NOT NULL by the current form,
+    // keeping every row, every added column, index and trigger, in one transaction with
+    // foreign-key enforcement switched off.
+    void rebuild_journal_for_free_bookings(const std::vector<ColumnInfo>& old_columns);
     void refresh_afa_catalogue();
 
     // The start-up's open work transaction (IMMEDIATE: the start-up decides on what it reads).
