@@ -600,8 +600,8 @@ ModelInvoice single_position_invoice(const std::string& description, const std::
     return invoice;
 }
 
-void store_model_invoice(SQLite::Database& db, const std::string& invoice_id,
-                         const ModelInvoice& invoice) {
+void store_model_rows(SQLite::Database& db, const std::string& invoice_id,
+                      const ModelInvoice& invoice) {
     SQLite::Statement item(db,
                            "INSERT INTO invoice_items (invoice_id, position_number, description, "
                            "quantity, unit, unit_price, tax_rate, counter_account_code, net_cents, "
@@ -636,43 +636,38 @@ void store_model_invoice(SQLite::Database& db, const std::string& invoice_id,
         group_insert.bind(5, static_cast<std::int64_t>(group.tax.cents()));
         group_insert.exec();
     }
-    SQLite::Statement update(
-        db,
-        "UPDATE invoices SET (document_kind, corrects_invoice_id, tax_treatment, exemption_reason, "
-        "delivery_date, service_period_start, service_period_end, due_date, payment_terms_days, "
-        "cash_discount_percent, cash_discount_days, buyer_reference, notes, recipient_address, "
-        "buyer_vat_id, buyer_tax_number) = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "WHERE id = ?");
-    update.bind(1, std::string(document_kind_name(invoice.kind)));
+}
+
+int bind_model_columns(SQLite::Statement& statement, int index, const ModelInvoice& invoice) {
+    statement.bind(++index, std::string(document_kind_name(invoice.kind)));
     if (invoice.corrects) {
-        update.bind(2, invoice.corrects->id);
+        statement.bind(++index, invoice.corrects->id);
     } else {
-        update.bind(2);
+        statement.bind(++index);
     }
-    update.bind(3, std::string(tax_treatment_name(invoice.treatment)));
-    update.bind(4, invoice.exemption_reason);
-    bind_text_or_null(update, 5, invoice.delivery_date);
-    bind_text_or_null(update, 6, invoice.service_period_start);
-    bind_text_or_null(update, 7, invoice.service_period_end);
-    bind_text_or_null(update, 8, invoice.due_date);
+    statement.bind(++index, std::string(tax_treatment_name(invoice.treatment)));
+    statement.bind(++index, invoice.exemption_reason);
+    bind_text_or_null(statement, ++index, invoice.delivery_date);
+    bind_text_or_null(statement, ++index, invoice.service_period_start);
+    bind_text_or_null(statement, ++index, invoice.service_period_end);
+    bind_text_or_null(statement, ++index, invoice.due_date);
     if (invoice.payment_terms_days) {
-        update.bind(9, *invoice.payment_terms_days);
+        statement.bind(++index, *invoice.payment_terms_days);
     } else {
-        update.bind(9);
+        statement.bind(++index);
     }
-    update.bind(10, invoice.cash_discount_percent);
+    statement.bind(++index, invoice.cash_discount_percent);
     if (invoice.cash_discount_days) {
-        update.bind(11, *invoice.cash_discount_days);
+        statement.bind(++index, *invoice.cash_discount_days);
     } else {
-        update.bind(11);
+        statement.bind(++index);
     }
-    update.bind(12, invoice.buyer_reference);
-    update.bind(13, invoice.notes);
-    update.bind(14, invoice.recipient_address);
-    update.bind(15, invoice.buyer_vat_id);
-    update.bind(16, invoice.buyer_tax_number);
-    update.bind(17, invoice_id);
-    update.exec();
+    statement.bind(++index, invoice.buyer_reference);
+    statement.bind(++index, invoice.notes);
+    statement.bind(++index, invoice.recipient_address);
+    statement.bind(++index, invoice.buyer_vat_id);
+    statement.bind(++index, invoice.buyer_tax_number);
+    return index;
 }
 
 json::array position_records(const std::vector<InvoicePosition>& positions) {

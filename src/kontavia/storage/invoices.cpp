@@ -451,13 +451,28 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
                                    prepared.model ? &*prepared.model : nullptr);
     }
 
-    SQLite::Statement insert_invoice(
-        db,
-        "INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name, "
-        "partner_id, project_id, counter_account_code, net_cents, tax_rate, tax_cents, "
-        "gross_cents, description, generated_pdf_filename, generated_pdf_content, "
-        "created_by_user_id, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // Every invoice keeps its positions and breakdown; one of each for the old shape, which is
+    // written with the partner's address as it stands now.
+    ModelInvoice model = prepared.model ? std::move(*prepared.model)
+                                        : single_position_invoice(description,
+                                                                  proposal.counter_account_code,
+                                                                  proposal.net_cents,
+                                                                  proposal.tax_rate,
+                                                                  proposal.tax_cents,
+                                                                  proposal.invoice_date);
+    if (!prepared.model && prepared.assignment.partner) {
+        model.recipient_address = prepared.assignment.partner->at("address").as_string();
+    }
+    static const std::string INSERT_INVOICE_SQL =
+        std::string("INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, "
+                    "partner_name, partner_id, project_id, counter_account_code, net_cents, "
+                    "tax_rate, tax_cents, gross_cents, description, generated_pdf_filename, "
+                    "generated_pdf_content, created_by_user_id, created_at, ") +
+        INVOICE_MODEL_COLUMN_NAMES +
+        ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static_assert(INVOICE_MODEL_COLUMN_COUNT == 16);
+    SQLite::Statement insert_invoice(db, INSERT_INVOICE_SQL);
     insert_invoice.bind(1, invoice_id);
     insert_invoice.bind(2, type_name);
     insert_invoice.bind(3, proposal.invoice_number);
@@ -480,21 +495,9 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
     }
     bind_text_or_null(insert_invoice, 16, creator);
     insert_invoice.bind(17, created_at);
+    bind_model_columns(insert_invoice, 17, model);
     insert_invoice.exec();
-
-    // Every invoice keeps its positions and breakdown; one of each for the old shape.
-    store_model_invoice(
-        db, invoice_id,
-        prepared.model ? *prepared.model
-                       : single_position_invoice(description, proposal.counter_account_code,
-                                                 proposal.net_cents, proposal.tax_rate,
-                                                 proposal.tax_cents, proposal.invoice_date));
-    if (!prepared.model && prepared.assignment.partner) {
-        SQLite::Statement address(db, "UPDATE invoices SET recipient_address = ? WHERE id = ?");
-        address.bind(1, std::string(prepared.assignment.partner->at("address").as_string()));
-        address.bind(2, invoice_id);
-        address.exec();
-    }
+    store_model_rows(db, invoice_id, model);
 
     if (prepared.document) {
         SQLite::Statement link(db,
@@ -506,8 +509,8 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
     }
 
     const std::string entry_description =
-        (prepared.model && prepared.model->corrects
-             ? "Rechnungskorrektur zu " + prepared.model->corrects->invoice_number
+        (model.corrects
+             ? "Rechnungskorrektur zu " + model.corrects->invoice_number
              : std::string(proposal.invoice_type == InvoiceType::INCOMING ? "Eingangsrechnung"
                                                                           : "Ausgangsrechnung")) +
         ENTRY_PARTNER_SEPARATOR + proposal.partner_name;
