@@ -413,6 +413,16 @@ TEST_F(InvoiceModelApi, CreditNotesReverseWhatRemainsAndReduceTheOpenAmount) {
     EXPECT_EQ(lines, (std::vector<std::string>{"1400 0/2380", "8400 2000/0", "1776 380/0"}));
     EXPECT_EQ(listed(original_id).at("remaining_cents"), 17250 - 2380);
     EXPECT_EQ(listed(original_id).at("status"), "partial");
+    const json::value journal = server.get("/api/journal", cookie).json();
+    bool entry_found = false;
+    for (const auto& entry : journal.as_array()) {
+        if (entry.at("reference") != credit.at("invoice_number")) continue;
+        entry_found = true;
+        EXPECT_EQ(std::string(entry.at("description").as_string()),
+                  "Rechnungskorrektur zu " + std::string(original.at("invoice_number").as_string()) +
+                      " \u2013 Kunde GmbH");
+    }
+    EXPECT_TRUE(entry_found);
     EXPECT_EQ(listed(std::string(credit.at("id").as_string())).at("remaining_cents"), 0);
 
     // More than remains of a rate, a rate the invoice lacks, and a payment on a credit note.
