@@ -338,6 +338,13 @@ export async function newInvoice(root, { params, query }) {
     navigate("/rechnungen");
   });
 
+  // An e-invoice with several rates comes with one position per rate.
+  if (suggestions.items?.length) {
+    usePositions.checked = true;
+    for (const item of suggestions.items) addPosition(item);
+    showPositions();
+  }
+
   body.replaceChildren(form);
   await proposeNumber();
   schedulePreview();
