@@ -57,13 +57,19 @@ static void measure(const std::filesystem::path& base, const char* where) {
     double positions = 0;
     {
         kontavia::AccountingRepository repository(folder / "accounting.db");
-        const json::object user = kontavia::UsersStore(repository).register_user(
-            {{"username", "bench"},           {"password", "geheim123"},
-             {"password_confirmation", "geheim123"}, {"first_name", "Erika"},
-             {"last_name", "Muster"},         {"street", "Hauptstraße"},
-             {"house_number", "5"},           {"postal_code", "10115"},
-             {"city", "Berlin"},              {"company_name", "Muster Bau GmbH"},
-             {"vat_id", "DE123456789"},       {"iban", "DE89370400440532013000"}});
+        const json::object user = kontavia::UsersStore(repository)
+                                      .register_user({{"username", "bench"},
+                                                      {"password", "geheim123"},
+                                                      {"password_confirmation", "geheim123"},
+                                                      {"first_name", "Erika"},
+                                                      {"last_name", "Muster"},
+                                                      {"street", "Hauptstraße"},
+                                                      {"house_number", "5"},
+                                                      {"postal_code", "10115"},
+                                                      {"city", "Berlin"},
+                                                      {"company_name", "Muster Bau GmbH"},
+                                                      {"vat_id", "DE123456789"},
+                                                      {"iban", "DE89370400440532013000"}});
         kontavia::PartnerRequest customer;
         customer.partner_type = "customer";
         customer.name = "Kunde GmbH";

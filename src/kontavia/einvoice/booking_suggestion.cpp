@@ -158,10 +158,10 @@ boost::json::value booking_suggestion_to_json(const BookingSuggestion& suggestio
         boost::json::array items;
         for (const SuggestedPosition& position : entry.positions) {
             items.push_back(boost::json::object{
-                {"description", entry.description.empty()
-                                    ? "Leistungen zu " + std::to_string(position.tax_rate) + " %"
-                                    : entry.description + " (" +
-                                          std::to_string(position.tax_rate) + " %)"},
+                {"description",
+                 entry.description.empty()
+                     ? "Leistungen zu " + std::to_string(position.tax_rate) + " %"
+                     : entry.description + " (" + std::to_string(position.tax_rate) + " %)"},
                 {"quantity", "1"},
                 {"unit", "LS"},
                 {"unit_price", cents_to_decimal_text(position.net_cents)},

@@ -44,18 +44,18 @@ struct DocumentTaxLine {
 // What an invoice of the invoice model prints beyond the old layout (§ 14 Abs. 4 UStG); absent
 // for invoices of one amount and one rate, which print exactly as before.
 struct InvoiceDocumentDetails {
-    bool credit_note = false;          // titled "Rechnungskorrektur", naming the original
-    std::string corrected_number;      // the corrected invoice's number and date (YYYY-MM-DD)
+    bool credit_note = false;      // titled "Rechnungskorrektur", naming the original
+    std::string corrected_number;  // the corrected invoice's number and date (YYYY-MM-DD)
     std::string corrected_date;
-    std::string delivery_date;         // YYYY-MM-DD, or the period below
+    std::string delivery_date;  // YYYY-MM-DD, or the period below
     std::string service_period_start;
     std::string service_period_end;
-    std::string due_date;              // YYYY-MM-DD; empty: no payment sentence
-    std::string cash_discount_percent; // decimal text; empty without Skonto
+    std::string due_date;               // YYYY-MM-DD; empty: no payment sentence
+    std::string cash_discount_percent;  // decimal text; empty without Skonto
     std::string cash_discount_until;
     std::int64_t cash_discount_cents = 0;
-    std::string tax_note;              // the sentence of the tax case; empty for the standard case
-    std::string buyer_vat_id;          // printed with the recipient when not empty
+    std::string tax_note;      // the sentence of the tax case; empty for the standard case
+    std::string buyer_vat_id;  // printed with the recipient when not empty
     std::string buyer_reference;
     std::string notes;
     std::vector<DocumentTaxLine> tax_lines;

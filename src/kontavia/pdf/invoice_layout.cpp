@@ -178,8 +178,8 @@ Table header_block(const BusinessDocumentData& data) {
 }
 
 // Invoices with positions print the rate of each position in a column of its own.
-const std::vector<double> RATE_POSITION_COLUMNS{mm(9), mm(50), mm(16), mm(27), mm(24), mm(14),
-                                                mm(30)};
+const std::vector<double> RATE_POSITION_COLUMNS{mm(9),  mm(50), mm(16), mm(27),
+                                                mm(24), mm(14), mm(30)};
 // Their totals name the net of each rate beside its tax.
 const std::vector<double> RATE_TOTALS_COLUMNS{mm(62), mm(34)};
 
@@ -213,27 +213,28 @@ Table position_table(const BusinessDocumentData& data) {
     };
     const bool with_rates = data.invoice_details.has_value();
     std::vector<std::vector<TableCell>> rows;
-    std::vector<TableCell> head_row{head("Pos.", TextAlign::LEFT), head("Beschreibung", TextAlign::LEFT),
-                                    head("Menge", TextAlign::RIGHT), head("Einheit", TextAlign::LEFT),
-                                    head("Einzelpreis", TextAlign::RIGHT)};
+    std::vector<TableCell> head_row{
+        head("Pos.", TextAlign::LEFT), head("Beschreibung", TextAlign::LEFT),
+        head("Menge", TextAlign::RIGHT), head("Einheit", TextAlign::LEFT),
+        head("Einzelpreis", TextAlign::RIGHT)};
     if (with_rates) head_row.push_back(head("USt.", TextAlign::RIGHT));
     head_row.push_back(head("Gesamt", TextAlign::RIGHT));
     rows.push_back(std::move(head_row));
     const std::vector<PrintedPosition> printed = printed_positions(data);
     for (std::size_t i = 0; i < printed.size(); ++i) {
         const PrintedPosition& position = printed[i];
-        std::vector<TableCell> row{plain(position.number, TextAlign::LEFT),
-                                   Paragraph(BUSINESS_BODY, position.description),
-                                   plain(position.quantity, TextAlign::RIGHT),
-                                   plain(position.unit, TextAlign::LEFT)};
+        std::vector<TableCell> row{
+            plain(position.number, TextAlign::LEFT), Paragraph(BUSINESS_BODY, position.description),
+            plain(position.quantity, TextAlign::RIGHT), plain(position.unit, TextAlign::LEFT)};
         if (with_rates && i < data.items.size()) {
             row.push_back(plain(unit_price_text(data.items[i]), TextAlign::RIGHT));
-            row.push_back(plain(std::to_string(data.items[i].tax_rate.value_or(data.tax_rate)) +
-                                    " %",
-                                TextAlign::RIGHT));
+            row.push_back(
+                plain(std::to_string(data.items[i].tax_rate.value_or(data.tax_rate)) + " %",
+                      TextAlign::RIGHT));
         } else {
             row.push_back(plain(format_money(position.unit_price_cents), TextAlign::RIGHT));
-            if (with_rates) row.push_back(plain(std::to_string(data.tax_rate) + " %", TextAlign::RIGHT));
+            if (with_rates)
+                row.push_back(plain(std::to_string(data.tax_rate) + " %", TextAlign::RIGHT));
         }
         row.push_back(plain(format_money(position.line_total_cents), TextAlign::RIGHT));
         rows.push_back(std::move(row));
@@ -281,9 +282,7 @@ Table totals_table(const BusinessDocumentData& data) {
     return table;
 }
 
-bool has_bank_details(const BusinessDocumentData& data) {
-    return !trim_unicode(data.iban).empty();
-}
+bool has_bank_details(const BusinessDocumentData& data) { return !trim_unicode(data.iban).empty(); }
 
 // "Bankverbindung: Bank · IBAN … · BIC …", the parts that are set.
 std::string bank_line(const BusinessDocumentData& data) {
@@ -338,8 +337,9 @@ std::vector<Flowable> invoice_story(const BusinessDocumentData& data) {
     totals.content.emplace_back(totals_table(data));
     totals.content.emplace_back(Spacer{mm(7)});
     if (!data.invoice_details) {
-        totals.content.emplace_back(Paragraph(
-            BUSINESS_SMALL, data.small_business ? std::string(SMALL_BUSINESS_NOTE) : std::string()));
+        totals.content.emplace_back(Paragraph(BUSINESS_SMALL, data.small_business
+                                                                  ? std::string(SMALL_BUSINESS_NOTE)
+                                                                  : std::string()));
         story.emplace_back(std::move(totals));
         if (has_bank_details(data)) story.emplace_back(Paragraph(BUSINESS_SMALL, bank_line(data)));
         return story;
@@ -366,12 +366,12 @@ std::vector<Flowable> invoice_story(const BusinessDocumentData& data) {
         story.emplace_back(Paragraph(BUSINESS_BODY, std::move(payment)));
     }
     if (details.credit_note) {
-        story.emplace_back(Paragraph(
-            BUSINESS_BODY, "Diese Rechnungskorrektur ändert die Rechnung " +
-                               details.corrected_number + " vom " +
-                               format_german_date(details.corrected_date) +
-                               " (§ 31 Abs. 5 UStDV). Der Betrag wird mit der Rechnung "
-                               "verrechnet."));
+        story.emplace_back(
+            Paragraph(BUSINESS_BODY, "Diese Rechnungskorrektur ändert die Rechnung " +
+                                         details.corrected_number + " vom " +
+                                         format_german_date(details.corrected_date) +
+                                         " (§ 31 Abs. 5 UStDV). Der Betrag wird mit der Rechnung "
+                                         "verrechnet."));
     }
     const std::string notes = trim_unicode(details.notes);
     if (!notes.empty()) story.emplace_back(Paragraph(BUSINESS_BODY, notes));
@@ -385,8 +385,8 @@ std::string render_invoice(const BusinessDocumentData& data) {
     DocumentTemplate document;
     document.page = PageSetup{PageOrientation::PORTRAIT, INVOICE_MARGINS};
     const bool credit_note = data.invoice_details && data.invoice_details->credit_note;
-    document.title = std::string(credit_note ? CREDIT_NOTE_TITLE_WORD : TITLE_WORD) + " " +
-                     data.document_number;
+    document.title =
+        std::string(credit_note ? CREDIT_NOTE_TITLE_WORD : TITLE_WORD) + " " + data.document_number;
     document.author = data.company_name;
     const std::string footer = first_code_points(
         data.company_name + "  |  Rechnungsnummer: " + data.document_number, FOOTER_MAX_CHARACTERS);

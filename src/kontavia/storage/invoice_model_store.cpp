@@ -87,12 +87,12 @@ struct Remainder {
 Remainder read_remainder(SQLite::Database& db, const CorrectedInvoice& original) {
     Remainder remainder;
     {
-        SQLite::Statement query(db,
-                                "SELECT tax_treatment, exemption_reason FROM invoices WHERE id = ?");
+        SQLite::Statement query(
+            db, "SELECT tax_treatment, exemption_reason FROM invoices WHERE id = ?");
         query.bind(1, original.id);
         if (query.executeStep()) {
-            remainder.treatment =
-                parse_tax_treatment(query.getColumn(0).getString()).value_or(TaxTreatment::STANDARD);
+            remainder.treatment = parse_tax_treatment(query.getColumn(0).getString())
+                                      .value_or(TaxTreatment::STANDARD);
             remainder.exemption_reason = query.getColumn(1).getString();
         }
     }
@@ -212,7 +212,7 @@ void settle_rate_and_account(SQLite::Database& db, InvoicePosition& position,
         position.counter_account_code = std::string(*case_account);
     } else {
         try {
-            position.tax_rate = item.tax_rate ? tax_rate_from_text(*item.tax_rate)
+            position.tax_rate = item.tax_rate      ? tax_rate_from_text(*item.tax_rate)
                                 : request.tax_rate ? tax_rate_from_text(*request.tax_rate)
                                                    : DEFAULT_TAX_RATE;
         } catch (const AccountingError& error) {
@@ -247,8 +247,9 @@ InvoicePosition read_position(SQLite::Database& db, const std::optional<Position
     const PositionRequest& item = *entry;
     InvoicePosition position;
     position.position_number = number;
-    position.description = required_text(item.description, "Beschreibung in " + position_label(number),
-                                         MAX_POSITION_DESCRIPTION_LENGTH);
+    position.description =
+        required_text(item.description, "Beschreibung in " + position_label(number),
+                      MAX_POSITION_DESCRIPTION_LENGTH);
     const std::string quantity = item.quantity.empty() ? "1" : item.quantity;
     const auto quantity_units = read_four_place_decimal(quantity);
     if (!quantity_units) {
@@ -292,7 +293,8 @@ std::vector<InvoicePosition> requested_positions(SQLite::Database& db,
     std::vector<std::optional<PositionRequest>> items;
     if (request.items) {
         items = *request.items;
-        if (items.empty()) throw AccountingError("Bitte mindestens eine Rechnungsposition angeben.");
+        if (items.empty())
+            throw AccountingError("Bitte mindestens eine Rechnungsposition angeben.");
         if (items.size() > MAX_INVOICE_ITEMS) {
             throw AccountingError("Eine Rechnung darf höchstens 200 Positionen enthalten.");
         }
@@ -333,7 +335,8 @@ void check_against_remainder(std::vector<TaxGroup>& groups, const Remainder& rem
         }
         if (group.net > found->second.net) {
             throw AccountingError(
-                "Die Rechnungskorrektur übersteigt den noch nicht korrigierten Betrag der Rechnung " +
+                "Die Rechnungskorrektur übersteigt den noch nicht korrigierten Betrag der "
+                "Rechnung " +
                 original.invoice_number + ".");
         }
         if (group.net == found->second.net) group.tax = found->second.tax;
@@ -433,8 +436,8 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
     if (invoice.corrects) {
         const CorrectedInvoice& original = *invoice.corrects;
         const std::string partner_id = partner_text(partner, "id");
-        const bool same_partner = partner ? partner_id == original.partner_id
-                                          : original.partner_id.empty();
+        const bool same_partner =
+            partner ? partner_id == original.partner_id : original.partner_id.empty();
         if (!same_partner) {
             throw AccountingError(
                 "Die Rechnungskorrektur muss an denselben Geschäftspartner gehen wie die "
@@ -445,8 +448,8 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
         invoice.exemption_reason = remainder->exemption_reason;
     } else {
         invoice.treatment = read_treatment(request, type);
-        invoice.exemption_reason = optional_text(request.exemption_reason, "Befreiungsgrund",
-                                                 MAX_EXEMPTION_REASON_LENGTH);
+        invoice.exemption_reason =
+            optional_text(request.exemption_reason, "Befreiungsgrund", MAX_EXEMPTION_REASON_LENGTH);
         if (invoice.treatment == TaxTreatment::EXEMPT && invoice.exemption_reason.empty()) {
             throw AccountingError(
                 "Befreiungsgrund ist erforderlich: Bitte die Vorschrift der Steuerbefreiung "
@@ -466,10 +469,12 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
     // Date or period of supply; by default the invoice date, as printed so far.
     invoice.delivery_date =
         checked_date(request.delivery_date, "Das Lieferdatum muss ein gültiges ISO-Datum sein.");
-    invoice.service_period_start = checked_date(
-        request.service_period_start, "Der Beginn des Leistungszeitraums muss ein gültiges ISO-Datum sein.");
-    invoice.service_period_end = checked_date(
-        request.service_period_end, "Das Ende des Leistungszeitraums muss ein gültiges ISO-Datum sein.");
+    invoice.service_period_start =
+        checked_date(request.service_period_start,
+                     "Der Beginn des Leistungszeitraums muss ein gültiges ISO-Datum sein.");
+    invoice.service_period_end =
+        checked_date(request.service_period_end,
+                     "Das Ende des Leistungszeitraums muss ein gültiges ISO-Datum sein.");
     if (invoice.service_period_start.empty() != invoice.service_period_end.empty()) {
         throw AccountingError("Leistungszeitraum: Bitte Beginn und Ende angeben.");
     }
@@ -486,11 +491,12 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
     }
 
     // Due date: given, or from the payment terms of the request, the partner, the profile.
-    invoice.payment_terms_days = whole_days(
-        request.payment_terms_days, "Zahlungsziel in Tagen: Bitte eine ganze Zahl von 0 bis 365 angeben.");
+    invoice.payment_terms_days =
+        whole_days(request.payment_terms_days,
+                   "Zahlungsziel in Tagen: Bitte eine ganze Zahl von 0 bis 365 angeben.");
     if (!request.due_date.empty()) {
-        invoice.due_date =
-            checked_date(request.due_date, "Das Fälligkeitsdatum muss ein gültiges ISO-Datum sein.");
+        invoice.due_date = checked_date(request.due_date,
+                                        "Das Fälligkeitsdatum muss ein gültiges ISO-Datum sein.");
         if (invoice.due_date < invoice_date) {
             throw AccountingError("Das Fälligkeitsdatum darf nicht vor dem Rechnungsdatum liegen.");
         }
@@ -516,8 +522,9 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
                 "Skonto in Prozent: Bitte einen Wert über 0 und unter 100 mit höchstens zwei "
                 "Nachkommastellen angeben.");
         }
-        invoice.cash_discount_days = whole_days(
-            request.cash_discount_days, "Skontofrist in Tagen: Bitte eine ganze Zahl von 0 bis 365 angeben.");
+        invoice.cash_discount_days =
+            whole_days(request.cash_discount_days,
+                       "Skontofrist in Tagen: Bitte eine ganze Zahl von 0 bis 365 angeben.");
         if (!invoice.cash_discount_days) {
             throw AccountingError("Skontofrist in Tagen ist erforderlich.");
         }
@@ -529,12 +536,14 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
         invoice.cash_discount_percent = percent->to_plain_text();
         invoice.cash_discount_until = deadline;
         invoice.cash_discount = Money::from_cents(
-            rounded_product_quotient(invoice.totals.gross.cents(), basis_points, 10000).value_or(0));
+            rounded_product_quotient(invoice.totals.gross.cents(), basis_points, 10000)
+                .value_or(0));
     }
 
-    invoice.buyer_reference = optional_text(request.buyer_reference, "Leitweg-ID",
-                                            MAX_BUYER_REFERENCE_LENGTH);
-    if (invoice.buyer_reference.empty()) invoice.buyer_reference = partner_text(partner, "buyer_reference");
+    invoice.buyer_reference =
+        optional_text(request.buyer_reference, "Leitweg-ID", MAX_BUYER_REFERENCE_LENGTH);
+    if (invoice.buyer_reference.empty())
+        invoice.buyer_reference = partner_text(partner, "buyer_reference");
     invoice.notes = optional_text(request.notes, "Bemerkungen", MAX_NOTES_LENGTH);
     invoice.recipient_address = partner_text(partner, "address");
     invoice.buyer_vat_id = partner_text(partner, "vat_id");
@@ -591,10 +600,9 @@ ModelInvoice single_position_invoice(const std::string& description, const std::
     position.counter_account_code = account;
     position.net = Money::from_cents(net_cents);
     invoice.positions.push_back(position);
-    invoice.breakdown.push_back({tax_rate,
-                                 std::string(tax_category(TaxTreatment::STANDARD,
-                                                          tax_cents > 0 ? tax_rate : 0)),
-                                 Money::from_cents(net_cents), Money::from_cents(tax_cents)});
+    invoice.breakdown.push_back(
+        {tax_rate, std::string(tax_category(TaxTreatment::STANDARD, tax_cents > 0 ? tax_rate : 0)),
+         Money::from_cents(net_cents), Money::from_cents(tax_cents)});
     invoice.totals = invoice_totals(invoice.breakdown);
     invoice.delivery_date = invoice_date;
     return invoice;

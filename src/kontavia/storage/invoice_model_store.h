@@ -42,8 +42,8 @@ struct ModelInvoice {
     std::optional<int> payment_terms_days;
     std::string cash_discount_percent;  // plain decimal text; empty without Skonto
     std::optional<int> cash_discount_days;
-    Money cash_discount;               // the Skonto amount of the gross
-    std::string cash_discount_until;   // the last day of the Skonto
+    Money cash_discount;              // the Skonto amount of the gross
+    std::string cash_discount_until;  // the last day of the Skonto
     std::string buyer_reference;
     std::string notes;
     std::string recipient_address;  // the buyer's address as the invoice was written

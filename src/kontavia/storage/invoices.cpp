@@ -4,11 +4,11 @@
 
 #include "kontavia/booking/booking_proposal.h"
 #include "kontavia/booking/invoice_model.h"
-#include "kontavia/core/json.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/dates.h"
 #include "kontavia/core/decimal.h"
 #include "kontavia/core/errors.h"
+#include "kontavia/core/json.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
@@ -74,8 +74,8 @@ InvoiceAssignment _resolve_invoice_assignment(SQLite::Database& db, const Invoic
 
     if (!request.partner_id.empty() ||
         (!fallback_partner_id.empty() && trim_unicode(request.partner_name).empty())) {
-        assignment.partner = find_partner(
-            db, request.partner_id.empty() ? fallback_partner_id : request.partner_id);
+        assignment.partner =
+            find_partner(db, request.partner_id.empty() ? fallback_partner_id : request.partner_id);
         if (!assignment.partner) {
             throw AccountingError("Der gewählte Geschäftspartner wurde nicht gefunden.");
         }
@@ -218,7 +218,8 @@ PreparedInvoice prepare_model(const Clock& clock, SQLite::Database& db,
     }
     proposal.invoice_number =
         required_text(proposal.invoice_number, "Rechnungsnummer", MAX_INVOICE_NUMBER_LENGTH);
-    proposal.partner_name = required_text(partner_name, "Geschäftspartner", MAX_PARTNER_NAME_LENGTH);
+    proposal.partner_name =
+        required_text(partner_name, "Geschäftspartner", MAX_PARTNER_NAME_LENGTH);
     proposal.invoice_date = required_text(request.invoice_date, "Rechnungsdatum", MAX_DATE_LENGTH);
     if (!request.invoice_day) {
         throw AccountingError("Das Rechnungsdatum muss ein gültiges ISO-Datum sein.");
@@ -393,8 +394,7 @@ boost::json::object InvoicingStore::post_offer_invoice(const std::string& offer_
     while (items.executeStep()) {
         PositionRequest position;
         position.description = items.getColumn(0).getString();
-        position.quantity =
-            Decimal::from_scaled(items.getColumn(1).getInt64(), 3).to_plain_text();
+        position.quantity = Decimal::from_scaled(items.getColumn(1).getInt64(), 3).to_plain_text();
         position.unit = std::string(offer_unit_code(items.getColumn(2).getString()));
         position.unit_price =
             Decimal::from_scaled(items.getColumn(3).getInt64(), 2).to_plain_text();
@@ -453,21 +453,20 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
 
     // Every invoice keeps its positions and breakdown; one of each for the old shape, which is
     // written with the partner's address as it stands now.
-    ModelInvoice model = prepared.model ? std::move(*prepared.model)
-                                        : single_position_invoice(description,
-                                                                  proposal.counter_account_code,
-                                                                  proposal.net_cents,
-                                                                  proposal.tax_rate,
-                                                                  proposal.tax_cents,
-                                                                  proposal.invoice_date);
+    ModelInvoice model = prepared.model
+                             ? std::move(*prepared.model)
+                             : single_position_invoice(description, proposal.counter_account_code,
+                                                       proposal.net_cents, proposal.tax_rate,
+                                                       proposal.tax_cents, proposal.invoice_date);
     if (!prepared.model && prepared.assignment.partner) {
         model.recipient_address = prepared.assignment.partner->at("address").as_string();
     }
     static const std::string INSERT_INVOICE_SQL =
-        std::string("INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, "
-                    "partner_name, partner_id, project_id, counter_account_code, net_cents, "
-                    "tax_rate, tax_cents, gross_cents, description, generated_pdf_filename, "
-                    "generated_pdf_content, created_by_user_id, created_at, ") +
+        std::string(
+            "INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, "
+            "partner_name, partner_id, project_id, counter_account_code, net_cents, "
+            "tax_rate, tax_cents, gross_cents, description, generated_pdf_filename, "
+            "generated_pdf_content, created_by_user_id, created_at, ") +
         INVOICE_MODEL_COLUMN_NAMES +
         ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -576,8 +575,9 @@ struct InvoiceModelLists {
                     {"counter_account_code", query.getColumn(7).getString()},
                     {"net_cents", query.getColumn(8).getInt64()}};
                 const SQLite::Column corrected = query.getColumn(9);
-                position["corrects_position_number"] =
-                    corrected.isNull() ? boost::json::value() : boost::json::value(corrected.getInt());
+                position["corrects_position_number"] = corrected.isNull()
+                                                           ? boost::json::value()
+                                                           : boost::json::value(corrected.getInt());
                 positions.push_back(std::move(position));
             }
             flush();

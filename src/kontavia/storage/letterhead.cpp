@@ -50,15 +50,16 @@ LetterheadData letterhead_data(SQLite::Database& db, std::string_view user_id) {
     }
     letterhead.small_business = query.getColumn(8).getInt() != 0;
     int column = 9;
-    for (std::string* text : {&letterhead.tax_number, &letterhead.country_code, &letterhead.email,
-                              &letterhead.phone, &letterhead.iban, &letterhead.bic,
-                              &letterhead.bank_name}) {
+    for (std::string* text :
+         {&letterhead.tax_number, &letterhead.country_code, &letterhead.email, &letterhead.phone,
+          &letterhead.iban, &letterhead.bic, &letterhead.bank_name}) {
         *text = query.getColumn(column++).getString();
     }
     letterhead.payment_terms_days = query.getColumn(column++).getInt();
     for (std::string* text :
          {&letterhead.register_court, &letterhead.register_number, &letterhead.managing_directors,
-          &letterhead.street, &letterhead.house_number, &letterhead.postal_code, &letterhead.city}) {
+          &letterhead.street, &letterhead.house_number, &letterhead.postal_code,
+          &letterhead.city}) {
         *text = query.getColumn(column++).getString();
     }
     return letterhead;
