@@ -9,7 +9,7 @@ import { showPdf } from "../lib/pdf.js";
 import { session, navigate, setNotice } from "../lib/shell.js";
 import { pageHeader, linkButton, loading, filterBox, noticeBox, pdfButton } from "./common.js";
 import { openPartnerDialog } from "./partners.js";
-import { openDialog } from "../lib/dialogs.js";
+import { openDialog, confirmBooking } from "../lib/dialogs.js";
 
 const UNITS = ["Stck", "m²", "m", "lfm."];
 const MAX_POSITIONS = 100;
@@ -78,6 +78,14 @@ function openOfferInvoiceDialog(offer) {
           if (!date.input.value) fail("Bitte das Rechnungsdatum angeben.");
           const body = { invoice_date: date.input.value };
           if (delivery.input.value) body.delivery_date = delivery.input.value;
+          const confirmed = await confirmBooking({
+            title: "Rechnung aus dem Angebot buchen?",
+            confirmLabel: "Jetzt buchen",
+            facts: [["Kunde", offer.customer_name], ["Angebot", offer.offer_number],
+              ["Rechnungsdatum", formatDate(body.invoice_date)], ["Netto", formatMoney(offer.net_cents)],
+              ["Brutto laut Angebot", formatMoney(offer.gross_cents)]],
+          });
+          if (!confirmed) return;
           result = await api.post(`/api/offers/${encodeURIComponent(offer.id)}/invoice`, body);
           close();
         });

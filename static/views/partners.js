@@ -99,7 +99,8 @@ export function openProjectDialog(partner) {
       onClose: () => resolve(created),
       content: (close) => {
         const fields = {
-          project_number: textField("Projektnummer", { name: "project_number", required: true, maxlength: 100 }),
+          project_number: textField("Projektnummer", { name: "project_number", required: true, maxlength: 100,
+            hint: "Vorschlag: die nächste freie Nummer; sie kann geändert werden." }),
           name: textField("Projektname", { name: "name", required: true, maxlength: 200 }),
           description: textareaField("Projektbeschreibung", { name: "description", maxlength: 1000, rows: 3 }),
         };
@@ -114,7 +115,11 @@ export function openProjectDialog(partner) {
           created = await api.post(`/api/partners/${encodeURIComponent(partner.id)}/projects`, payload);
           close();
         });
-        fields.project_number.input.setAttribute("autofocus", "");
+        fields.name.input.setAttribute("autofocus", "");
+        // The proposal fills the number unless the user has typed one meanwhile.
+        api.get("/api/projects/next-number").then((answer) => {
+          if (!fields.project_number.input.value) fields.project_number.input.value = answer.project_number;
+        }).catch(() => {});
         return form;
       },
     });
@@ -138,7 +143,7 @@ export async function list(root) {
     { label: "Rechnungen", value: (p) => String(p.invoice_count), sort: (p) => p.invoice_count, numeric: true },
     { label: "Brutto gesamt", value: (p) => formatMoney(p.gross_cents), sort: (p) => p.gross_cents, numeric: true },
     { label: "Offen", value: (p) => formatMoney(p.remaining_cents), sort: (p) => p.remaining_cents, numeric: true },
-    { label: "Aktionen", value: (p) => h("div", { class: "row-actions" },
+    { label: "Aktionen", actions: true, value: (p) => h("div", { class: "row-actions" },
       h("button", { type: "button", class: "secondary small", "aria-label": `${p.name} bearbeiten`,
         onclick: () => editPartner(p) }, "Bearbeiten"),
       h("button", { type: "button", class: "secondary small",

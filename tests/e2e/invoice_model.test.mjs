@@ -54,6 +54,7 @@ test("an invoice with positions at two rates is booked and then corrected in ful
   assert.match(await preview.innerText(), /1\.232,69\s€/);
 
   await page.getByRole("button", { name: "Rechnung buchen" }).click();
+  await page.getByRole("dialog", { name: "Ausgangsrechnung buchen?" }).getByRole("button", { name: "Jetzt buchen" }).click();
   await page.getByRole("heading", { name: "Rechnungen" }).waitFor();
   const invoiceRow = row(page, "05-03-2025-0001");
   assert.match(await invoiceRow.innerText(), /1\.232,69\s€.*offen/s);
@@ -66,6 +67,9 @@ test("an invoice with positions at two rates is booked and then corrected in ful
   const correction = page.getByRole("dialog", { name: "Rechnung 05-03-2025-0001 korrigieren" });
   await correction.getByLabel("Datum der Rechnungskorrektur").fill("2025-03-12");
   await correction.getByRole("button", { name: "Rechnungskorrektur buchen" }).click();
+  const summary = page.getByRole("dialog", { name: "Rechnungskorrektur buchen?" });
+  assert.match(await summary.innerText(), /8400.*1\.000,00\s€/s);
+  await summary.getByRole("button", { name: "Jetzt buchen" }).click();
   await correction.waitFor({ state: "detached" });
   await page.getByRole("status").filter({ hasText: "Rechnungskorrektur 12-03-2025-0001" }).waitFor();
   assert.match(await row(page, "05-03-2025-0001").innerText(), /1\.232,69\s€.*0,00\s€.*bezahlt/s);
@@ -89,6 +93,7 @@ test("a partial correction of chosen quantities, refused above what remains", as
   await correction.getByRole("alert").filter({ hasText: "übersteigt den noch nicht korrigierten Betrag" }).waitFor();
   await correction.getByLabel(/Menge zu Position 1/).fill("2,5");
   await correction.getByRole("button", { name: "Rechnungskorrektur buchen" }).click();
+  await page.getByRole("dialog", { name: "Rechnungskorrektur buchen?" }).getByRole("button", { name: "Jetzt buchen" }).click();
   await correction.waitFor({ state: "detached" });
   // 7,5 m² remain: 150,00 € net, 178,50 € gross.
   assert.match(await row(page, "01-04-2025-0001").innerText(), /238,00\s€.*178,50\s€.*teilweise/s);
@@ -105,6 +110,7 @@ test("an offer becomes an invoice once, and a partner gets its tax and bank data
   const dialog = page.getByRole("dialog", { name: /Rechnung aus Angebot/ });
   await dialog.getByLabel("Rechnungsdatum").fill("2025-03-20");
   await dialog.getByRole("button", { name: "Rechnung buchen" }).click();
+  await page.getByRole("dialog", { name: "Rechnung aus dem Angebot buchen?" }).getByRole("button", { name: "Jetzt buchen" }).click();
   await page.getByRole("heading", { name: "Rechnungen" }).waitFor();
   assert.match(await row(page, "20-03-2025-0001").innerText(), /Angebot KG.*17,85\s€/s);
   await page.goto("/#/angebote");
