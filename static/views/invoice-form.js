@@ -141,8 +141,8 @@ export async function newInvoice(root, { params, query }) {
   treatment.input.addEventListener("change", () => { exemptionReason.node.hidden = treatment.input.value !== "exempt"; });
   const buyerReference = textField("Leitweg-ID / Käuferreferenz", { name: "buyer_reference", maxlength: 100 });
   const notes = textareaField("Bemerkungen auf der Rechnung", { name: "notes", maxlength: 2000, rows: 2 });
-  const detailsSection = h("details", { class: "card invoice-details" },
-    h("summary", {}, "Leistungszeitraum, Zahlung und Steuerfall"),
+  // Folded away until asked for, so that the invoice of one amount stays as short as before.
+  const detailsBody = h("div", { id: "invoice-details-body", hidden: true },
     h("div", { class: "grid-3" }, deliveryDate.node, periodStart.node, periodEnd.node),
     h("div", { class: "grid-2" }, dueDate.node, termsDays.node),
     isOutgoing ? h("div", { class: "grid-2" }, discountPercent.node, discountDays.node) : null,
@@ -150,6 +150,13 @@ export async function newInvoice(root, { params, query }) {
     isOutgoing && !smallBusiness ? exemptionReason.node : null,
     isOutgoing ? buyerReference.node : null,
     isOutgoing ? notes.node : null);
+  const detailsToggle = h("button", { type: "button", class: "secondary", "aria-expanded": "false",
+    "aria-controls": "invoice-details-body" }, "Leistungszeitraum, Zahlung und Steuerfall");
+  detailsToggle.addEventListener("click", () => {
+    detailsBody.hidden = !detailsBody.hidden;
+    detailsToggle.setAttribute("aria-expanded", String(!detailsBody.hidden));
+  });
+  const detailsSection = h("section", { class: "card invoice-details" }, detailsToggle, detailsBody);
 
   // The members of the invoice model that were filled in; none for an invoice of one amount.
   function modelMembers({ forPreview }) {
