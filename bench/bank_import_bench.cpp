@@ -212,8 +212,9 @@ int main() {
         BankStore store(repository);
         const std::string account_id = store.list_bank_accounts().front().id;
         bank::StatementUploadRequest request{"camt053.xml", xml, account_id, {}};
-        with_suggestions.push_back(milliseconds_of([&] {
-            store.import_statement(request, std::nullopt);
+        double import_ms = 0;
+        double suggestions_ms = milliseconds_of([&] {
+            import_ms = milliseconds_of([&] { store.import_statement(request, std::nullopt); });
             suggested = 0;
             for (std::int64_t offset = 0; offset < TRANSACTIONS; offset += bank::MAX_PAGE_SIZE) {
                 const TransactionPage page =
@@ -222,7 +223,10 @@ int main() {
                     suggested += store.suggestions(t.id).invoices.empty() ? 0 : 1;
                 }
             }
-        }));
+        });
+        with_suggestions.push_back(suggestions_ms);
+        std::printf("(Import allein in diese Datenbank: %.1f ms)\n", import_ms);
+        std::fflush(stdout);
         const TransactionPage some =
             store.list_transactions({std::string("open"), std::nullopt, SINGLE_LOOKUPS, 0});
         for (const StoredBankTransaction& t : some.transactions) {

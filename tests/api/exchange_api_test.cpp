@@ -185,8 +185,10 @@ TEST_F(ExchangeApi, PreviewCallsDuplicateExactlyWhatTheCommitRefusesAsDuplicate)
     // stored partner's name (found with ASCII case ignored), not the spelling of the row.
     const json::object first = commit(payloads(preview(import_body("liste.csv", incoming_list(2)))));
     ASSERT_EQ(first.at("imported_count"), 2);
-    // ER-2 stays under an older spelling than its partner's name has now.
-    exec_sql("UPDATE invoices SET partner_name = 'LIEFERANT AG' WHERE invoice_number = 'ER-2'");
+    // ER-2 stays under an older spelling than its partner's name has now, as a file written
+    // before the guards of posted invoices may hold it.
+    exec_sql("DROP TRIGGER guard_invoices_update; "
+             "UPDATE invoices SET partner_name = 'LIEFERANT AG' WHERE invoice_number = 'ER-2'");
 
     std::string csv = incoming_list(2);
     csv.replace(csv.find("Lieferant AG"), 12, "lieferant ag");

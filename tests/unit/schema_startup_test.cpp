@@ -66,7 +66,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
     SchemaTestFolder::start(database);
 
     EXPECT_TRUE(std::filesystem::exists(database));
-    EXPECT_EQ(user_version(database), 27);
+    EXPECT_EQ(user_version(database), 28);
     EXPECT_THAT(folder.backups(), IsEmpty());
     for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".bak")) << entry.path();
@@ -76,8 +76,9 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
                    "SELECT name FROM sqlite_master WHERE type = 'table' "
                    "AND name <> 'sqlite_sequence' ORDER BY name"),
         ElementsAre("access_settings", "accounts", "acquisitions", "afa_assets",
-                    "annual_closings", "auth_sessions", "bank_accounts", "bank_rules", "bank_statement_imports",
-                    "bank_transaction_entries", "bank_transactions", "bookings", "e_invoices",
+                    "annual_closings", "auth_sessions", "bank_accounts", "bank_rules",
+                    "bank_statement_imports", "bank_transaction_entries", "bank_transactions",
+                    "bookings", "change_log", "e_invoices",
                     "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
                     "invoice_items", "invoice_tax_breakdown", "invoices", "journal_entries",
                     "journal_lines", "loan_documents", "offer_items",
@@ -251,7 +252,7 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
           "gwg_limit_cents"}},
         {"journal_entries",
          {"id", "invoice_id", "entry_kind", "entry_date", "reference", "description",
-          "created_by_user_id", "created_at"}},
+          "created_by_user_id", "created_at", "sequence_number", "entry_hash"}},
         {"users",
          {"id",           "username",       "password_hash", "password_salt", "first_name",
           "last_name",    "address",        "street",        "house_number",  "postal_code",
@@ -333,7 +334,7 @@ TEST(SchemaStartup, RepeatedStartsOnACurrentFileChangeNothing) {
     EXPECT_EQ(watcher.execAndGet("PRAGMA data_version").getInt64(), version_before);
     EXPECT_EQ(database_dump(folder.database()), dump);
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 27);
+    EXPECT_EQ(user_version(folder.database()), 28);
 }
 
 TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {

@@ -129,7 +129,10 @@ Connection AccountingRepository::connect() const {
         enforce_foreign_keys(db);
         return db;
     }
-    SQLite::Database db(database_path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+    // A connection belongs to one thread (see Connection), so SQLite need not lock its own
+    // mutex around every call on it.
+    SQLite::Database db(database_path_.string(),
+                        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
                         BUSY_TIMEOUT_MS);
     sqlite3_busy_handler(db.getHandle(), wait_for_lock, nullptr);
     enforce_foreign_keys(db);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "kontavia/assets/afa_catalogue.h"
+#include "kontavia/storage/journal_chain_store.h"
 #include "kontavia/storage/invoice_match_keys.h"
 #include "kontavia/storage/schema/backup.h"
 #include "kontavia/storage/schema/inspect.h"
@@ -55,11 +56,12 @@ constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 constexpr Step BANK_STATEMENT_STEP{25, ".pre-bank-statements-v24.bak"};
-constexpr Step BANK_MATCHING_STEP{27, ".pre-bank-matching-v26.bak"};
+constexpr Step BANK_MATCHING_STEP{28, ".pre-bank-matching-v27.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
 constexpr Step LOOKUP_INDEX_STEP{26, ".pre-lookup-indexes-v25.bak"};
+constexpr Step JOURNAL_CHAIN_STEP{27, ".pre-journal-chain-v26.bak"};
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -192,8 +194,10 @@ void SchemaUpgrade::run() {
     _migrate_invoice_model_schema();
     _migrate_bank_statement_schema();
     _migrate_lookup_index_schema();
+    _migrate_journal_chain_schema();
     _migrate_bank_matching_schema();
     create_addition_tables();
+    install_posting_guards();
     seed_chart_of_accounts();
     commit_work();
 }
@@ -589,6 +593,23 @@ void SchemaUpgrade::rebuild_journal_for_free_bookings(const std::vector<ColumnIn
     for (const std::string& statement : dependents) db_.exec(statement);
     rebuild.commit();
 }
+// ---------------------------------------------------------------- journal chain and change log
+
+void SchemaUpgrade::_migrate_journal_chain_schema() {
+    const bool chain_missing = lacks_any_column(db_, "journal_entries", JOURNAL_CHAIN_COLUMNS);
+    if ((chain_missing || !table_exists(db_, "change_log")) && any_rows_in(db_, BUSINESS_DATA)) {
+        backup(JOURNAL_CHAIN_STEP.backup_suffix);
+    }
+    if (chain_missing) {
+        add_missing_columns(db_, "journal_entries", JOURNAL_CHAIN_COLUMNS);
+        (void)build_journal_chain(db_);
+    }
+    db_.exec(std::string(INDEX_JOURNAL_SEQUENCE));
+    db_.exec(std::string(CREATE_CHANGE_LOG));
+    stamp_version(JOURNAL_CHAIN_STEP.version);
+}
+
+void SchemaUpgrade::install_posting_guards() { execute_all(db_, POSTING_GUARDS); }
 
 // ---------------------------------------------------------------- invoice positions and tax cases
 
@@ -636,7 +657,7 @@ void SchemaUpgrade::_migrate_lookup_index_schema() {
     stamp_version(LOOKUP_INDEX_STEP.version);
 }
 
-// ---------------------------------------------------------------- step 27: bank matching
+// ---------------------------------------------------------------- step 28: bank matching
 
 void SchemaUpgrade::_migrate_bank_matching_schema() {
     const bool lacks =
