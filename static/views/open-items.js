@@ -46,8 +46,8 @@ export async function page(root) {
     { label: "Offen", value: (i) => formatMoney(i.open_cents), sort: (i) => i.open_cents, numeric: true },
     { label: "Mahnstufe", value: (i) => (i.reminder_level ? `${NEXT_REMINDER[i.reminder_level - 1]} vom ${formatDate(i.last_reminder_date)}` : "–") },
     { label: "Aktionen", value: (i) => (i.kind === "receivable" && i.days_overdue > 0 && i.reminder_level < 3
-      ? h("button", { type: "button", class: "secondary small", "aria-label": `${NEXT_REMINDER[i.reminder_level]} zu ${i.invoice_number} erstellen`,
-        title: NEXT_REMINDER[i.reminder_level], onclick: () => remind(i) }, "Mahnen …") : "") },
+      ? h("button", { type: "button", class: "secondary small", title: `${NEXT_REMINDER[i.reminder_level]} erstellen`,
+        onclick: () => remind(i) }, "Mahnen …") : "") },
   ], { caption: "Offene Posten", empty: "Keine offenen Posten." });
 
   async function load() {

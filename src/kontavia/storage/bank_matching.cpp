@@ -24,7 +24,7 @@ constexpr int CANDIDATES_PER_LOOKUP = 200;
 // amount after Skonto, partner IBAN, partner name), then the open amount of each candidate
 // through the indexes of its payment entries and credit notes. The unary "+", CROSS JOIN and
 // INDEXED BY keep the planner on those indexes (the type index alone would read every invoice of
-// the type), and the newest invoices of a partner come straight from its date index. Of several
+// the type), and the newest invoices of a partner and type come straight from their date index. Of several
 // partners with the same IBAN or name, the first one's invoices are looked up this way; the
 // others are still found by number and amount.
 constexpr std::string_view SELECT_CANDIDATES = R"sql(
@@ -37,13 +37,13 @@ WITH candidate_ids(id) AS (
     SELECT id FROM (SELECT id FROM invoices WHERE discounted_gross_cents = ?2
                     AND +invoice_type = ?5 ORDER BY invoice_date DESC LIMIT ?6)
     UNION
-    SELECT id FROM (SELECT id FROM invoices INDEXED BY idx_invoices_partner_date
-                    WHERE ?3 <> '' AND +invoice_type = ?5
+    SELECT id FROM (SELECT id FROM invoices INDEXED BY idx_invoices_partner_type_date
+                    WHERE ?3 <> '' AND invoice_type = ?5
                       AND partner_id = (SELECT id FROM partners WHERE iban = ?3 LIMIT 1)
                     ORDER BY invoice_date DESC LIMIT ?6)
     UNION
-    SELECT id FROM (SELECT id FROM invoices INDEXED BY idx_invoices_partner_date
-                    WHERE ?4 <> '' AND +invoice_type = ?5
+    SELECT id FROM (SELECT id FROM invoices INDEXED BY idx_invoices_partner_type_date
+                    WHERE ?4 <> '' AND invoice_type = ?5
                       AND partner_id = (SELECT id FROM partners WHERE name = ?4 COLLATE NOCASE
                                         LIMIT 1)
                     ORDER BY invoice_date DESC LIMIT ?6))

@@ -1106,8 +1106,8 @@ inline constexpr std::array BANK_MATCHING_STATEMENTS = {
                      "ON invoices(invoice_number_key)"},
     std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_gross_date "
                      "ON invoices(gross_cents, invoice_date)"},
-    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_partner_date "
-                     "ON invoices(partner_id, invoice_date)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_partner_type_date "
+                     "ON invoices(partner_id, invoice_type, invoice_date)"},
     std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_discounted_gross "
                      "ON invoices(discounted_gross_cents, invoice_date) "
                      "WHERE discounted_gross_cents IS NOT NULL"},
