@@ -8,6 +8,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "kontavia/booking/legal_form.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/image_header.h"
@@ -46,16 +47,17 @@ constexpr TextField CITY{"city", "Ort", 100};
 constexpr TextField COMPANY_NAME{"company_name", "Unternehmensname", 200};
 constexpr TextField VAT_ID{"vat_id", "Umsatzsteuer-ID", 50};
 constexpr TextField LOGO_FILENAME{"filename", "Dateiname", 255};
+constexpr TextField LEGAL_FORM{"legal_form", "Die Rechtsform", 40};
 
 // The members of a stored profile that a request can change, in the order they are merged.
-constexpr std::array<std::string_view, 10> PROFILE_MEMBERS = {
-    "username",    "first_name", "last_name",    "street", "house_number",
-    "postal_code", "city",       "company_name", "vat_id", "small_business"};
+constexpr std::array<std::string_view, 11> PROFILE_MEMBERS = {
+    "username",     "first_name", "last_name",      "street",    "house_number", "postal_code",
+    "city",         "company_name", "vat_id",       "small_business", "legal_form"};
 
 // The company members of a registration request that a later user may not bring along.
-constexpr std::array<std::string_view, 8> COMPANY_REQUEST_MEMBERS = {
-    "street",       "house_number", "postal_code",    "city",
-    "company_name", "vat_id",       "small_business", "address"};
+constexpr std::array<std::string_view, 9> COMPANY_REQUEST_MEMBERS = {
+    "street", "house_number",   "postal_code", "city",      "company_name",
+    "vat_id", "small_business", "address",     "legal_form"};
 
 constexpr std::string_view PNG_SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
 constexpr std::string_view JPEG_SIGNATURE{"\xff\xd8", 2};
@@ -81,12 +83,15 @@ constexpr const char* LOGO_UNREADABLE = "Die Logodatei konnte nicht als Bild gel
 constexpr const char* LOGO_DIMENSIONS_INVALID =
     "Das Logo hat ungültige oder zu große Bildabmessungen.";
 constexpr const char* NO_LOGO = "Für dieses Profil wurde noch kein Logo hinterlegt.";
+constexpr const char* LEGAL_FORM_INVALID =
+    "Die Rechtsform (legal_form) muss „sole_proprietorship“ (Einzelunternehmen), „partnership“ "
+    "(Personengesellschaft) oder „corporation“ (Kapitalgesellschaft) sein.";
 
 // The columns _safe_user reads; the logo bytes only as their length.
 constexpr const char* SAFE_USER_COLUMNS =
     "id, username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, COALESCE(length(logo_content), 0) AS logo_size, logo_mime_type, "
-    "logo_filename, small_business, role, created_at, updated_at";
+    "logo_filename, small_business, role, created_at, updated_at, legal_form";
 
 const std::string& select_user_by_id_sql() {
     static const std::string sql = select_users_sql("", "WHERE id = ?");
@@ -108,6 +113,7 @@ struct Profile {
     std::string vat_id;
     bool small_business = false;
     std::string address;
+    std::string legal_form;
 };
 
 struct PasswordHash {
@@ -140,7 +146,16 @@ void check_password_length(std::string_view password, const char* too_short_mess
     if (length > MAX_PASSWORD_LENGTH) throw AccountingError(PASSWORD_TOO_LONG);
 }
 
-// Names, address, company, VAT id and flag, then the one-line address.
+// The legal form of `values`: one of its three names; absent or empty is the default.
+std::string checked_legal_form(const json::object& values) {
+    const std::string text =
+        optional_text(values, LEGAL_FORM.key, LEGAL_FORM.label, LEGAL_FORM.max_length);
+    if (text.empty()) return std::string(legal_form_name(DEFAULT_LEGAL_FORM));
+    if (!parse_legal_form(text)) throw AccountingError(LEGAL_FORM_INVALID);
+    return text;
+}
+
+// Names, address, company, VAT id and flag, legal form, then the one-line address.
 void read_profile_fields(const json::object& values, Profile& profile) {
     profile.first_name = required(values, FIRST_NAME);
     profile.last_name = required(values, LAST_NAME);
@@ -151,6 +166,7 @@ void read_profile_fields(const json::object& values, Profile& profile) {
     profile.company_name = required(values, COMPANY_NAME);
     profile.vat_id = optional_text(values, VAT_ID.key, VAT_ID.label, VAT_ID.max_length);
     profile.small_business = boolean_flag(values, "small_business");
+    profile.legal_form = checked_legal_form(values);
     profile.address =
         compose_address(profile.street, profile.house_number, profile.postal_code, profile.city);
 }
@@ -208,7 +224,7 @@ void exec_profile_write(SQLite::Statement& statement) {
 // returns the index of the last one bound.
 constexpr const char* PROFILE_COLUMNS =
     "username, first_name, last_name, address, street, house_number, postal_code, city, "
-    "company_name, vat_id, small_business";
+    "company_name, vat_id, small_business, legal_form";
 int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
     for (const std::string* text : std::initializer_list<const std::string*>{
              &profile.username, &profile.first_name, &profile.last_name, &profile.address,
@@ -217,6 +233,7 @@ int bind_profile(SQLite::Statement& statement, int index, const Profile& profile
         statement.bind(++index, *text);
     }
     statement.bind(++index, profile.small_business ? 1 : 0);
+    statement.bind(++index, profile.legal_form);
     return index;
 }
 
@@ -238,7 +255,7 @@ json::object storedsafe_user(SQLite::Database& db, const std::string& user_id) {
 std::optional<json::object> stored_profile_row(SQLite::Database& db, const std::string& user_id) {
     static constexpr const char* SQL =
         "SELECT password_hash, password_salt, username, first_name, last_name, street, "
-        "house_number, postal_code, city, company_name, vat_id, small_business "
+        "house_number, postal_code, city, company_name, vat_id, small_business, legal_form "
         "FROM users WHERE id = ?";
     return query_one(db, SQL, user_id);
 }
@@ -270,7 +287,7 @@ json::object insert_new_user(SQLite::Database& db, const json::object& values, U
         std::string(
             "INSERT INTO users (id, role, created_at, updated_at, password_hash, "
             "password_salt, ") +
-        PROFILE_COLUMNS + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        PROFILE_COLUMNS + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement insert(db, INSERT_SQL);
     insert.bind(1, id);
@@ -320,6 +337,9 @@ std::optional<json::object> safe_user(const std::optional<json::object>& row) {
     user["logo_mime_type"] = logo_available ? text("logo_mime_type") : json::value("");
     user["logo_filename"] = logo_available ? text("logo_filename") : json::value("");
     user["small_business"] = boolean_flag(stored, "small_business");
+    user["legal_form"] = stored.contains("legal_form")
+                             ? text("legal_form")
+                             : json::value(legal_form_name(DEFAULT_LEGAL_FORM));
     user["role"] = text("role");
     user["created_at"] = text("created_at");
     user["updated_at"] = text("updated_at");
@@ -332,6 +352,7 @@ json::object company_defaults_from_row(const json::object& row) {
         company[key] = read_text(row, key);
     }
     company["small_business"] = boolean_flag(row, "small_business");
+    if (row.contains("legal_form")) company["legal_form"] = read_text(row, "legal_form");
     return company;
 }
 
@@ -435,7 +456,7 @@ json::object UsersStore::update_user(const std::string& user_id, const json::obj
 
     static const std::string UPDATE_SQL =
         std::string("UPDATE users SET (") + PROFILE_COLUMNS +
-        ", updated_at, password_hash, password_salt) = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        ", updated_at, password_hash, password_salt) = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
         "COALESCE(?, password_hash), COALESCE(?, password_salt)) WHERE id = ?";
     SQLite::Statement update(db, UPDATE_SQL);
     int index = bind_profile(update, 0, profile);

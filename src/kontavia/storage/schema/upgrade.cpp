@@ -55,6 +55,8 @@ constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
+// Beside the chain as well: the legal form, the asset accounts and the depreciation bookings.
+constexpr std::string_view SECOND_YEAR_BACKUP_SUFFIX = ".pre-second-year.bak";
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -184,6 +186,7 @@ void SchemaUpgrade::run() {
     _migrate_employee_hourly_wage_schema();
     _migrate_user_role_schema();
     _migrate_free_booking_schema();
+    _migrate_second_year_schema();
     create_addition_tables();
     seed_chart_of_accounts();
     commit_work();
@@ -570,6 +573,19 @@ void SchemaUpgrade::rebuild_journal_for_free_bookings(const std::vector<ColumnIn
     db_.exec("PRAGMA legacy_alter_table = OFF");
     for (const std::string& statement : dependents) db_.exec(statement);
     rebuild.commit();
+}
+
+// ---------------------------------------------------------------- the second fiscal year
+
+void SchemaUpgrade::_migrate_second_year_schema() {
+    const bool changes = lacks_any_column(db_, "users", USER_LEGAL_FORM_COLUMNS) ||
+                         lacks_any_column(db_, "acquisitions", ACQUISITION_ACCOUNT_COLUMNS) ||
+                         !table_exists(db_, "depreciation_bookings");
+    if (changes && any_rows_in(db_, BUSINESS_DATA)) backup(SECOND_YEAR_BACKUP_SUFFIX);
+    add_missing_columns(db_, "users", USER_LEGAL_FORM_COLUMNS);
+    add_missing_columns(db_, "acquisitions", ACQUISITION_ACCOUNT_COLUMNS);
+    db_.exec(std::string(FILL_ACQUISITION_ACCOUNTS));
+    db_.exec(std::string(CREATE_DEPRECIATION_BOOKINGS));
 }
 
 // ---------------------------------------------------------------- chart of accounts

@@ -61,6 +61,7 @@ class SchemaUpgrade {
     // Beside the numbered chain: the journal form for entries without an invoice, and the table
     // of free bookings. Backup suffix ".pre-free-bookings.bak".
     void _migrate_free_booking_schema();
+    void _migrate_second_year_schema();
 
     void seed_chart_of_accounts();
 
