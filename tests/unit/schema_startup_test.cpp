@@ -73,7 +73,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
                    "SELECT name FROM sqlite_master WHERE type = 'table' "
                    "AND name <> 'sqlite_sequence' ORDER BY name"),
         ElementsAre("accounts", "acquisitions", "afa_assets", "annual_closings", "auth_sessions",
-                    "bookings",
+                    "bookings", "depreciation_bookings",
                     "e_invoices", "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
                     "invoices", "journal_entries", "journal_lines", "loan_documents", "offer_items",
                     "offers", "partners", "projects", "time_entries", "users"));
@@ -195,7 +195,7 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
           "depreciation_enabled", "depreciation_method", "afa_asset_key", "afa_asset_name",
           "afa_useful_life_years", "afa_reference", "afa_source_url",
           "depreciation_rate_basis_points", "gwg_immediate", "gwg_eligibility_confirmed",
-          "gwg_limit_cents"}},
+          "gwg_limit_cents", "asset_account_code", "invoice_id"}},
         {"journal_entries",
          {"id", "invoice_id", "entry_kind", "entry_date", "reference", "description",
           "created_by_user_id", "created_at"}},
@@ -203,7 +203,8 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
          {"id",           "username",       "password_hash", "password_salt", "first_name",
           "last_name",    "address",        "street",        "house_number",  "postal_code",
           "city",         "company_name",   "vat_id",        "logo_filename", "logo_mime_type",
-          "logo_content", "small_business", "role",          "created_at",    "updated_at"}},
+          "logo_content", "small_business", "role",          "created_at",    "updated_at",
+          "legal_form"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(column_names(folder.database(), c.table), c.columns) << c.table;

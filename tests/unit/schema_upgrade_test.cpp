@@ -438,6 +438,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-employee-times-v20.bak", 20},
         {".pre-user-roles-v22.bak", 22},
         {".pre-free-bookings.bak", 23},
+        {".pre-second-year.bak", 23},
     };
     std::set<std::string> expected;
     for (const auto& [suffix, version] : copies) {
@@ -508,9 +509,10 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
             created_at)
         VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x');)sql";
 
-    // The copies every file with business data gets: the depreciation and pool steps.
+    // The copies every file with business data gets: the depreciation, pool and second-year
+    // steps.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
-                                          ".pre-gwg-pools-v18.bak"};
+                                          ".pre-gwg-pools-v18.bak", ".pre-second-year.bak"};
     auto with_assets = [&](std::set<std::string> suffixes) {
         suffixes.insert(assets.begin(), assets.end());
         return suffixes;

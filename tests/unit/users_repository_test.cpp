@@ -137,7 +137,8 @@ TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
                                                "small_business",
                                                "role",
                                                "created_at",
-                                               "updated_at"};
+                                               "updated_at",
+                                               "legal_form"};
     EXPECT_EQ(members, expected);
     EXPECT_EQ(owner.at("role"), "owner");
     EXPECT_EQ(owner.at("display_name"), "Erika Muster");

@@ -337,12 +337,12 @@ std::optional<json::object> safe_user(const std::optional<json::object>& row) {
     user["logo_mime_type"] = logo_available ? text("logo_mime_type") : json::value("");
     user["logo_filename"] = logo_available ? text("logo_filename") : json::value("");
     user["small_business"] = boolean_flag(stored, "small_business");
-    user["legal_form"] = stored.contains("legal_form")
-                             ? text("legal_form")
-                             : json::value(legal_form_name(DEFAULT_LEGAL_FORM));
     user["role"] = text("role");
     user["created_at"] = text("created_at");
     user["updated_at"] = text("updated_at");
+    user["legal_form"] = stored.contains("legal_form")
+                             ? text("legal_form")
+                             : json::value(legal_form_name(DEFAULT_LEGAL_FORM));
     return user;
 }
 
