@@ -561,6 +561,39 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
 
 // Every column a step adds, and the rebuilt journal, end up declared exactly as a new file
 // declares them, with the same indexes; only the column order differs.
+// Registered acquisitions get the account they were carried on by their method, users the
+// default legal form; the copy before the step shows neither.
+TEST(SchemaUpgrade, SecondYearStepGivesAcquisitionsTheirAccountByMethod) {
+    using namespace schema;
+    SchemaTestFolder folder;
+    std::string script = std::string(CREATE_ACQUISITIONS) + ";";
+    for (const auto& column : ACQUISITION_DEPRECIATION_COLUMNS) {
+        script += std::string(column.sql) + ";";
+    }
+    for (const auto& column : ACQUISITION_GWG_COLUMNS) script += std::string(column.sql) + ";";
+    script += R"sql(
+        INSERT INTO acquisitions (id, description, acquisition_date, acquisition_costs_cents,
+            created_at, depreciation_enabled, gwg_immediate)
+        VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x', 1, 1),
+               ('a-2', 'Transporter', '2024-02-05', 3000000, 'x', 1, 0);)sql";
+    folder.build(script, 19);
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT id || ' ' || asset_account_code || ' ' || "
+                           "COALESCE(invoice_id, '-') FROM acquisitions ORDER BY id"),
+                ElementsAre("a-1 0480 -", "a-2 0500 -"));
+    EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-second-year.bak")));
+    EXPECT_THAT(query_rows(folder.backup(".pre-second-year.bak"),
+                           "SELECT name FROM pragma_table_info('acquisitions') "
+                           "WHERE name = 'asset_account_code'"),
+                IsEmpty());
+    // A second start changes nothing.
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT asset_account_code FROM acquisitions ORDER BY id"),
+                ElementsAre("0480", "0500"));
+}
+
 TEST(SchemaUpgrade, UpgradedFileDeclaresColumnsAndIndexesLikeANewFile) {
     SchemaTestFolder fresh;
     fresh.start();
