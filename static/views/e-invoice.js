@@ -16,14 +16,21 @@ function documentPath(documentId) {
   return `/api/invoice-documents/${encodeURIComponent(documentId)}/e-invoice`;
 }
 
-// The e-invoice record of a document, or null when the document carries none.
-export async function loadEInvoice(documentId) {
+// What a document says about its e-invoice: { record } when it carries a readable one,
+// { problem } with the server's reason when it carries one that cannot be read, {} otherwise.
+export async function examineEInvoice(documentId) {
   try {
-    return await api.get(documentPath(documentId));
+    return { record: await api.get(documentPath(documentId)) };
   } catch (error) {
-    if (error.status === 404) return null;
+    if (error.status === 404) return {};
+    if (error.status === 422) return { problem: error.message };
     throw error;
   }
+}
+
+// The e-invoice record of a document, or null when the document carries no readable one.
+export async function loadEInvoice(documentId) {
+  return (await examineEInvoice(documentId)).record ?? null;
 }
 
 const money = (cents) => (cents === null || cents === undefined ? "–" : formatMoney(cents));
@@ -52,7 +59,7 @@ function partyBlock(title, party) {
 }
 
 function linesTable(lines) {
-  return h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
+  return h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data compact" },
     h("caption", { class: "visually-hidden" }, "Positionen der E-Rechnung"),
     h("thead", {}, h("tr", {}, ["Pos.", "Bezeichnung", "Menge", "Einzelpreis netto", "USt", "Betrag netto"].map((label, index) =>
       h("th", { scope: "col", class: index >= 2 ? "num" : null }, label)))),
@@ -115,7 +122,7 @@ function recordView(record) {
 export function showEInvoice(documentId, title) {
   const body = h("div", {}, loading("E-Rechnung wird geladen …"));
   openDialog({ title, wide: true, content: body });
-  loadEInvoice(documentId)
-    .then((record) => body.replaceChildren(record ? recordView(record) : errorBox("Dieser Beleg enthält keine E-Rechnung.")))
+  examineEInvoice(documentId)
+    .then(({ record, problem }) => body.replaceChildren(record ? recordView(record) : errorBox(problem ?? "Dieser Beleg enthält keine E-Rechnung.")))
     .catch((error) => body.replaceChildren(errorBox(error.message)));
 }

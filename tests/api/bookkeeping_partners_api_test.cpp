@@ -51,7 +51,10 @@ TEST_F(Partners, NumbersAndUniquenessRules) {
               R"({"id": ")" + std::string(created.at("id").as_string()) +
                   R"(", "partner_number": "L-0003", "partner_type": "supplier", "name": "Z", )"
                   R"("email": "", "phone": "", "address": "A\nB", "created_at": )"
-                  R"("2025-01-15T10:00:00+00:00", "projects": [], "invoice_count": 0, )"
+                  R"("2025-01-15T10:00:00+00:00", "street": "", "house_number": "", )"
+                  R"("postal_code": "", "city": "", "country_code": "DE", "vat_id": "", )"
+                  R"("tax_number": "", "iban": "", "bic": "", "buyer_reference": "", )"
+                  R"("payment_terms_days": null, "projects": [], "invoice_count": 0, )"
                   R"("gross_cents": 0, "remaining_cents": 0})");
 }
 
@@ -76,6 +79,23 @@ TEST_F(Partners, ProjectsAreUniquePerPartner) {
     EXPECT_EQ(
         post_error("/api/partners/a/b/projects", {{"project_number", "1"}, {"name", "X"}}, 404),
         "API-Endpunkt nicht gefunden.");
+}
+
+TEST_F(Partners, NextProjectNumberContinuesTheNewestNumber) {
+    EXPECT_EQ(expect_get("/api/projects/next-number"), json::parse(R"({"project_number": "P-001"})"));
+    const std::string customer(
+        expect_post("/api/partners", partner("customer", "A")).at("id").as_string());
+    const std::string supplier(
+        expect_post("/api/partners", partner("supplier", "B")).at("id").as_string());
+    expect_post("/api/partners/" + customer + "/projects",
+                {{"project_number", "2025-09"}, {"name", "Umbau"}});
+    expect_post("/api/partners/" + supplier + "/projects",
+                {{"project_number", "Lager"}, {"name", "Lager"}});
+    // The newest number ending in digits, counted up with its width, free for every partner.
+    EXPECT_EQ(expect_get("/api/projects/next-number").at("project_number"), "2025-10");
+    expect_post("/api/partners/" + supplier + "/projects",
+                {{"project_number", "2025-10"}, {"name", "Anbau"}});
+    EXPECT_EQ(expect_get("/api/projects/next-number").at("project_number"), "2025-11");
 }
 
 TEST_F(Partners, ListIsOrderedByTypeAndCodesWithInvoiceTotals) {

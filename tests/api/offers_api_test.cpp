@@ -175,7 +175,9 @@ TEST_F(OffersApi, NumbersPerDayAndListOrder) {
                                                          "pdf_available",
                                                          "created_by_user_id",
                                                          "created_by_name",
-                                                         "created_at"}));
+                                                         "created_at",
+                                                         "invoice_id",
+                                                         "invoice_number"}));
     EXPECT_EQ(newest.at("customer_name"), "Andere AG");
     EXPECT_EQ(newest.at("partner_number"), "K-0002");
     EXPECT_EQ(newest.at("project_name"), "Umbau P-1");

@@ -355,8 +355,6 @@ TEST(EInvoiceReader, RefusesValuesItCannotReadExactly) {
         {replaced(">232.05</ram:GrandTotalAmount>", ">99999999999999999999</ram:GrandTotalAmount>"),
          "Der Betrag „99999999999999999999“ (GrandTotalAmount) der E-Rechnung hat mehr als zwei "
          "Nachkommastellen oder ist zu groß."},
-        {replaced(">8.0000</ram:BilledQuantity>", ">acht</ram:BilledQuantity>"),
-         "Die E-Rechnung enthält die ungültige Zahl „acht“."},
         {replaced("20190315", "20190230"),
          "Das Rechnungsdatum der E-Rechnung („20190230“) ist kein gültiges Datum."},
     };

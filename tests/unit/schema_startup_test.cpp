@@ -63,7 +63,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
     SchemaTestFolder::start(database);
 
     EXPECT_TRUE(std::filesystem::exists(database));
-    EXPECT_EQ(user_version(database), 23);
+    EXPECT_EQ(user_version(database), 24);
     EXPECT_THAT(folder.backups(), IsEmpty());
     for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".bak")) << entry.path();
@@ -72,10 +72,12 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
         query_rows(database,
                    "SELECT name FROM sqlite_master WHERE type = 'table' "
                    "AND name <> 'sqlite_sequence' ORDER BY name"),
-        ElementsAre("accounts", "acquisitions", "afa_assets", "annual_closings", "auth_sessions",
-                    "bookings", "depreciation_bookings",
-                    "e_invoices", "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
-                    "invoices", "journal_entries", "journal_lines", "loan_documents", "offer_items",
+        ElementsAre("access_settings", "accounts", "acquisitions", "afa_assets",
+                    "annual_closings", "auth_sessions", "bookings", "depreciation_bookings",
+                    "e_invoices", "employees",
+                    "gwg_pool_items", "gwg_pools", "invoice_documents", "invoice_items",
+                    "invoice_tax_breakdown", "invoices", "journal_entries", "journal_lines",
+                    "loan_documents", "offer_items",
                     "offers", "partners", "projects", "time_entries", "users"));
     EXPECT_THAT(query_rows(database,
                            "SELECT code, name, category, selectable, usage, "
@@ -204,7 +206,9 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
           "last_name",    "address",        "street",        "house_number",  "postal_code",
           "city",         "company_name",   "vat_id",        "logo_filename", "logo_mime_type",
           "logo_content", "small_business", "role",          "created_at",    "updated_at",
-          "legal_form"}},
+          "tax_number",   "country_code",   "email",         "phone",         "iban",
+          "bic",          "bank_name",      "payment_terms_days", "register_court",
+          "register_number", "managing_directors", "legal_form"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(column_names(folder.database(), c.table), c.columns) << c.table;
@@ -278,7 +282,7 @@ TEST(SchemaStartup, RepeatedStartsOnACurrentFileChangeNothing) {
     EXPECT_EQ(watcher.execAndGet("PRAGMA data_version").getInt64(), version_before);
     EXPECT_EQ(database_dump(folder.database()), dump);
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 23);
+    EXPECT_EQ(user_version(folder.database()), 24);
 }
 
 TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {

@@ -138,6 +138,17 @@ TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
                                                "role",
                                                "created_at",
                                                "updated_at",
+                                               "tax_number",
+                                               "country_code",
+                                               "email",
+                                               "phone",
+                                               "iban",
+                                               "bic",
+                                               "bank_name",
+                                               "payment_terms_days",
+                                               "register_court",
+                                               "register_number",
+                                               "managing_directors",
                                                "legal_form"};
     EXPECT_EQ(members, expected);
     EXPECT_EQ(owner.at("role"), "owner");

@@ -13,6 +13,7 @@
 #include <boost/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kontavia/booking/account_rules.h"
 #include "kontavia/core/dates.h"
@@ -21,6 +22,17 @@ namespace kontavia {
 
 // The account every small-business outgoing invoice is booked on (revenue without VAT).
 inline constexpr const char* SMALL_BUSINESS_REVENUE_ACCOUNT = "8100";
+
+// One entry of `items` as read; the checks run while the invoice is prepared.
+struct PositionRequest {
+    std::string description;
+    std::string quantity;    // text form; empty: 1
+    std::string unit;        // trimmed; empty: C62
+    std::string unit_price;  // text form
+    std::optional<std::string> tax_rate;  // nullopt when absent
+    std::string counter_account_code;     // trimmed
+    std::string corrects_position_number;  // trimmed
+};
 
 struct InvoiceRequest {
     // invoice_type trimmed and lower-cased; nullopt unless "incoming" or "outgoing".
@@ -38,6 +50,27 @@ struct InvoiceRequest {
     std::optional<std::string> tax_rate;
     std::string description;  // as read
     std::string document_id;  // trimmed
+
+    // The members of the invoice model (booking/invoice_model.h). `extended` is true when the
+    // body names any of them; without them the invoice is booked, answered and printed exactly
+    // as an invoice of one amount and one rate.
+    bool extended = false;
+    // `items` as given: nullopt when absent; an entry is nullopt when it is no object.
+    std::optional<std::vector<std::optional<PositionRequest>>> items;
+    std::string document_kind;        // trimmed; empty: "invoice"
+    std::string corrects_invoice_id;  // trimmed
+    std::string tax_treatment;        // trimmed; empty: "standard" (or the profile's § 19)
+    std::string exemption_reason;
+    std::string delivery_date;          // trimmed
+    std::string service_period_start;   // trimmed
+    std::string service_period_end;     // trimmed
+    std::string due_date;               // trimmed
+    std::string payment_terms_days;     // trimmed text
+    std::string cash_discount_percent;  // trimmed text
+    std::string cash_discount_days;     // trimmed text
+    std::string buyer_reference;
+    std::string notes;
+
     // From the user's profile and the route, never from the client:
     bool small_business = false;
     std::string created_by_user_id;  // trimmed; empty when not recorded

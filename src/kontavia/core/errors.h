@@ -1,7 +1,7 @@
 // The error family: every failure a user can put right is thrown as AccountingError or one of its
 // subclasses. Each carries the German message that the user sees unchanged; the HTTP layer maps
 // the class to a status (AuthenticationError 401, the duplicates 409, InvoiceNotFoundError 404,
-// every other AccountingError 400). Anything else that escapes an operation is an internal error.
+// UnreadableFileError 422, every other AccountingError 400). Anything else that escapes an operation is an internal error.
 #pragma once
 
 #include <exception>
@@ -30,6 +30,13 @@ public:
 // A record named by id in a request (invoice, document, contract, offer, logo, employee, PDF)
 // does not exist.
 class InvoiceNotFoundError : public AccountingError {
+public:
+    using AccountingError::AccountingError;
+};
+
+// A stored or uploaded file holds what was asked for, but it cannot be read (an e-invoice embedded
+// in a PDF that is no valid e-invoice); the message says why.
+class UnreadableFileError : public AccountingError {
 public:
     using AccountingError::AccountingError;
 };

@@ -139,3 +139,38 @@ std::optional<std::int64_t> rounded_quotient(std::int64_t numerator, std::int64_
 }
 
 }  // namespace kontavia
+
+namespace kontavia {
+
+Money Money::read(std::string_view text, std::string_view label) {
+    const auto number = parse_decimal_with_comma(text);
+    const std::string field(label);
+    if (!number || (number->is_finite() && number->significant_digits() > MAX_SIGNIFICANT_DIGITS)) {
+        throw AccountingError(field + " ist ungültig.");
+    }
+    if (!number->is_finite() || number->sign() <= 0) {
+        throw AccountingError(field + " muss größer als 0 sein.");
+    }
+    const auto cents = number->to_scaled_integer(CENT_PLACES);
+    if (!cents) throw AccountingError(field + " ist ungültig.");
+    if (*cents == 0) throw AccountingError(field + " muss größer als 0 sein.");
+    return Money(*cents);
+}
+
+Money Money::operator+(Money other) const {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(cents_, other.cents_, &sum)) {
+        throw AccountingError("Die Beträge sind zu groß.");
+    }
+    return Money(sum);
+}
+
+Money Money::operator-(Money other) const {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(cents_, other.cents_, &difference)) {
+        throw AccountingError("Die Beträge sind zu groß.");
+    }
+    return Money(difference);
+}
+
+}  // namespace kontavia

@@ -79,3 +79,37 @@ inline constexpr int CENT_PLACES = 2;
                                                                    std::int64_t denominator);
 
 }  // namespace kontavia
+
+namespace kontavia {
+
+// An amount of money in whole euro cents: the value type of invoice amounts, line nets and tax.
+// Read once at the edge with the field's German label, so that every message names its field;
+// sums refuse to leave 64 bits instead of wrapping. Immutable value; thread-safe.
+//
+//   Money net = Money::read(" 12,50 ", "Der Nettobetrag");    // 1250 cents
+//   Money sum = net + Money::from_cents(100);                 // throws when beyond 64 bits
+class Money {
+  public:
+    constexpr Money() = default;
+    [[nodiscard]] static constexpr Money from_cents(std::int64_t cents) { return Money(cents); }
+
+    // A required amount greater than zero from its text form (the rules of money_to_cents):
+    // "{label} ist ungültig." for no number, "{label} muss größer als 0 sein." otherwise.
+    [[nodiscard]] static Money read(std::string_view text, std::string_view label);
+
+    constexpr std::int64_t cents() const { return cents_; }
+    constexpr bool is_zero() const { return cents_ == 0; }
+
+    // Sum and difference; AccountingError "Die Beträge sind zu groß." beyond 64 bits.
+    Money operator+(Money other) const;
+    Money operator-(Money other) const;
+    Money& operator+=(Money other) { return *this = *this + other; }
+    Money& operator-=(Money other) { return *this = *this - other; }
+    constexpr auto operator<=>(const Money&) const = default;
+
+  private:
+    constexpr explicit Money(std::int64_t cents) : cents_(cents) {}
+    std::int64_t cents_ = 0;
+};
+
+}  // namespace kontavia

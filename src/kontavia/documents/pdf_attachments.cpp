@@ -1,48 +1,61 @@
 #include "kontavia/documents/pdf_attachments.h"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-embedded-file.h>
+#include <Catalog.h>
+#include <FileSpec.h>
+#include <PDFDoc.h>
 
-#include <climits>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 
+#include "kontavia/documents/pdf_text_string.h"
 #include "kontavia/documents/poppler_access.h"
+#include "kontavia/documents/poppler_core.h"
 
 namespace kontavia {
 namespace {
 
-std::vector<PdfAttachment> read_attachments(std::string_view pdf_bytes, std::size_t max_bytes) {
-    if (pdf_bytes.empty() || pdf_bytes.size() > static_cast<std::size_t>(INT_MAX)) return {};
-    // Poppler reads the bytes in place; they outlive the document, which ends with this function.
-    const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
-        pdf_bytes.data(), static_cast<int>(pdf_bytes.size())));
-    if (!document) return {};
-    return embedded_files_of(*document, max_bytes);
+// The files of one PDF are read up to this many times the limit of one file in all.
+constexpr std::size_t MAX_FILES_READ_IN_FULL = 4;
+
+std::string text_of(const GooString* text) {
+    return text == nullptr ? std::string() : decode_pdf_text_string(text->toStr());
 }
 
 }  // namespace
 
-std::vector<PdfAttachment> embedded_files_of(const poppler::document& document,
-                                             std::size_t max_bytes) {
+std::vector<PdfAttachment> embedded_files_of(PDFDoc& document, std::size_t max_bytes) {
     std::vector<PdfAttachment> found;
-    if (document.is_locked() || !document.has_embedded_files()) return found;
-    // The document owns the embedded-file objects.
-    for (const poppler::embedded_file* file : document.embedded_files()) {
-        if (file == nullptr || !file->is_valid()) continue;
+    // All files together are read against one running limit too, so that many bombs in one
+    // PDF cost no more than a few.
+    std::size_t budget = max_bytes > SIZE_MAX / MAX_FILES_READ_IN_FULL
+                             ? SIZE_MAX
+                             : max_bytes * MAX_FILES_READ_IN_FULL;
+    Catalog* catalog = document.getCatalog();
+    if (catalog == nullptr || !catalog->isOk()) return found;
+    const int count = catalog->numEmbeddedFiles();
+    for (int index = 0; index < count; ++index) {
+        const std::unique_ptr<FileSpec> file = catalog->embeddedFile(index);
+        if (!file || !file->isOk()) continue;
+        EmbFile* embedded = file->getEmbeddedFile();
+        if (embedded == nullptr || !embedded->isOk()) continue;
         PdfAttachment attachment;
-        attachment.name = file->name();
-        attachment.mime_type = file->mime_type();
-        // A negative size means the PDF states none.
-        const int stated_size = file->size();
-        if (stated_size >= 0 && static_cast<std::size_t>(stated_size) > max_bytes) {
+        attachment.name = text_of(file->getFileName());
+        // The MIME type is a PDF name, which is no text string: kept as it stands.
+        if (embedded->mimeType() != nullptr) attachment.mime_type = embedded->mimeType()->toStr();
+        // A negative size means the PDF states none; a stated size may be false, so the content
+        // is read against the limit in any case.
+        const int stated_size = embedded->size();
+        const std::size_t limit = std::min(max_bytes, budget);
+        if (stated_size >= 0 && static_cast<std::size_t>(stated_size) > limit) {
             attachment.too_large = true;
         } else {
-            const poppler::byte_array data = file->data();
-            if (data.size() > max_bytes) {
+            const std::size_t read = read_stream(*embedded->stream(), limit, &attachment.content);
+            budget -= std::min(read, budget);
+            if (read > limit) {
                 attachment.too_large = true;
-            } else {
-                attachment.content.assign(data.begin(), data.end());
+                attachment.content.clear();
             }
         }
         found.push_back(std::move(attachment));
@@ -53,7 +66,9 @@ std::vector<PdfAttachment> embedded_files_of(const poppler::document& document,
 std::vector<PdfAttachment> embedded_pdf_files(std::string_view pdf_bytes, std::size_t max_bytes) {
     const PopplerAccess access;
     try {
-        return read_attachments(pdf_bytes, max_bytes);
+        const CoreDocument document = open_core_document(pdf_bytes);
+        if (document.status != CoreStatus::opened) return {};
+        return embedded_files_of(*document.pdf, max_bytes);
     } catch (const std::exception&) {
         // Poppler itself does not throw; this catches memory exhaustion on pathological files.
         return {};

@@ -22,6 +22,10 @@ namespace kontavia {
 inline constexpr int MAX_PDF_PAGES = 40;
 // The stored text is cut after this many characters (code points).
 inline constexpr std::size_t MAX_EXTRACTED_CHARACTERS = 120000;
+// The contents of those pages (and the forms they name) are inflated against this running limit
+// before the text is read; a document beyond it is `invalid_or_unreadable`, so that a small file
+// that inflates to gigabytes holds the poppler lock for milliseconds, not seconds.
+inline constexpr std::size_t MAX_PAGE_CONTENT_BYTES = 10485760;
 
 enum class ExtractionStatus {
     extracted,              // text was found

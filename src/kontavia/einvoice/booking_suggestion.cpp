@@ -46,7 +46,7 @@ std::variant<int, std::string> single_rate(const EInvoice& invoice) {
 BookingSuggestion suggest_booking(const EInvoice& invoice,
                                   const std::vector<PartnerName>& partners) {
     // A credit note would have to be booked as a reduction, not as an invoice.
-    if (is_credit_note(invoice.type_code)) {
+    if (is_credit_note(invoice)) {
         return no_suggestion("Gutschriften können nicht als Eingangsrechnung gebucht werden.");
     }
     if (invoice.currency != EURO) {

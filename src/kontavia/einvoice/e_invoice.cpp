@@ -42,6 +42,7 @@ boost::json::array lines_json(const std::vector<InvoiceLine>& lines) {
             {"net_price", line.net_price},
             {"price_base_quantity", line.price_base_quantity},
             {"net_cents", cents_value(line.net_cents)},
+            {"net_amount", line.net_amount},
             {"tax_category", line.tax_category},
             {"tax_rate", line.tax_rate},
         });
@@ -98,8 +99,16 @@ boost::json::object totals_json(const DocumentTotals& totals) {
 }  // namespace
 
 bool is_credit_note(std::string_view type_code) {
-    return type_code == "81" || type_code == "83" || type_code == "381" || type_code == "396" ||
-           type_code == "532";
+    constexpr std::string_view CREDIT_NOTE_CODES[] = {"81",  "83",  "261", "262",
+                                                      "381", "396", "532"};
+    for (const std::string_view code : CREDIT_NOTE_CODES) {
+        if (type_code == code) return true;
+    }
+    return false;
+}
+
+bool is_credit_note(const EInvoice& invoice) {
+    return invoice.credit_note || is_credit_note(invoice.type_code);
 }
 
 std::string_view syntax_name(InvoiceSyntax syntax) {
@@ -117,6 +126,10 @@ std::string_view syntax_name(InvoiceSyntax syntax) {
 boost::json::object e_invoice_to_json(const EInvoice& invoice,
                                       const std::vector<ConsistencyWarning>& warnings) {
     boost::json::array warning_json;
+    for (const ConsistencyWarning& warning : invoice.reading_warnings) {
+        warning_json.push_back(
+            boost::json::object{{"rule", warning.rule}, {"message", warning.message}});
+    }
     for (const ConsistencyWarning& warning : warnings) {
         warning_json.push_back(
             boost::json::object{{"rule", warning.rule}, {"message", warning.message}});
@@ -126,6 +139,7 @@ boost::json::object e_invoice_to_json(const EInvoice& invoice,
         {"syntax", syntax_name(invoice.syntax)},
         {"profile", invoice.profile},
         {"type_code", invoice.type_code},
+        {"credit_note", invoice.credit_note},
         {"invoice_number", invoice.invoice_number},
         {"issue_date", invoice.issue_date},
         {"due_date", invoice.due_date},

@@ -29,8 +29,15 @@ enum class InvoiceSyntax {
 // "cii", "zugferd1" or "ubl".
 std::string_view syntax_name(InvoiceSyntax syntax);
 
-// True for the UNTDID 1001 type codes of credit notes (81, 83, 381, 396, 532).
+// True for the UNTDID 1001 type codes of credit notes (81, 83, 261, 262, 381, 396, 532).
 bool is_credit_note(std::string_view type_code);
+
+// A finding about the invoice that is never a reason to refuse it but worth a look before
+// booking: a broken sum (consistency_checks.h) or a value the reader could not take as it stands.
+struct ConsistencyWarning {
+    std::string rule;     // the EN 16931 rule id ("BR-CO-15") or business term ("BT-72")
+    std::string message;  // German
+};
 
 struct PostalAddress {
     std::string line_one;
@@ -80,8 +87,9 @@ struct InvoiceLine {
     std::string quantity;
     std::string unit_code;
     std::string net_price;
-    std::string price_base_quantity;  // "1" when the invoice states none
-    std::optional<std::int64_t> net_cents;
+    std::string price_base_quantity;        // "1" when the invoice states none
+    std::optional<std::int64_t> net_cents;  // rounded to cents when the invoice states more places
+    std::string net_amount;                 // the line net amount as exact decimal text
     std::string tax_category;
     std::string tax_rate;
 };
@@ -126,6 +134,8 @@ struct EInvoice {
     InvoiceSyntax syntax = InvoiceSyntax::CII;
     std::string profile;    // the guideline id (EN 16931 BT-24)
     std::string type_code;  // UNTDID 1001: "380" invoice, "381" credit note, "384", "326", ...
+    // The document is a credit note: a UBL CreditNote, or a type code of is_credit_note.
+    bool credit_note = false;
     std::string invoice_number;
     std::string issue_date;
     std::string due_date;
@@ -140,16 +150,17 @@ struct EInvoice {
     std::vector<TaxBreakdown> tax_breakdown;
     DocumentTotals totals;
     std::string payment_terms;  // several terms joined by line feeds
+    // What the reader could not take as it stands (a value that is no number or date, an amount
+    // rounded to cents, a text cut to its limit), each with the business term of its field.
+    std::vector<ConsistencyWarning> reading_warnings;
 };
 
-// A consistency finding: never a reason to refuse the invoice, but worth a look before booking.
-struct ConsistencyWarning {
-    std::string rule;     // the EN 16931 rule id, such as "BR-CO-15"
-    std::string message;  // German
-};
+// True when the record is a credit note: its document was one or its type code says so.
+bool is_credit_note(const EInvoice& invoice);
 
 // The record as JSON: the members in the order of the structs above (totals and amounts as
-// `*_cents` integers or null), with `syntax` as its name and `warnings` as [{rule, message}].
+// `*_cents` integers or null), with `syntax` as its name and `warnings` as [{rule, message}]:
+// the reading warnings of the record first, then `warnings`.
 boost::json::object e_invoice_to_json(const EInvoice& invoice,
                                       const std::vector<ConsistencyWarning>& warnings);
 

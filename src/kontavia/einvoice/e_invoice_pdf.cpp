@@ -145,8 +145,7 @@ Table facts_table(const EInvoice& invoice) {
                             cell_style(FontFace::HELVETICA, TextAlign::LEFT, pdf::MUTED), label)),
                         cell(value)});
     };
-    fact(is_credit_note(invoice.type_code) ? "Gutschriftnummer" : "Rechnungsnummer",
-         invoice.invoice_number);
+    fact(is_credit_note(invoice) ? "Gutschriftnummer" : "Rechnungsnummer", invoice.invoice_number);
     fact("Rechnungsdatum", german_date(invoice.issue_date));
     fact("Fällig am", german_date(invoice.due_date));
     fact("Lieferdatum", german_date(invoice.delivery.date));
@@ -273,8 +272,7 @@ std::vector<pdf::Flowable> story(const EInvoice& invoice,
                                  const std::string& xml_filename) {
     const Formatter format(invoice.currency);
     std::vector<pdf::Flowable> flow;
-    flow.emplace_back(
-        Paragraph(TITLE, is_credit_note(invoice.type_code) ? "E-Gutschrift" : "E-Rechnung"));
+    flow.emplace_back(Paragraph(TITLE, is_credit_note(invoice) ? "E-Gutschrift" : "E-Rechnung"));
     flow.emplace_back(Paragraph(SMALL,
                                 "Lesefassung der elektronischen Rechnung. Maßgeblich ist "
                                 "die eingebettete XML-Datei „" +
@@ -301,11 +299,14 @@ std::vector<pdf::Flowable> story(const EInvoice& invoice,
     flow.emplace_back(std::move(totals));
     flow.emplace_back(Paragraph(HEADING, "Zahlung"));
     flow.emplace_back(payment_block(invoice));
-    if (!warnings.empty()) {
+    // What the reader could not take as it stands comes first, then the broken sums.
+    if (!invoice.reading_warnings.empty() || !warnings.empty()) {
         flow.emplace_back(Paragraph(HEADING, "Hinweise zur Prüfung"));
-        for (const ConsistencyWarning& warning : warnings) {
-            flow.emplace_back(Paragraph(
-                BODY, {pdf::bold_run(warning.rule + ": "), pdf::plain_run(warning.message)}));
+        for (const auto* list : {&invoice.reading_warnings, &warnings}) {
+            for (const ConsistencyWarning& warning : *list) {
+                flow.emplace_back(Paragraph(
+                    BODY, {pdf::bold_run(warning.rule + ": "), pdf::plain_run(warning.message)}));
+            }
         }
     }
     return flow;

@@ -5,8 +5,10 @@
 //
 //   if (auto found = find_embedded_e_invoice(pdf)) keep(found->filename, found->xml);
 //
-// Embedded files that cannot be read as e-invoices are passed over; a PDF without a readable one
-// gives std::nullopt. Never throws EInvoiceError. Safe for concurrent use.
+// Embedded files that are no e-invoice are passed over; a PDF without a readable one gives
+// std::nullopt. When a candidate was found but cannot be read (a file under a standard name that
+// is too large, no XML or no invoice; any file with an invoice root whose values cannot be read),
+// examine_embedded_e_invoice says why. Never throws EInvoiceError. Safe for concurrent use.
 #pragma once
 
 #include <optional>
@@ -25,9 +27,17 @@ struct EmbeddedEInvoice {
     EInvoice invoice;      // as read from them
 };
 
+// What the embedded files hold: the first readable e-invoice, or else the reason why the first
+// candidate could not be read (German, naming the file; empty when there was no candidate).
+struct EmbeddedSearch {
+    std::optional<EmbeddedEInvoice> found;
+    std::string failure;
+};
+
 [[nodiscard]] std::optional<EmbeddedEInvoice> find_embedded_e_invoice(std::string_view pdf_bytes);
 // The same over files already taken out of the PDF (read with at most MAX_XML_BYTES each).
 [[nodiscard]] std::optional<EmbeddedEInvoice> find_embedded_e_invoice(
     const std::vector<PdfAttachment>& files);
+[[nodiscard]] EmbeddedSearch examine_embedded_e_invoice(const std::vector<PdfAttachment>& files);
 
 }  // namespace kontavia::einvoice

@@ -5,6 +5,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 #include <string>
@@ -15,11 +16,12 @@ namespace kontavia::einvoice {
 namespace {
 
 constexpr std::string_view EMPTY_MESSAGE = "Die XML-Datei ist leer.";
-constexpr std::string_view TOO_LARGE_MESSAGE = "Die XML-Datei darf höchstens 10 MB groß sein.";
 constexpr std::string_view ENTITY_MESSAGE =
     "Die XML-Datei deklariert Entitäten und wird deshalb aus Sicherheitsgründen nicht gelesen.";
 constexpr std::string_view DEPTH_MESSAGE =
     "Die XML-Datei ist zu tief verschachtelt und wird nicht gelesen.";
+constexpr std::string_view ATTRIBUTES_MESSAGE =
+    "Ein Element der XML-Datei hat zu viele Attribute; die Datei wird nicht gelesen.";
 constexpr std::string_view MALFORMED_MESSAGE = "Die XML-Datei ist nicht wohlgeformt";
 
 // The network stays off and libxml2 stays silent; no DTD loading, no entity substitution.
@@ -34,6 +36,7 @@ struct XmlCharFree {
 
 // What the SAX hooks found while the parser ran; kept in the parser context's _private slot.
 struct ParseGuard {
+    int max_depth = MAX_XML_DEPTH;
     int depth = 0;
     bool entity_declared = false;
     bool too_deep = false;
@@ -47,7 +50,7 @@ void start_element(void* parser_context, const xmlChar* local_name, const xmlCha
                    const xmlChar* uri, int namespace_count, const xmlChar** namespaces,
                    int attribute_count, int defaulted_count, const xmlChar** attributes) {
     ParseGuard& guard = guard_of(parser_context);
-    if (++guard.depth > MAX_XML_DEPTH) {
+    if (++guard.depth > guard.max_depth) {
         guard.too_deep = true;
         xmlStopParser(static_cast<xmlParserCtxt*>(parser_context));
         return;
@@ -86,6 +89,14 @@ void initialise_libxml() {
     std::call_once(once, [] { xmlInitParser(); });
 }
 
+constexpr std::size_t BYTES_PER_MEGABYTE = 1048576;
+
+// "Die XML-Datei darf höchstens 10 MB groß sein." for the default limit.
+std::string too_large_message(std::size_t max_bytes) {
+    return "Die XML-Datei darf höchstens " + std::to_string(max_bytes / BYTES_PER_MEGABYTE) +
+           " MB groß sein.";
+}
+
 std::string malformed_message(const xmlParserCtxt& context) {
     std::string message(MALFORMED_MESSAGE);
     if (context.lastError.line > 0)
@@ -93,16 +104,80 @@ std::string malformed_message(const xmlParserCtxt& context) {
     return message + ".";
 }
 
+// The position just after the first `terminator` at or after `from`, or the end.
+std::size_t after(std::string_view bytes, std::size_t from, std::string_view terminator) {
+    const std::size_t found = bytes.find(terminator, from);
+    return found == std::string_view::npos ? bytes.size() : found + terminator.size();
+}
+
+// The position just after the `>` that closes the markup declaration starting at `from`
+// (a DOCTYPE with its internal subset, whose declarations hold quoted text and brackets).
+std::size_t after_declaration(std::string_view bytes, std::size_t from) {
+    int brackets = 0;
+    for (std::size_t position = from; position < bytes.size(); ++position) {
+        const char c = bytes[position];
+        if (c == '"' || c == '\'') {
+            position = after(bytes, position + 1, std::string_view(&c, 1)) - 1;
+        } else if (c == '[') {
+            ++brackets;
+        } else if (c == ']') {
+            --brackets;
+        } else if (c == '>' && brackets <= 0) {
+            return position + 1;
+        }
+    }
+    return bytes.size();
+}
+
 }  // namespace
 
-XmlDocument XmlDocument::parse(std::string_view bytes) {
+std::size_t most_attributes_on_one_element(std::string_view bytes, std::size_t stop_above) {
+    std::size_t most = 0;
+    std::size_t position = 0;
+    while ((position = bytes.find('<', position)) != std::string_view::npos) {
+        const std::string_view rest = bytes.substr(position);
+        if (rest.starts_with("<!--")) {
+            position = after(bytes, position + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            position = after(bytes, position + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            position = after(bytes, position + 2, "?>");
+        } else if (rest.starts_with("<!")) {
+            position = after_declaration(bytes, position + 2);
+        } else {
+            // A start or end tag: every `=` outside a quoted value begins one attribute's value.
+            std::size_t count = 0;
+            ++position;
+            while (position < bytes.size() && bytes[position] != '>') {
+                const char c = bytes[position];
+                if (c == '"' || c == '\'') {
+                    position = after(bytes, position + 1, std::string_view(&c, 1));
+                    continue;
+                }
+                if (c == '<') break;  // not well-formed; the parser will say so
+                if (c == '=' && ++count > stop_above) return count;
+                ++position;
+            }
+            most = std::max(most, count);
+        }
+    }
+    return most;
+}
+
+XmlDocument XmlDocument::parse(std::string_view bytes, const XmlLimits& limits) {
     if (bytes.empty()) throw EInvoiceError(std::string(EMPTY_MESSAGE));
-    if (bytes.size() > MAX_XML_BYTES) throw EInvoiceError(std::string(TOO_LARGE_MESSAGE));
+    if (bytes.size() > limits.max_bytes || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw EInvoiceError(too_large_message(limits.max_bytes));
+    }
+    if (most_attributes_on_one_element(bytes, limits.max_attributes) > limits.max_attributes) {
+        throw EInvoiceError(std::string(ATTRIBUTES_MESSAGE));
+    }
     initialise_libxml();
 
     const std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
     if (!context || !context->sax) throw std::bad_alloc();
     ParseGuard guard;
+    guard.max_depth = limits.max_depth;
     context->_private = &guard;
     context->sax->startElementNs = start_element;
     context->sax->endElementNs = end_element;

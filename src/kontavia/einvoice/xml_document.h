@@ -4,8 +4,10 @@
 // The parser never touches the network (XML_PARSE_NONET), never loads a DTD and never substitutes
 // entities; a document whose DOCTYPE declares any entity is refused outright, so that neither
 // nested entities ("billion laughs") nor external entities naming local files can do harm. The
-// size is checked before parsing and the element depth while parsing. Every failure throws
-// EInvoiceError with a German message; nothing of libxml2's own error output is printed.
+// size and the number of attributes on each element are checked before parsing (libxml2's check
+// for repeated attributes takes time quadratic in their number), the element depth while
+// parsing. Every failure throws EInvoiceError with a German message; nothing of libxml2's own
+// error output is printed. The limits suit e-invoices and can be set per kind of file.
 //
 //   XmlDocument document = XmlDocument::parse(bytes);
 //   XPathQuery query(document, {{"ram", RAM_NAMESPACE}});
@@ -42,6 +44,16 @@ class EInvoiceError : public AccountingError {
 inline constexpr std::size_t MAX_XML_BYTES = 10485760;
 // Deeper element nesting is refused while parsing; real invoices nest about 10 levels.
 inline constexpr int MAX_XML_DEPTH = 100;
+// More attributes on one element (namespace declarations included) are refused before parsing;
+// real invoices carry at most a dozen, on the root element.
+inline constexpr std::size_t MAX_XML_ATTRIBUTES = 256;
+
+// The limits that XmlDocument::parse enforces; the defaults are those above.
+struct XmlLimits {
+    std::size_t max_bytes = MAX_XML_BYTES;
+    int max_depth = MAX_XML_DEPTH;
+    std::size_t max_attributes = MAX_XML_ATTRIBUTES;
+};
 
 struct XmlDocumentFree {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
@@ -57,7 +69,7 @@ struct XPathObjectFree {
 class XmlDocument {
   public:
     // Parses `bytes` with the rules above; throws EInvoiceError on any failure.
-    [[nodiscard]] static XmlDocument parse(std::string_view bytes);
+    [[nodiscard]] static XmlDocument parse(std::string_view bytes, const XmlLimits& limits = {});
 
     xmlDoc* handle() const { return document_.get(); }
     // The root element; never null for a parsed document.
@@ -92,6 +104,13 @@ class XPathQuery {
     xmlNode* root_;
     std::unique_ptr<xmlXPathContext, XPathContextFree> context_;
 };
+
+// The largest number of attributes (namespace declarations included) that one start tag of
+// `bytes` carries, found in one pass without parsing: the `=` signs outside quoted values,
+// comments, CDATA sections, processing instructions and the DOCTYPE. Counting stops as soon as
+// `stop_above` is exceeded. Meant as a cheap check before parsing; for XML that is not well-formed
+// the count is only an estimate, and the parser refuses such files anyway.
+std::size_t most_attributes_on_one_element(std::string_view bytes, std::size_t stop_above);
 
 // The trimmed text content of `node` (empty for null).
 std::string node_text(const xmlNode* node);

@@ -120,6 +120,9 @@ class RouteTable {
     // The features of ADVERTISED_FEATURES that at least one route provides, in that order.
     std::vector<std::string_view> features() const;
 
+    // Every route in the order it was added.
+    const std::vector<Route>& routes() const { return routes_; }
+
   private:
     std::vector<Route> routes_;
 };

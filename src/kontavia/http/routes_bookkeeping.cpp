@@ -35,11 +35,24 @@ ApiResponse create_partner(const RouteContext& context) {
                      CREATED);
 }
 
+ApiResponse update_partner(const RouteContext& context) {
+    PartnersStore partners(context.repository);
+    const std::string& partner_id = context.request.path_id;
+    const PartnerRequest request =
+        read_partner_update(partners.stored_partner(partner_id), context.request.body);
+    return send_json(partners.update_partner(partner_id, request));
+}
+
 ApiResponse create_project(const RouteContext& context) {
     const ProjectRequest request = read_project_request(context.request.body);
     return send_json(
         PartnersStore(context.repository).create_project(context.request.path_id, request),
         CREATED);
+}
+
+ApiResponse next_project_number(const RouteContext& context) {
+    return send_json(
+        json::object{{"project_number", PartnersStore(context.repository).next_project_number()}});
 }
 
 ApiResponse invoices(const RouteContext& context) {
@@ -62,6 +75,14 @@ ApiResponse post_invoice(const RouteContext& context) {
     const InvoiceRequest request =
         read_invoice_request(context.request.body, session_user(context), false);
     return send_json(InvoicingStore(context.repository).post_invoice(request), CREATED);
+}
+
+ApiResponse offer_invoice(const RouteContext& context) {
+    InvoiceRequest request =
+        read_invoice_request(context.request.body, session_user(context), false);
+    return send_json(InvoicingStore(context.repository)
+                         .post_offer_invoice(context.request.path_id, std::move(request)),
+                     CREATED);
 }
 
 ApiResponse pay_invoice(const RouteContext& context) {
@@ -187,12 +208,16 @@ void register_bookkeeping_routes(RouteTable& table) {
     table.add({"GET",  "/api/accounts",               USER, NONE, {}, {}, accounts});
     table.add({"GET",  "/api/partners",               USER, NONE, {}, {}, partners});
     table.add({"POST", "/api/partners",               USER, STANDARD, {}, {}, create_partner});
+    table.add({"PUT",  "/api/partners/<id>",          USER, STANDARD, {}, {}, update_partner});
     table.add({"POST", "/api/partners/<id>/projects", USER, STANDARD, {}, {}, create_project});
+    table.add({"GET",  "/api/projects/next-number",   USER, NONE, {}, {}, next_project_number});
     table.add({"GET",  "/api/invoices",               USER, NONE, {}, {}, invoices});
     table.add({"GET",  "/api/invoices/next-number",   USER, NONE, {}, {}, next_invoice_number});
     table.add({"POST", "/api/invoices/preview",       USER, STANDARD, {}, {}, preview_invoice});
     table.add({"POST", "/api/invoices",               USER, STANDARD, {}, {}, post_invoice});
     table.add({"POST", "/api/invoices/<id>/pay",      USER, STANDARD, {}, {}, pay_invoice});
+    table.add({"POST", "/api/offers/<id>/invoice",    USER, STANDARD, {}, {"offers"},
+               offer_invoice});
     table.add({"GET",  "/api/invoices/<id>/pdf",      USER, NONE, {}, {"generated_invoice_pdfs"},
                invoice_pdf});
     table.add({"GET",  "/api/journal",                USER, NONE, {}, {}, journal});

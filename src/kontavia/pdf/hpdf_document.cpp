@@ -11,6 +11,9 @@ namespace {
 
 constexpr const char* FONT_ENCODING = "WinAnsiEncoding";
 constexpr HPDF_UINT BITS_PER_COMPONENT = 8;
+// Title and author are cut to this many characters: UTF-16 of at most 4 bytes per character
+// keeps them far below libharu's limit of 65,535 bytes per string.
+constexpr std::size_t MAX_INFO_CHARACTERS = 1000;
 
 std::size_t face_index(FontFace face) { return face == FontFace::HELVETICA ? 0 : 1; }
 
@@ -134,8 +137,10 @@ HPDF_Image HpdfDocument::image(const RasterImage& image) {
 }
 
 void HpdfDocument::set_info(std::string_view title, std::string_view author) {
-    const std::u32string title_points = decode_utf8(title);
-    const std::u32string author_points = decode_utf8(author);
+    // libharu refuses strings over 65,535 bytes; nobody reads a longer title anyway.
+    const std::u32string title_points = decode_utf8(first_code_points(title, MAX_INFO_CHARACTERS));
+    const std::u32string author_points =
+        decode_utf8(first_code_points(author, MAX_INFO_CHARACTERS));
     if (!is_latin1(title_points) || !is_latin1(author_points)) {
         // With the UTF-8 encoder current, libharu writes the strings as UTF-16. Setting up that
         // encoder costs more than the rest of a short document, so it is done only when needed.

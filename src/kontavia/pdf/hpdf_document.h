@@ -57,6 +57,7 @@ class HpdfDocument {
     // The PDF image object of `image`, created on first use. `image` must outlive the document.
     HPDF_Image image(const RasterImage& image);
 
+    // Title and author, each cut to its first 1000 characters.
     void set_info(std::string_view title, std::string_view author);
     // Embeds `file` byte for byte (uncompressed) as an associated file of the document: listed
     // in the catalogue's EmbeddedFiles name tree and its /AF array, where PDF readers and

@@ -4,10 +4,12 @@
 // Reading the XML and rendering the PDF happen before any connection is opened; the document
 // and its e-invoice are then stored in the one transaction of the invoice documents store.
 #include "kontavia/core/errors.h"
+#include "kontavia/documents/pdf_attachments.h"
 #include "kontavia/einvoice/booking_suggestion.h"
 #include "kontavia/einvoice/consistency_checks.h"
 #include "kontavia/einvoice/e_invoice_pdf.h"
 #include "kontavia/einvoice/e_invoice_reader.h"
+#include "kontavia/einvoice/embedded_invoice.h"
 #include "kontavia/storage/e_invoices_store.h"
 #include "kontavia/storage/invoice_documents_store.h"
 #include "kontavia/storage/partners_store.h"
@@ -29,13 +31,40 @@ SELECT e.filename, e.content
 FROM invoice_documents AS d LEFT JOIN e_invoices AS e ON e.document_id = d.id
 WHERE d.id = ?)sql";
 
-// The XML of the document's e-invoice; the failures of get_e_invoice.
-StoredXml read_stored_xml(SQLite::Database& db, const std::string& document_id) {
+constexpr std::string_view SELECT_DOCUMENT_CONTENT =
+    "SELECT content FROM invoice_documents WHERE id = ?";
+
+// The XML of the document's e-invoice, or nullopt when the document has none;
+// InvoiceNotFoundError for an unknown document.
+std::optional<StoredXml> find_stored_xml(SQLite::Database& db, const std::string& document_id) {
     SQLite::Statement query(db, std::string(SELECT_E_INVOICE));
     query.bind(1, document_id);
     if (!query.executeStep()) throw InvoiceNotFoundError(std::string(DOCUMENT_NOT_FOUND));
-    if (query.getColumn(0).isNull()) throw InvoiceNotFoundError(std::string(NO_E_INVOICE));
-    return {query.getColumn(0).getString(), query.getColumn(1).getString()};
+    if (query.getColumn(0).isNull()) return std::nullopt;
+    return StoredXml{query.getColumn(0).getString(), query.getColumn(1).getString()};
+}
+
+// The XML of the document's e-invoice; the failures of get_e_invoice_xml.
+StoredXml read_stored_xml(SQLite::Database& db, const std::string& document_id) {
+    auto xml = find_stored_xml(db, document_id);
+    if (!xml) throw InvoiceNotFoundError(std::string(NO_E_INVOICE));
+    return std::move(*xml);
+}
+
+std::string read_document_content(SQLite::Database& db, const std::string& document_id) {
+    SQLite::Statement query(db, std::string(SELECT_DOCUMENT_CONTENT));
+    query.bind(1, document_id);
+    if (!query.executeStep()) throw InvoiceNotFoundError(std::string(DOCUMENT_NOT_FOUND));
+    return query.getColumn(0).getString();
+}
+
+// Why a document without a stored e-invoice has none: UnreadableFileError with the reason when
+// its PDF carries an e-invoice that cannot be read, else InvoiceNotFoundError.
+[[noreturn]] void refuse_missing_e_invoice(const std::string& pdf) {
+    const einvoice::EmbeddedSearch search =
+        einvoice::examine_embedded_e_invoice(embedded_pdf_files(pdf, einvoice::MAX_XML_BYTES));
+    if (!search.failure.empty()) throw UnreadableFileError(search.failure);
+    throw InvoiceNotFoundError(std::string(NO_E_INVOICE));
 }
 
 json::object e_invoice_answer(const std::string& document_id, const std::string& xml_filename,
@@ -59,16 +88,23 @@ std::string pdf_name_of(const std::string& xml_filename) {
 }  // namespace
 
 json::object EInvoicesStore::get_e_invoice(const std::string& document_id) {
-    StoredXml xml;
+    std::optional<StoredXml> xml;
+    std::string pdf;
     std::vector<PartnerName> partners;
     {
         Connection db = database_.connect();
         SQLite::Transaction transaction(db);
-        xml = read_stored_xml(db, document_id);
-        partners = read_partner_names(db);
+        xml = find_stored_xml(db, document_id);
+        if (xml) {
+            partners = read_partner_names(db);
+        } else {
+            pdf = read_document_content(db, document_id);
+        }
         transaction.commit();
     }
-    return e_invoice_answer(document_id, xml.filename, einvoice::read_e_invoice(xml.content),
+    // The PDF is read again only for documents without an e-invoice, after the connection ends.
+    if (!xml) refuse_missing_e_invoice(pdf);
+    return e_invoice_answer(document_id, xml->filename, einvoice::read_e_invoice(xml->content),
                             partners);
 }
 

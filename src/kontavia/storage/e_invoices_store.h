@@ -32,10 +32,13 @@ class EInvoicesStore {
     // `booking_suggestion_reason` (German, empty when there is a suggestion). The suggestion
     // matches the seller against the partners as they are now. InvoiceNotFoundError "Der
     // PDF-Beleg wurde nicht gefunden." for an unknown document, "Dieser Beleg enthält keine
-    // E-Rechnung." for a document without one.
+    // E-Rechnung." for a document without one. UnreadableFileError (422) with the reason when the
+    // document's PDF carries an e-invoice that cannot be read ("Die eingebettete E-Rechnung
+    // „factur-x.xml“ konnte nicht gelesen werden: ...").
     boost::json::object get_e_invoice(const std::string& document_id);
 
-    // The original XML bytes of the document's e-invoice, unchanged; failures as above.
+    // The original XML bytes of the document's e-invoice, unchanged; InvoiceNotFoundError as
+    // above (also for a PDF whose e-invoice could not be read).
     StoredXml get_e_invoice_xml(const std::string& document_id);
 
     // Reads the uploaded XML (EInvoiceError, a 400, when it is no e-invoice), renders its

@@ -1,12 +1,19 @@
 // Invoices: preview and posting, the invoice list, the duplicate probe, the stored PDFs and the
 // number proposal of outgoing invoices.
+#include <unordered_map>
+
 #include "kontavia/booking/booking_proposal.h"
+#include "kontavia/booking/invoice_model.h"
+#include "kontavia/core/json.h"
 #include "kontavia/core/clock.h"
+#include "kontavia/core/dates.h"
+#include "kontavia/core/decimal.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
 #include "kontavia/pdf/business_document.h"
+#include "kontavia/storage/invoice_model_store.h"
 #include "kontavia/storage/invoicing_store.h"
 #include "kontavia/storage/journal_writer.h"
 #include "kontavia/storage/ledger_sql.h"
@@ -41,6 +48,10 @@ struct PreparedInvoice {
     InvoiceAssignment assignment;
     std::optional<boost::json::object> document;
     BookingProposal proposal;
+    // The positions, breakdown and model members: read from an invoice of the new shape, or the
+    // one position of an invoice of the old shape.
+    std::optional<ModelInvoice> model;
+    bool extended = false;
     // The preview record.
     boost::json::object record;
 };
@@ -55,12 +66,15 @@ boost::json::value member_or_null(const std::optional<boost::json::object>& reco
 // Partner and project of an invoice request; with `created_at` (posting) the automatic partner
 // is found or created inside the caller's write transaction, without it (preview) none is.
 InvoiceAssignment _resolve_invoice_assignment(SQLite::Database& db, const InvoiceRequest& request,
-                                              const std::optional<std::string>& created_at) {
+                                              const std::optional<std::string>& created_at,
+                                              const std::string& fallback_partner_id = {}) {
     InvoiceAssignment assignment;
     const auto invoice_type = request.invoice_type;
 
-    if (!request.partner_id.empty()) {
-        assignment.partner = find_partner(db, request.partner_id);
+    if (!request.partner_id.empty() ||
+        (!fallback_partner_id.empty() && trim_unicode(request.partner_name).empty())) {
+        assignment.partner = find_partner(
+            db, request.partner_id.empty() ? fallback_partner_id : request.partner_id);
         if (!assignment.partner) {
             throw AccountingError("Der gewählte Geschäftspartner wurde nicht gefunden.");
         }
@@ -124,9 +138,15 @@ std::optional<boost::json::object> _resolve_invoice_document(SQLite::Database& d
 // The preview steps on the caller's connection, in their order: counter account, assignment,
 // document, number, proposal, period lock, record. With `created_at` (posting) inside the
 // caller's write transaction.
+PreparedInvoice prepare_model(const Clock& clock, SQLite::Database& db,
+                              const InvoiceRequest& request,
+                              const std::optional<std::string>& created_at);
+void add_assignment_members(SQLite::Database& db, PreparedInvoice& prepared);
+
 PreparedInvoice prepare_invoice(const Clock& clock, SQLite::Database& db,
                                 const InvoiceRequest& request,
                                 const std::optional<std::string>& created_at) {
+    if (request.extended) return prepare_model(clock, db, request, created_at);
     const auto account = get_account(db, request.counter_account_code);
     PreparedInvoice prepared;
     prepared.assignment = _resolve_invoice_assignment(db, request, created_at);
@@ -145,7 +165,12 @@ PreparedInvoice prepare_invoice(const Clock& clock, SQLite::Database& db,
     }
     prepared.proposal = build_booking_proposal(booking, account);
     assert_period_open(db, prepared.proposal.invoice_date);
+    add_assignment_members(db, prepared);
+    return prepared;
+}
 
+// The assignment members of the preview record after the proposal's members.
+void add_assignment_members(SQLite::Database& db, PreparedInvoice& prepared) {
     boost::json::object record = prepared.proposal.to_json();
     record["lines"] = decorate_lines(db, record.at("lines").as_array());
     const auto& partner = prepared.assignment.partner;
@@ -159,6 +184,70 @@ PreparedInvoice prepare_invoice(const Clock& clock, SQLite::Database& db,
     record["document_id"] = member_or_null(prepared.document, "id");
     record["document_filename"] = member_or_null(prepared.document, "filename");
     prepared.record = std::move(record);
+}
+
+// An invoice of the new shape: kind and corrected invoice, partner, document, number, the
+// booking fields, the model members, the lines, the period lock.
+PreparedInvoice prepare_model(const Clock& clock, SQLite::Database& db,
+                              const InvoiceRequest& request,
+                              const std::optional<std::string>& created_at) {
+    const auto type = request.invoice_type;
+    if (!type) throw AccountingError("Rechnungsart muss Eingangs- oder Ausgangsrechnung sein.");
+    const ModelKind kind = read_model_kind(db, request);
+    PreparedInvoice prepared;
+    prepared.extended = true;
+    prepared.assignment = _resolve_invoice_assignment(
+        db, request, created_at, kind.corrects ? kind.corrects->partner_id : std::string());
+    prepared.document = _resolve_invoice_document(db, request);
+
+    BookingProposal& proposal = prepared.proposal;
+    proposal.invoice_type = *type;
+    proposal.invoice_number = request.invoice_number;
+    if (*type == InvoiceType::OUTGOING && !request.preserve_invoice_number) {
+        const std::string prefix = dated_document_prefix(clock, request.invoice_date,
+                                                         request.invoice_day, INVOICE_DATE_LABEL);
+        proposal.invoice_number =
+            next_number_for_prefix(db, DocumentNumberFamily::OUTGOING_INVOICES, prefix);
+    }
+    std::string partner_name = request.partner_name;
+    if (prepared.assignment.partner) {
+        partner_name = prepared.assignment.partner->at("name").as_string();
+    } else if (kind.corrects && trim_unicode(partner_name).empty()) {
+        partner_name = kind.corrects->partner_name;
+    }
+    proposal.invoice_number =
+        required_text(proposal.invoice_number, "Rechnungsnummer", MAX_INVOICE_NUMBER_LENGTH);
+    proposal.partner_name = required_text(partner_name, "Geschäftspartner", MAX_PARTNER_NAME_LENGTH);
+    proposal.invoice_date = required_text(request.invoice_date, "Rechnungsdatum", MAX_DATE_LENGTH);
+    if (!request.invoice_day) {
+        throw AccountingError("Das Rechnungsdatum muss ein gültiges ISO-Datum sein.");
+    }
+    proposal.small_business = request.small_business;
+
+    const LetterheadData letterhead = letterhead_data(db, request.created_by_user_id);
+    ModelInvoice model =
+        prepare_model_invoice(db, request, *type, kind, proposal.invoice_date,
+                              prepared.assignment.partner, letterhead, created_at.has_value());
+    proposal.counter_account_code = model.positions.front().counter_account_code;
+    // The invoice row keeps one rate: the rate of the largest net (the highest rate on a tie).
+    const TaxGroup* main_group = &model.breakdown.front();
+    for (const auto& group : model.breakdown) {
+        if (group.net > main_group->net) main_group = &group;
+    }
+    proposal.tax_rate = main_group->tax_rate;
+    proposal.net_cents = model.totals.net.cents();
+    proposal.tax_cents = model.totals.tax.cents();
+    proposal.gross_cents = model.totals.gross.cents();
+    proposal.lines = invoice_booking_lines(*type, model.kind, model.positions, model.breakdown,
+                                           request.small_business);
+    for (const auto& line : proposal.lines) {
+        proposal.debit_total_cents += line.debit_cents;
+        proposal.credit_total_cents += line.credit_cents;
+    }
+    assert_period_open(db, proposal.invoice_date);
+    add_assignment_members(db, prepared);
+    add_model_members(prepared.record, model);
+    prepared.model = std::move(model);
     return prepared;
 }
 
@@ -200,15 +289,75 @@ boost::json::object InvoicingStore::preview_invoice(const InvoiceRequest& reques
 }
 
 boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) {
-    const std::string& creator = request.created_by_user_id;
-    const std::string created_at = utc_timestamp(database_.clock().now());
-    const std::string invoice_id = new_uuid4();
-    const std::string entry_id = new_uuid4();
-
     Connection db = database_.connect();
     // The write lock is taken before the first read: numbering, duplicate check and insert
     // cannot interleave with another posting.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    boost::json::object result = post_invoice_on(db, request);
+    transaction.commit();
+    return result;
+}
+
+boost::json::object InvoicingStore::post_offer_invoice(const std::string& offer_id,
+                                                       InvoiceRequest request) {
+    Connection db = database_.connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement offer(db,
+                            "SELECT o.customer_id, o.project_id, o.tax_rate, o.invoice_id, "
+                            "i.invoice_number, o.offer_number FROM offers o "
+                            "LEFT JOIN invoices i ON i.id = o.invoice_id WHERE o.id = ?");
+    offer.bind(1, offer_id);
+    if (!offer.executeStep()) throw InvoiceNotFoundError("Das Angebot wurde nicht gefunden.");
+    if (!offer.getColumn(3).isNull()) {
+        throw AccountingError("Aus diesem Angebot wurde bereits die Rechnung " +
+                              offer.getColumn(4).getString() + " erstellt.");
+    }
+    request.invoice_type = InvoiceType::OUTGOING;
+    request.partner_id = offer.getColumn(0).getString();
+    request.partner_name.clear();
+    request.project_id = offer.getColumn(1).isNull() ? "" : offer.getColumn(1).getString();
+    const std::string tax_rate = std::to_string(offer.getColumn(2).getInt());
+    const std::string offer_number = offer.getColumn(5).getString();
+    if (request.invoice_date.empty()) {
+        request.invoice_date = local_date(database_.clock().now());
+        request.invoice_day = parse_iso_date(request.invoice_date);
+    }
+    if (trim_unicode(request.description).empty()) {
+        request.description = "Leistungen gemäß Angebot " + offer_number;
+    }
+    request.extended = true;
+    request.items.emplace();
+    SQLite::Statement items(db,
+                            "SELECT description, quantity_millis, unit, unit_price_cents "
+                            "FROM offer_items WHERE offer_id = ? ORDER BY position_number");
+    items.bind(1, offer_id);
+    while (items.executeStep()) {
+        PositionRequest position;
+        position.description = items.getColumn(0).getString();
+        position.quantity =
+            Decimal::from_scaled(items.getColumn(1).getInt64(), 3).to_plain_text();
+        position.unit = std::string(offer_unit_code(items.getColumn(2).getString()));
+        position.unit_price =
+            Decimal::from_scaled(items.getColumn(3).getInt64(), 2).to_plain_text();
+        position.tax_rate = tax_rate;
+        request.items->push_back(std::move(position));
+    }
+    boost::json::object result = post_invoice_on(db, request);
+    SQLite::Statement link(db, "UPDATE offers SET invoice_id = ? WHERE id = ?");
+    link.bind(1, std::string(result.at("id").as_string()));
+    link.bind(2, offer_id);
+    link.exec();
+    result["offer_id"] = offer_id;
+    transaction.commit();
+    return result;
+}
+
+boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
+                                                    const InvoiceRequest& request) {
+    const std::string& creator = request.created_by_user_id;
+    const std::string created_at = utc_timestamp(database_.clock().now());
+    const std::string invoice_id = new_uuid4();
+    const std::string entry_id = new_uuid4();
     PreparedInvoice prepared = prepare_invoice(database_.clock(), db, request, created_at);
     const BookingProposal& proposal = prepared.proposal;
     const std::string type_name(invoice_type_name(proposal.invoice_type));
@@ -226,6 +375,15 @@ boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) 
 
     std::string description =
         optional_text(request.description, "Leistungsbeschreibung", MAX_DESCRIPTION_LENGTH);
+    if (prepared.model && description.empty()) {
+        for (const auto& position : prepared.model->positions) {
+            if (!description.empty()) description += '\n';
+            description += position.description;
+        }
+        if (code_point_count(description) > MAX_DESCRIPTION_LENGTH) {
+            description = DEFAULT_SERVICE_DESCRIPTION;
+        }
+    }
     std::optional<StoredPdf> pdf;
     if (proposal.invoice_type == InvoiceType::OUTGOING) {
         if (description.empty()) description = DEFAULT_SERVICE_DESCRIPTION;
@@ -264,6 +422,20 @@ boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) 
     insert_invoice.bind(17, created_at);
     insert_invoice.exec();
 
+    // Every invoice keeps its positions and breakdown; one of each for the old shape.
+    store_model_invoice(
+        db, invoice_id,
+        prepared.model ? *prepared.model
+                       : single_position_invoice(description, proposal.counter_account_code,
+                                                 proposal.net_cents, proposal.tax_rate,
+                                                 proposal.tax_cents, proposal.invoice_date));
+    if (!prepared.model && prepared.assignment.partner) {
+        SQLite::Statement address(db, "UPDATE invoices SET recipient_address = ? WHERE id = ?");
+        address.bind(1, std::string(prepared.assignment.partner->at("address").as_string()));
+        address.bind(2, invoice_id);
+        address.exec();
+    }
+
     if (prepared.document) {
         SQLite::Statement link(db,
                                "UPDATE invoice_documents SET invoice_id = ? "
@@ -274,8 +446,10 @@ boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) 
     }
 
     const std::string entry_description =
-        std::string(proposal.invoice_type == InvoiceType::INCOMING ? "Eingangsrechnung"
-                                                                   : "Ausgangsrechnung") +
+        (prepared.model && prepared.model->corrects
+             ? "Rechnungskorrektur zu " + prepared.model->corrects->invoice_number
+             : std::string(proposal.invoice_type == InvoiceType::INCOMING ? "Eingangsrechnung"
+                                                                          : "Ausgangsrechnung")) +
         ENTRY_PARTNER_SEPARATOR + proposal.partner_name;
     insert_journal_entry(db,
                          {entry_id, invoice_id, "invoice", proposal.invoice_date,
@@ -289,7 +463,6 @@ boost::json::object InvoicingStore::post_invoice(const InvoiceRequest& request) 
     result["generated_pdf_available"] = pdf.has_value();
     result["generated_pdf_filename"] =
         pdf ? boost::json::value(pdf->filename) : boost::json::value();
-    transaction.commit();
     return result;
 }
 
@@ -307,14 +480,89 @@ RowShape invoice_list_shape(SQLite::Statement& query) {
     return shape;
 }
 
+// The positions and tax breakdown of every invoice as the JSON text of their two lists, read in
+// two queries whatever the number of invoices.
+struct InvoiceModelLists {
+    std::unordered_map<std::string, std::string> items;
+    std::unordered_map<std::string, std::string> breakdown;
+
+    explicit InvoiceModelLists(SQLite::Database& db) {
+        {
+            SQLite::Statement query(db, ledger_sql::INVOICE_ITEMS);
+            std::string current;
+            boost::json::array positions;
+            const auto flush = [&] {
+                if (!current.empty()) items[current] = write_json(positions);
+                positions.clear();
+            };
+            while (query.executeStep()) {
+                const std::string invoice_id = query.getColumn(0).getString();
+                if (invoice_id != current) {
+                    flush();
+                    current = invoice_id;
+                }
+                const std::string unit = query.getColumn(4).getString();
+                boost::json::object position{
+                    {"position_number", query.getColumn(1).getInt()},
+                    {"description", query.getColumn(2).getString()},
+                    {"quantity", query.getColumn(3).getString()},
+                    {"unit", unit},
+                    {"unit_label", invoice_unit_label(unit)},
+                    {"unit_price", query.getColumn(5).getString()},
+                    {"tax_rate", query.getColumn(6).getInt()},
+                    {"counter_account_code", query.getColumn(7).getString()},
+                    {"net_cents", query.getColumn(8).getInt64()}};
+                const SQLite::Column corrected = query.getColumn(9);
+                position["corrects_position_number"] =
+                    corrected.isNull() ? boost::json::value() : boost::json::value(corrected.getInt());
+                positions.push_back(std::move(position));
+            }
+            flush();
+        }
+        SQLite::Statement query(db, ledger_sql::INVOICE_TAX_BREAKDOWN);
+        std::string current;
+        boost::json::array groups;
+        const auto flush = [&] {
+            if (!current.empty()) breakdown[current] = write_json(groups);
+            groups.clear();
+        };
+        while (query.executeStep()) {
+            const std::string invoice_id = query.getColumn(0).getString();
+            if (invoice_id != current) {
+                flush();
+                current = invoice_id;
+            }
+            groups.push_back(boost::json::object{{"tax_rate", query.getColumn(1).getInt()},
+                                                 {"tax_category", query.getColumn(2).getString()},
+                                                 {"net_cents", query.getColumn(3).getInt64()},
+                                                 {"tax_cents", query.getColumn(4).getInt64()}});
+        }
+        flush();
+    }
+
+    static std::string_view of(const std::unordered_map<std::string, std::string>& lists,
+                               const std::string& invoice_id) {
+        const auto found = lists.find(invoice_id);
+        return found == lists.end() ? std::string_view("[]") : std::string_view(found->second);
+    }
+};
+
 }  // namespace
 
 boost::json::array InvoicingStore::list_invoices() const {
     Connection db = database_.connect();
+    SQLite::Transaction snapshot(db);
+    const InvoiceModelLists model(db);
     SQLite::Statement query(db, ledger_sql::invoice_list());
     const RowShape shape = invoice_list_shape(query);
     boost::json::array invoices;
-    while (query.executeStep()) invoices.push_back(row_to_dict(query, shape));
+    while (query.executeStep()) {
+        boost::json::object invoice = row_to_dict(query, shape);
+        const std::string id(invoice.at("id").as_string());
+        invoice["items"] = boost::json::parse(InvoiceModelLists::of(model.items, id));
+        invoice["tax_breakdown"] = boost::json::parse(InvoiceModelLists::of(model.breakdown, id));
+        invoices.push_back(std::move(invoice));
+    }
     return invoices;
 }
 
@@ -328,9 +576,16 @@ std::string InvoicingStore::list_invoices_json() const {
     body.reserve(static_cast<std::size_t>(count) * USUAL_INVOICE_RECORD_BYTES);
     JsonWriter out(body);
     out.begin_array();
+    const InvoiceModelLists model(db);
+    const int id_column = shape.column_index("id");
     while (query.executeStep()) {
         out.begin_object();
         write_record_members(out, query, shape);
+        const std::string id = query.getColumn(id_column).getString();
+        out.key("items");
+        out.raw_value(InvoiceModelLists::of(model.items, id));
+        out.key("tax_breakdown");
+        out.raw_value(InvoiceModelLists::of(model.breakdown, id));
         out.end_object();
     }
     out.end_array();

@@ -30,6 +30,12 @@ class InvoicingStore {
     // Posts an invoice in one immediate transaction: partner, document link, number, proposal,
     // period lock, duplicate check, PDF of outgoing invoices, invoice row, journal entry, lines.
     boost::json::object post_invoice(const InvoiceRequest& request);
+    // Posts an outgoing invoice with the positions, customer, project and rate of an offer, in
+    // one immediate transaction with the link that makes the offer name its invoice. The
+    // request brings the invoice date (default today) and the model members (dates, terms).
+    // InvoiceNotFoundError for an unknown offer; AccountingError when the offer already became
+    // an invoice.
+    boost::json::object post_offer_invoice(const std::string& offer_id, InvoiceRequest request);
     // Every invoice with its payment state, newest invoice date first, then newest creation.
     boost::json::array list_invoices() const;
     // The same list as JSON text, written from the rows straight into the text.
@@ -50,6 +56,9 @@ class InvoicingStore {
     boost::json::object post_payment(std::string_view invoice_id, const PaymentRequest& request);
 
   private:
+    // The posting on the caller's connection inside its immediate transaction.
+    boost::json::object post_invoice_on(SQLite::Database& db, const InvoiceRequest& request);
+
     AccountingRepository& database_;
 };
 

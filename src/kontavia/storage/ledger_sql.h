@@ -10,25 +10,43 @@
 
 namespace kontavia::ledger_sql {
 
-// A common table expression "payment_totals" with invoice_id, payment_count, paid_cents and
-// paid_at (the latest payment date) per invoice that has payments.
+// A common table expression "payment_totals" with invoice_id, payment_count, paid_cents,
+// paid_at (the latest payment date) and credited_cents (the gross of the credit notes that
+// correct it) per invoice that has payments or credit notes.
 inline constexpr const char* PAYMENT_TOTALS_CTE = R"sql(
 WITH payment_totals AS (
-    SELECT e.invoice_id AS invoice_id, COUNT(DISTINCT e.id) AS payment_count,
-           SUM(l.debit_cents) AS paid_cents, MAX(e.entry_date) AS paid_at
-    FROM journal_lines l JOIN journal_entries e ON e.id = l.journal_entry_id
-    WHERE e.entry_kind = 'payment'
-    GROUP BY e.invoice_id)
+    SELECT invoice_id, SUM(payment_count) AS payment_count, SUM(paid_cents) AS paid_cents,
+           MAX(paid_at) AS paid_at, SUM(credited_cents) AS credited_cents
+    FROM (
+        SELECT e.invoice_id AS invoice_id, COUNT(DISTINCT e.id) AS payment_count,
+               SUM(l.debit_cents) AS paid_cents, MAX(e.entry_date) AS paid_at,
+               0 AS credited_cents
+        FROM journal_lines l JOIN journal_entries e ON e.id = l.journal_entry_id
+        WHERE e.entry_kind = 'payment'
+        GROUP BY e.invoice_id
+        UNION ALL
+        SELECT c.corrects_invoice_id, 0, 0, NULL, SUM(c.gross_cents)
+        FROM invoices c
+        WHERE c.document_kind = 'credit_note' AND c.corrects_invoice_id IS NOT NULL
+        GROUP BY c.corrects_invoice_id)
+    GROUP BY invoice_id)
 )sql";
 
 // Columns paid_cents, remaining_cents and payment_count for an invoice "i" joined with its
-// totals "t", followed by the state expression (no alias): 'open', 'partial' or 'paid'.
+// totals "t", followed by the state expression (no alias): 'open', 'partial' or 'paid'. The
+// open amount is the gross less payments and credit notes; a credit note itself is settled
+// against the invoice it corrects, so nothing of it is open.
 inline constexpr const char* PAYMENT_COLUMNS_AND_STATE = R"sql(
        COALESCE(t.paid_cents, 0) AS paid_cents,
-       i.gross_cents - COALESCE(t.paid_cents, 0) AS remaining_cents,
+       CASE WHEN i.document_kind = 'credit_note' THEN 0
+            ELSE i.gross_cents - COALESCE(t.paid_cents, 0) - COALESCE(t.credited_cents, 0)
+       END AS remaining_cents,
        COALESCE(t.payment_count, 0) AS payment_count,
-       CASE WHEN COALESCE(t.paid_cents, 0) = 0 THEN 'open'
-            WHEN t.paid_cents < i.gross_cents THEN 'partial' ELSE 'paid' END)sql";
+       CASE WHEN i.document_kind = 'credit_note' THEN 'paid'
+            WHEN COALESCE(t.paid_cents, 0) + COALESCE(t.credited_cents, 0) = 0 THEN 'open'
+            WHEN COALESCE(t.paid_cents, 0) + COALESCE(t.credited_cents, 0) < i.gross_cents
+                THEN 'partial'
+            ELSE 'paid' END)sql";
 
 // The partner, project and uploaded document of an invoice "i", as p, pr and d.
 inline constexpr const char* INVOICE_RELATION_JOINS = R"sql(
@@ -56,7 +74,10 @@ SELECT i.id, i.invoice_type, i.invoice_number, i.invoice_date, i.partner_name, i
        u.first_name || ' ' || u.last_name AS created_by_name,)sql" +
                                      PAYMENT_COLUMNS_AND_STATE +
                                      R"sql( AS status,
-       t.paid_at
+       t.paid_at, i.document_kind, i.corrects_invoice_id, i.tax_treatment, i.exemption_reason,
+       i.delivery_date, i.service_period_start, i.service_period_end, i.due_date,
+       i.payment_terms_days, i.cash_discount_percent, i.cash_discount_days, i.buyer_reference,
+       i.notes, COALESCE(t.credited_cents, 0) AS credited_cents
 FROM invoices i
 LEFT JOIN accounts a ON a.code = i.counter_account_code)sql" +
                                      INVOICE_RELATION_JOINS + R"sql(
@@ -65,6 +86,15 @@ LEFT JOIN payment_totals t ON t.invoice_id = i.id
 ORDER BY i.invoice_date DESC, i.created_at DESC)sql";
     return query;
 }
+
+// Every invoice position in position order, and every tax breakdown group (19, 7, 0 %).
+inline constexpr const char* INVOICE_ITEMS = R"sql(
+SELECT invoice_id, position_number, description, quantity, unit, unit_price, tax_rate,
+       counter_account_code, net_cents, corrects_position_number
+FROM invoice_items ORDER BY invoice_id, position_number)sql";
+inline constexpr const char* INVOICE_TAX_BREAKDOWN = R"sql(
+SELECT invoice_id, tax_rate, tax_category, net_cents, tax_cents
+FROM invoice_tax_breakdown ORDER BY invoice_id, tax_rate DESC, tax_category)sql";
 
 // Every journal entry with its invoice, the invoice's relations and payment state, and the
 // entry's creator: newest date first, payments before invoice entries of a date, newest creation.

@@ -21,7 +21,10 @@ LetterheadData letterhead_data(SQLite::Database& db, std::string_view user_id) {
     if (user_id.empty()) return letterhead;
     SQLite::Statement query(db,
                             "SELECT company_name, address, first_name, last_name, vat_id, "
-                            "logo_filename, logo_mime_type, logo_content, small_business "
+                            "logo_filename, logo_mime_type, logo_content, small_business, "
+                            "tax_number, country_code, email, phone, iban, bic, bank_name, "
+                            "payment_terms_days, register_court, register_number, "
+                            "managing_directors, street, house_number, postal_code, city "
                             "FROM users WHERE id = ?");
     query.bind(1, std::string(user_id));
     if (!query.executeStep()) return letterhead;
@@ -39,6 +42,18 @@ LetterheadData letterhead_data(SQLite::Database& db, std::string_view user_id) {
             std::string(static_cast<const char*>(logo.getBlob()), logo.getBytes());
     }
     letterhead.small_business = query.getColumn(8).getInt() != 0;
+    int column = 9;
+    for (std::string* text : {&letterhead.tax_number, &letterhead.country_code, &letterhead.email,
+                              &letterhead.phone, &letterhead.iban, &letterhead.bic,
+                              &letterhead.bank_name}) {
+        *text = query.getColumn(column++).getString();
+    }
+    letterhead.payment_terms_days = query.getColumn(column++).getInt();
+    for (std::string* text :
+         {&letterhead.register_court, &letterhead.register_number, &letterhead.managing_directors,
+          &letterhead.street, &letterhead.house_number, &letterhead.postal_code, &letterhead.city}) {
+        *text = query.getColumn(column++).getString();
+    }
     return letterhead;
 }
 

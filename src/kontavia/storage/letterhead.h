@@ -27,6 +27,23 @@ struct LetterheadData {
     // The logo bytes; nullopt when the profile has no logo.
     std::optional<std::string> logo_content;
     bool small_business = false;
+    // The members that invoices of the new shape print (§ 14 UStG, § 35a GmbHG, § 37a HGB).
+    std::string tax_number;
+    std::string country_code = "DE";
+    std::string email;
+    std::string phone;
+    std::string iban;
+    std::string bic;
+    std::string bank_name;
+    int payment_terms_days = 14;
+    std::string register_court;
+    std::string register_number;
+    std::string managing_directors;
+    // Street, house number, postal code and city as stored.
+    std::string street;
+    std::string house_number;
+    std::string postal_code;
+    std::string city;
 
     // The trimmed first and last name joined by one blank, an empty part left out.
     std::string contact_name() const;

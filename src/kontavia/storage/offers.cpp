@@ -51,11 +51,12 @@ SELECT o.id, o.offer_number, o.offer_date, o.valid_until, o.customer_id,
        (SELECT COUNT(*) FROM offer_items i WHERE i.offer_id = o.id) AS position_count,
        o.pdf_filename, 1 AS pdf_available, o.created_by_user_id,
        TRIM(COALESCE(u.first_name, '') || ' ' || COALESCE(u.last_name, '')) AS created_by_name,
-       o.created_at
+       o.created_at, o.invoice_id, inv.invoice_number
 FROM offers o
 JOIN partners p ON p.id = o.customer_id
 LEFT JOIN projects pr ON pr.id = o.project_id
 LEFT JOIN users u ON u.id = o.created_by_user_id
+LEFT JOIN invoices inv ON inv.id = o.invoice_id
 ORDER BY o.offer_date DESC, o.offer_number DESC)sql";
 
 constexpr std::string_view SELECT_OFFER_PDF =

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "kontavia/booking/project_number.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/uuid.h"
@@ -16,8 +17,44 @@ namespace kontavia {
 namespace {
 
 constexpr const char* PARTNER_COLUMNS =
-    "SELECT id, partner_number, partner_type, name, email, phone, address, created_at "
-    "FROM partners ";
+    "SELECT id, partner_number, partner_type, name, email, phone, address, created_at, street, "
+    "house_number, postal_code, city, country_code, vat_id, tax_number, iban, bic, "
+    "buyer_reference, payment_terms_days FROM partners ";
+
+// Binds the members that a partner request sets, from parameter `index` on, in the order of
+// "name, email, phone, address, street, house_number, postal_code, city, country_code, vat_id,
+// tax_number, iban, bic, buyer_reference, payment_terms_days".
+void bind_partner_members(SQLite::Statement& statement, int index, const PartnerRequest& request) {
+    for (const std::string* text :
+         {&request.name, &request.email, &request.phone, &request.address, &request.street,
+          &request.house_number, &request.postal_code, &request.city, &request.country_code,
+          &request.vat_id, &request.tax_number, &request.iban, &request.bic,
+          &request.buyer_reference}) {
+        statement.bind(index++, *text);
+    }
+    if (request.payment_terms_days) {
+        statement.bind(index, *request.payment_terms_days);
+    } else {
+        statement.bind(index);
+    }
+}
+
+// The new partner members of the record, after created_at.
+void add_partner_members(boost::json::object& record, const PartnerRequest& request) {
+    record["street"] = request.street;
+    record["house_number"] = request.house_number;
+    record["postal_code"] = request.postal_code;
+    record["city"] = request.city;
+    record["country_code"] = request.country_code;
+    record["vat_id"] = request.vat_id;
+    record["tax_number"] = request.tax_number;
+    record["iban"] = request.iban;
+    record["bic"] = request.bic;
+    record["buyer_reference"] = request.buyer_reference;
+    record["payment_terms_days"] = request.payment_terms_days
+                                       ? boost::json::value(*request.payment_terms_days)
+                                       : boost::json::value();
+}
 
 void add_zero_totals(boost::json::object& record) {
     record["invoice_count"] = 0;
@@ -71,17 +108,17 @@ boost::json::object PartnersStore::create_partner(const PartnerRequest& request)
             "Partnernummer oder Name ist für diese Partnerart bereits vorhanden.");
     }
 
-    SQLite::Statement insert(db,
-                             "INSERT INTO partners (id, partner_number, partner_type, name, email, "
-                             "phone, address, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement insert(
+        db,
+        "INSERT INTO partners (id, partner_number, partner_type, created_at, name, email, phone, "
+        "address, street, house_number, postal_code, city, country_code, vat_id, tax_number, "
+        "iban, bic, buyer_reference, payment_terms_days) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, id);
     insert.bind(2, partner_number);
     insert.bind(3, partner_type);
-    insert.bind(4, name);
-    insert.bind(5, email);
-    insert.bind(6, phone);
-    insert.bind(7, address);
-    insert.bind(8, created_at);
+    insert.bind(4, created_at);
+    bind_partner_members(insert, 5, request);
     insert.exec();
     transaction.commit();
 
@@ -92,9 +129,47 @@ boost::json::object PartnersStore::create_partner(const PartnerRequest& request)
                                {"email", email},
                                {"phone", phone},
                                {"address", address},
-                               {"created_at", created_at},
-                               {"projects", boost::json::array()}};
+                               {"created_at", created_at}};
+    add_partner_members(record, request);
+    record["projects"] = boost::json::array();
     add_zero_totals(record);
+    return record;
+}
+
+boost::json::object PartnersStore::stored_partner(const std::string& partner_id) const {
+    Connection db = database_.connect();
+    auto partner = find_partner(db, partner_id);
+    if (!partner) throw InvoiceNotFoundError("Der Geschäftspartner wurde nicht gefunden.");
+    return *partner;
+}
+
+boost::json::object PartnersStore::update_partner(const std::string& partner_id,
+                                                  const PartnerRequest& request) {
+    Connection db = database_.connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    auto stored = find_partner(db, partner_id);
+    if (!stored) throw InvoiceNotFoundError("Der Geschäftspartner wurde nicht gefunden.");
+    SQLite::Statement duplicate(db,
+                                "SELECT 1 FROM partners WHERE id <> ?1 AND partner_type = ?2 "
+                                "AND name = ?3 COLLATE NOCASE LIMIT 1");
+    duplicate.bind(1, partner_id);
+    duplicate.bind(2, request.partner_type);
+    duplicate.bind(3, request.name);
+    if (duplicate.executeStep()) {
+        throw AccountingError(
+            "Partnernummer oder Name ist für diese Partnerart bereits vorhanden.");
+    }
+    // Number and type stay; posted invoices keep the name and address they were written with.
+    SQLite::Statement update(
+        db,
+        "UPDATE partners SET (name, email, phone, address, street, house_number, postal_code, "
+        "city, country_code, vat_id, tax_number, iban, bic, buyer_reference, "
+        "payment_terms_days) = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) WHERE id = ?");
+    bind_partner_members(update, 1, request);
+    update.bind(16, partner_id);
+    update.exec();
+    boost::json::object record = *find_partner(db, partner_id);
+    transaction.commit();
     return record;
 }
 
@@ -164,8 +239,11 @@ struct PartnerTotals {
     explicit PartnerTotals(SQLite::Database& db) {
         static const std::string totals_sql =
             std::string(ledger_sql::PAYMENT_TOTALS_CTE) +
-            "SELECT i.partner_id, i.project_id, COUNT(*), SUM(i.gross_cents), "
-            "SUM(i.gross_cents - COALESCE(t.paid_cents, 0)) "
+            "SELECT i.partner_id, i.project_id, COUNT(*), "
+            "SUM(CASE WHEN i.document_kind = 'credit_note' THEN -i.gross_cents "
+            "ELSE i.gross_cents END), "
+            "SUM(CASE WHEN i.document_kind = 'credit_note' THEN 0 ELSE i.gross_cents - "
+            "COALESCE(t.paid_cents, 0) - COALESCE(t.credited_cents, 0) END) "
             "FROM invoices i JOIN partners owner ON owner.id = i.partner_id "
             "LEFT JOIN payment_totals t ON t.invoice_id = i.id "
             "GROUP BY i.partner_id, i.project_id";
@@ -250,6 +328,15 @@ std::string PartnersStore::list_partners_json() const {
     }
     out.end_array();
     return body;
+}
+
+std::string PartnersStore::next_project_number() const {
+    Connection db = database_.connect();
+    SQLite::Statement query(
+        db, "SELECT project_number FROM projects ORDER BY created_at DESC, rowid DESC");
+    std::vector<std::string> numbers;
+    while (query.executeStep()) numbers.push_back(query.getColumn(0).getString());
+    return kontavia::next_project_number(numbers);
 }
 
 }  // namespace kontavia

@@ -16,6 +16,7 @@ namespace {
 struct PaidSoFar {
     std::int64_t payment_count = 0;
     std::int64_t paid_cents = 0;
+    std::int64_t credited_cents = 0;  // gross of the credit notes that correct the invoice
 };
 
 PaidSoFar paid_so_far(SQLite::Database& db, const std::string& invoice_id) {
@@ -24,11 +25,13 @@ PaidSoFar paid_so_far(SQLite::Database& db, const std::string& invoice_id) {
     // idx_journal_entries_invoice and idx_journal_lines_entry).
     static const std::string paid_sql =
         std::string(ledger_sql::PAYMENT_TOTALS_CTE) +
-        "SELECT payment_count, paid_cents FROM payment_totals WHERE invoice_id = ?";
+        "SELECT payment_count, paid_cents, credited_cents FROM payment_totals "
+        "WHERE invoice_id = ?";
     SQLite::Statement query(db, paid_sql);
     query.bind(1, invoice_id);
     if (!query.executeStep()) return {};
-    return {query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
+    return {query.getColumn(0).getInt64(), query.getColumn(1).getInt64(),
+            query.getColumn(2).getInt64()};
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ boost::json::object InvoicingStore::post_payment(std::string_view invoice_id_tex
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement invoice_query(db,
                                     "SELECT invoice_type, invoice_number, partner_name, "
-                                    "gross_cents FROM invoices WHERE id = ?");
+                                    "gross_cents, document_kind FROM invoices WHERE id = ?");
     invoice_query.bind(1, invoice_id);
     if (!invoice_query.executeStep()) {
         throw InvoiceNotFoundError("Die Rechnung wurde nicht gefunden.");
@@ -53,10 +56,15 @@ boost::json::object InvoicingStore::post_payment(std::string_view invoice_id_tex
                               invoice_query.getColumn(1).getString(),
                               invoice_query.getColumn(2).getString()};
     const std::int64_t gross_cents = invoice_query.getColumn(3).getInt64();
+    if (invoice_query.getColumn(4).getString() == "credit_note") {
+        throw AccountingError(
+            "Eine Rechnungskorrektur wird mit der korrigierten Rechnung verrechnet und erhält "
+            "keine eigene Zahlung.");
+    }
 
     assert_period_open(db, request.payment_date);
     const PaidSoFar paid = paid_so_far(db, invoice_id);
-    const std::int64_t open_before = gross_cents - paid.paid_cents;
+    const std::int64_t open_before = gross_cents - paid.paid_cents - paid.credited_cents;
     if (open_before <= 0) {
         throw DuplicatePaymentError("Diese Rechnung ist bereits vollständig bezahlt.");
     }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "kontavia/booking/legal_form.h"
+#include "kontavia/booking/master_data_rules.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/image_header.h"
@@ -47,17 +48,40 @@ constexpr TextField CITY{"city", "Ort", 100};
 constexpr TextField COMPANY_NAME{"company_name", "Unternehmensname", 200};
 constexpr TextField VAT_ID{"vat_id", "Umsatzsteuer-ID", 50};
 constexpr TextField LOGO_FILENAME{"filename", "Dateiname", 255};
+constexpr TextField TAX_NUMBER{"tax_number", "Steuernummer", 30};
+constexpr TextField COUNTRY_CODE{"country_code", "Ländercode", 2};
+constexpr TextField EMAIL{"email", "E-Mail", 200};
+constexpr TextField PHONE{"phone", "Telefon", 100};
+constexpr TextField IBAN{"iban", "IBAN", 42};
+constexpr TextField BIC{"bic", "BIC", 14};
+constexpr TextField BANK_NAME{"bank_name", "Name der Bank", 200};
+constexpr TextField PAYMENT_TERMS{"payment_terms_days", "Zahlungsziel in Tagen", 10};
+constexpr TextField REGISTER_COURT{"register_court", "Registergericht", 200};
+constexpr TextField REGISTER_NUMBER{"register_number", "Registernummer", 100};
+constexpr TextField MANAGING_DIRECTORS{"managing_directors", "Geschäftsführung", 500};
 constexpr TextField LEGAL_FORM{"legal_form", "Die Rechtsform", 40};
 
 // The members of a stored profile that a request can change, in the order they are merged.
-constexpr std::array<std::string_view, 11> PROFILE_MEMBERS = {
-    "username",     "first_name", "last_name",      "street",    "house_number", "postal_code",
-    "city",         "company_name", "vat_id",       "small_business", "legal_form"};
+constexpr std::array<std::string_view, 22> PROFILE_MEMBERS = {
+    "username",       "first_name",      "last_name",          "street",     "house_number",
+    "postal_code",    "city",            "company_name",       "vat_id",     "small_business",
+    "tax_number",     "country_code",    "email",              "phone",      "iban",
+    "bic",            "bank_name",       "payment_terms_days", "register_court",
+    "register_number", "managing_directors", "legal_form"};
 
 // The company members of a registration request that a later user may not bring along.
-constexpr std::array<std::string_view, 9> COMPANY_REQUEST_MEMBERS = {
-    "street", "house_number",   "postal_code", "city",      "company_name",
-    "vat_id", "small_business", "address",     "legal_form"};
+constexpr std::array<std::string_view, 18> COMPANY_REQUEST_MEMBERS = {
+    "street",       "house_number", "postal_code",     "city",
+    "company_name", "vat_id",       "small_business",  "address",
+    "tax_number",   "country_code", "iban",            "bic",
+    "bank_name",    "payment_terms_days", "register_court", "register_number",
+    "managing_directors", "legal_form"};
+
+// The company members of the safe user record that later users take from the primary user.
+constexpr std::array<std::string_view, 15> COMPANY_TEXT_MEMBERS = {
+    "street",     "house_number", "postal_code", "city",           "company_name",
+    "vat_id",     "tax_number",   "country_code", "iban",          "bic",
+    "bank_name",  "register_court", "register_number", "managing_directors", "legal_form"};
 
 constexpr std::string_view PNG_SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
 constexpr std::string_view JPEG_SIGNATURE{"\xff\xd8", 2};
@@ -91,7 +115,9 @@ constexpr const char* LEGAL_FORM_INVALID =
 constexpr const char* SAFE_USER_COLUMNS =
     "id, username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, COALESCE(length(logo_content), 0) AS logo_size, logo_mime_type, "
-    "logo_filename, small_business, role, created_at, updated_at, legal_form";
+    "logo_filename, small_business, role, created_at, updated_at, tax_number, country_code, "
+    "email, phone, iban, bic, bank_name, payment_terms_days, register_court, register_number, "
+    "managing_directors, legal_form";
 
 const std::string& select_user_by_id_sql() {
     static const std::string sql = select_users_sql("", "WHERE id = ?");
@@ -113,6 +139,17 @@ struct Profile {
     std::string vat_id;
     bool small_business = false;
     std::string address;
+    std::string tax_number;
+    std::string country_code;
+    std::string email;
+    std::string phone;
+    std::string iban;
+    std::string bic;
+    std::string bank_name;
+    int payment_terms_days = DEFAULT_PAYMENT_TERMS_DAYS;
+    std::string register_court;
+    std::string register_number;
+    std::string managing_directors;
     std::string legal_form;
 };
 
@@ -123,6 +160,10 @@ struct PasswordHash {
 
 std::string required(const json::object& values, const TextField& field) {
     return required_text(values, field.key, field.label, field.max_length);
+}
+
+std::string optional(const json::object& values, const TextField& field) {
+    return optional_text(values, field.key, field.label, field.max_length);
 }
 
 bool contains_white_space(std::string_view text) {
@@ -155,7 +196,8 @@ std::string checked_legal_form(const json::object& values) {
     return text;
 }
 
-// Names, address, company, VAT id and flag, legal form, then the one-line address.
+// Names, address, company, VAT id and flag, then the one-line address, the invoicing members
+// and the legal form.
 void read_profile_fields(const json::object& values, Profile& profile) {
     profile.first_name = required(values, FIRST_NAME);
     profile.last_name = required(values, LAST_NAME);
@@ -164,11 +206,24 @@ void read_profile_fields(const json::object& values, Profile& profile) {
     profile.postal_code = required(values, POSTAL_CODE);
     profile.city = required(values, CITY);
     profile.company_name = required(values, COMPANY_NAME);
-    profile.vat_id = optional_text(values, VAT_ID.key, VAT_ID.label, VAT_ID.max_length);
+    profile.vat_id = checked_vat_id(optional(values, VAT_ID), VAT_ID.label);
     profile.small_business = boolean_flag(values, "small_business");
-    profile.legal_form = checked_legal_form(values);
     profile.address =
         compose_address(profile.street, profile.house_number, profile.postal_code, profile.city);
+    profile.tax_number = optional(values, TAX_NUMBER);
+    profile.country_code = checked_country_code(optional(values, COUNTRY_CODE), COUNTRY_CODE.label);
+    profile.email = optional(values, EMAIL);
+    profile.phone = optional(values, PHONE);
+    profile.iban = checked_iban(optional(values, IBAN), IBAN.label);
+    profile.bic = checked_bic(optional(values, BIC), BIC.label);
+    profile.bank_name = optional(values, BANK_NAME);
+    profile.payment_terms_days =
+        checked_payment_terms_days(optional(values, PAYMENT_TERMS), PAYMENT_TERMS.label)
+            .value_or(DEFAULT_PAYMENT_TERMS_DAYS);
+    profile.register_court = optional(values, REGISTER_COURT);
+    profile.register_number = optional(values, REGISTER_NUMBER);
+    profile.managing_directors = optional(values, MANAGING_DIRECTORS);
+    profile.legal_form = checked_legal_form(values);
 }
 
 // `top` over `base`: every member of `top` replaces the one of `base`.
@@ -224,7 +279,12 @@ void exec_profile_write(SQLite::Statement& statement) {
 // returns the index of the last one bound.
 constexpr const char* PROFILE_COLUMNS =
     "username, first_name, last_name, address, street, house_number, postal_code, city, "
-    "company_name, vat_id, small_business, legal_form";
+    "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
+    "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
+    "legal_form";
+// Question marks for the PROFILE_COLUMNS.
+constexpr const char* PROFILE_PLACEHOLDERS =
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
 int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
     for (const std::string* text : std::initializer_list<const std::string*>{
              &profile.username, &profile.first_name, &profile.last_name, &profile.address,
@@ -233,7 +293,17 @@ int bind_profile(SQLite::Statement& statement, int index, const Profile& profile
         statement.bind(++index, *text);
     }
     statement.bind(++index, profile.small_business ? 1 : 0);
-    statement.bind(++index, profile.legal_form);
+    for (const std::string* text : std::initializer_list<const std::string*>{
+             &profile.tax_number, &profile.country_code, &profile.email, &profile.phone,
+             &profile.iban, &profile.bic, &profile.bank_name}) {
+        statement.bind(++index, *text);
+    }
+    statement.bind(++index, profile.payment_terms_days);
+    for (const std::string* text : std::initializer_list<const std::string*>{
+             &profile.register_court, &profile.register_number, &profile.managing_directors,
+             &profile.legal_form}) {
+        statement.bind(++index, *text);
+    }
     return index;
 }
 
@@ -255,8 +325,9 @@ json::object storedsafe_user(SQLite::Database& db, const std::string& user_id) {
 std::optional<json::object> stored_profile_row(SQLite::Database& db, const std::string& user_id) {
     static constexpr const char* SQL =
         "SELECT password_hash, password_salt, username, first_name, last_name, street, "
-        "house_number, postal_code, city, company_name, vat_id, small_business, legal_form "
-        "FROM users WHERE id = ?";
+        "house_number, postal_code, city, company_name, vat_id, small_business, tax_number, "
+        "country_code, email, phone, iban, bic, bank_name, payment_terms_days, register_court, "
+        "register_number, managing_directors, legal_form FROM users WHERE id = ?";
     return query_one(db, SQL, user_id);
 }
 
@@ -287,7 +358,7 @@ json::object insert_new_user(SQLite::Database& db, const json::object& values, U
         std::string(
             "INSERT INTO users (id, role, created_at, updated_at, password_hash, "
             "password_salt, ") +
-        PROFILE_COLUMNS + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        PROFILE_COLUMNS + ") VALUES (?, ?, ?, ?, ?, ?, " + PROFILE_PLACEHOLDERS + ")";
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement insert(db, INSERT_SQL);
     insert.bind(1, id);
@@ -340,6 +411,15 @@ std::optional<json::object> safe_user(const std::optional<json::object>& row) {
     user["role"] = text("role");
     user["created_at"] = text("created_at");
     user["updated_at"] = text("updated_at");
+    for (auto key : {"tax_number", "country_code", "email", "phone", "iban", "bic", "bank_name"}) {
+        user[key] = text(key);
+    }
+    const auto* terms = stored.if_contains("payment_terms_days");
+    user["payment_terms_days"] =
+        terms != nullptr && terms->is_int64() ? terms->get_int64() : DEFAULT_PAYMENT_TERMS_DAYS;
+    for (auto key : {"register_court", "register_number", "managing_directors"}) {
+        user[key] = text(key);
+    }
     user["legal_form"] = stored.contains("legal_form")
                              ? text("legal_form")
                              : json::value(legal_form_name(DEFAULT_LEGAL_FORM));
@@ -348,11 +428,11 @@ std::optional<json::object> safe_user(const std::optional<json::object>& row) {
 
 json::object company_defaults_from_row(const json::object& row) {
     json::object company;
-    for (auto key : {"street", "house_number", "postal_code", "city", "company_name", "vat_id"}) {
-        company[key] = read_text(row, key);
-    }
+    for (auto key : COMPANY_TEXT_MEMBERS) company[key] = read_text(row, key);
     company["small_business"] = boolean_flag(row, "small_business");
-    if (row.contains("legal_form")) company["legal_form"] = read_text(row, "legal_form");
+    if (const auto* terms = row.if_contains("payment_terms_days")) {
+        company["payment_terms_days"] = *terms;
+    }
     return company;
 }
 
@@ -456,8 +536,8 @@ json::object UsersStore::update_user(const std::string& user_id, const json::obj
 
     static const std::string UPDATE_SQL =
         std::string("UPDATE users SET (") + PROFILE_COLUMNS +
-        ", updated_at, password_hash, password_salt) = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "COALESCE(?, password_hash), COALESCE(?, password_salt)) WHERE id = ?";
+        ", updated_at, password_hash, password_salt) = (" + PROFILE_PLACEHOLDERS +
+        ", ?, COALESCE(?, password_hash), COALESCE(?, password_salt)) WHERE id = ?";
     SQLite::Statement update(db, UPDATE_SQL);
     int index = bind_profile(update, 0, profile);
     update.bind(++index, utc_timestamp(database_.clock().now()));

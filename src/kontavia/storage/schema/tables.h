@@ -136,6 +136,15 @@ inline constexpr std::array LEDGER_LOOKUP_INDEXES = {
         "CREATE INDEX IF NOT EXISTS idx_journal_entries_invoice ON journal_entries(invoice_id)"},
 };
 
+// The document list of the Belege screen, newest first: all documents, and (partial) those not
+// attached to an invoice yet. Plain additions, created at every start when missing.
+inline constexpr std::array DOCUMENT_LIST_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoice_documents_created ON "
+                     "invoice_documents(created_at)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoice_documents_unbooked ON "
+                     "invoice_documents(created_at) WHERE invoice_id IS NULL"},
+};
+
 // The free bookings (entries of kind 'booking' and their reversals of kind 'reversal'): what the
 // user entered, beside the journal entry that books it. A booking is reversed at most once.
 inline constexpr std::string_view CREATE_BOOKINGS = R"sql(
@@ -277,6 +286,16 @@ CREATE TABLE IF NOT EXISTS e_invoices (
     size_bytes INTEGER NOT NULL CHECK (size_bytes > 0),
     sha256 TEXT NOT NULL,
     created_at TEXT NOT NULL
+))sql";
+
+// The owner's access settings: one row at most; without it self-registration is closed. Not part
+// of the numbered upgrade chain: the start-up creates it when missing, like the base tables, and
+// it holds nothing an older file could have.
+inline constexpr std::string_view CREATE_ACCESS_SETTINGS = R"sql(
+CREATE TABLE IF NOT EXISTS access_settings (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    registration_open INTEGER NOT NULL DEFAULT 0 CHECK (registration_open IN (0, 1)),
+    updated_at TEXT NOT NULL
 ))sql";
 
 inline constexpr std::string_view CREATE_LOAN_DOCUMENTS = R"sql(
@@ -538,6 +557,144 @@ inline constexpr std::array ACQUISITION_GWG_COLUMNS = {
 
 inline constexpr std::array USER_ROLE_COLUMNS = {
     ColumnAddition{"role", "ALTER TABLE users ADD COLUMN role TEXT NOT NULL DEFAULT 'user'"},
+};
+
+// ---------------------------------------------------------------- invoice model step
+
+// The company profile members that invoices print and e-invoices carry.
+inline constexpr std::array INVOICE_MODEL_USER_COLUMNS = {
+    ColumnAddition{"tax_number", "ALTER TABLE users ADD COLUMN tax_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"country_code",
+                   "ALTER TABLE users ADD COLUMN country_code TEXT NOT NULL DEFAULT 'DE'"},
+    ColumnAddition{"email", "ALTER TABLE users ADD COLUMN email TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"phone", "ALTER TABLE users ADD COLUMN phone TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"iban", "ALTER TABLE users ADD COLUMN iban TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"bic", "ALTER TABLE users ADD COLUMN bic TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"bank_name", "ALTER TABLE users ADD COLUMN bank_name TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"payment_terms_days",
+                   "ALTER TABLE users ADD COLUMN payment_terms_days INTEGER NOT NULL DEFAULT 14"},
+    ColumnAddition{"register_court",
+                   "ALTER TABLE users ADD COLUMN register_court TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"register_number",
+                   "ALTER TABLE users ADD COLUMN register_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"managing_directors",
+                   "ALTER TABLE users ADD COLUMN managing_directors TEXT NOT NULL DEFAULT ''"},
+};
+
+// The structured address, tax ids, bank data and invoicing defaults of a partner.
+inline constexpr std::array INVOICE_MODEL_PARTNER_COLUMNS = {
+    ColumnAddition{"street", "ALTER TABLE partners ADD COLUMN street TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"house_number",
+                   "ALTER TABLE partners ADD COLUMN house_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"postal_code",
+                   "ALTER TABLE partners ADD COLUMN postal_code TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"city", "ALTER TABLE partners ADD COLUMN city TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"country_code",
+                   "ALTER TABLE partners ADD COLUMN country_code TEXT NOT NULL DEFAULT 'DE'"},
+    ColumnAddition{"vat_id", "ALTER TABLE partners ADD COLUMN vat_id TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"tax_number",
+                   "ALTER TABLE partners ADD COLUMN tax_number TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"iban", "ALTER TABLE partners ADD COLUMN iban TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"bic", "ALTER TABLE partners ADD COLUMN bic TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"buyer_reference",
+                   "ALTER TABLE partners ADD COLUMN buyer_reference TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"payment_terms_days",
+                   "ALTER TABLE partners ADD COLUMN payment_terms_days INTEGER NULL"},
+};
+
+// The invoice's kind, tax case, dates, terms and the recipient as it was written.
+inline constexpr std::array INVOICE_MODEL_INVOICE_COLUMNS = {
+    ColumnAddition{"document_kind",
+                   "ALTER TABLE invoices ADD COLUMN document_kind TEXT NOT NULL DEFAULT 'invoice' "
+                   "CHECK (document_kind IN ('invoice', 'credit_note'))"},
+    ColumnAddition{"corrects_invoice_id",
+                   "ALTER TABLE invoices ADD COLUMN corrects_invoice_id TEXT NULL "
+                   "REFERENCES invoices(id)"},
+    ColumnAddition{"tax_treatment",
+                   "ALTER TABLE invoices ADD COLUMN tax_treatment TEXT NOT NULL DEFAULT 'standard'"},
+    ColumnAddition{"exemption_reason",
+                   "ALTER TABLE invoices ADD COLUMN exemption_reason TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"delivery_date", "ALTER TABLE invoices ADD COLUMN delivery_date TEXT NULL"},
+    ColumnAddition{"service_period_start",
+                   "ALTER TABLE invoices ADD COLUMN service_period_start TEXT NULL"},
+    ColumnAddition{"service_period_end",
+                   "ALTER TABLE invoices ADD COLUMN service_period_end TEXT NULL"},
+    ColumnAddition{"due_date", "ALTER TABLE invoices ADD COLUMN due_date TEXT NULL"},
+    ColumnAddition{"payment_terms_days",
+                   "ALTER TABLE invoices ADD COLUMN payment_terms_days INTEGER NULL"},
+    ColumnAddition{"cash_discount_percent",
+                   "ALTER TABLE invoices ADD COLUMN cash_discount_percent TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"cash_discount_days",
+                   "ALTER TABLE invoices ADD COLUMN cash_discount_days INTEGER NULL"},
+    ColumnAddition{"buyer_reference",
+                   "ALTER TABLE invoices ADD COLUMN buyer_reference TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"notes", "ALTER TABLE invoices ADD COLUMN notes TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"recipient_address",
+                   "ALTER TABLE invoices ADD COLUMN recipient_address TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"buyer_vat_id",
+                   "ALTER TABLE invoices ADD COLUMN buyer_vat_id TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"buyer_tax_number",
+                   "ALTER TABLE invoices ADD COLUMN buyer_tax_number TEXT NOT NULL DEFAULT ''"},
+};
+
+// The invoice an offer became.
+inline constexpr std::array INVOICE_MODEL_OFFER_COLUMNS = {
+    ColumnAddition{"invoice_id",
+                   "ALTER TABLE offers ADD COLUMN invoice_id TEXT NULL REFERENCES invoices(id)"},
+};
+
+// The positions of an invoice: quantity and unit price as exact decimal text and in
+// ten-thousandths, the line net in cents.
+inline constexpr std::string_view CREATE_INVOICE_ITEMS = R"sql(
+CREATE TABLE IF NOT EXISTS invoice_items (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    invoice_id TEXT NOT NULL REFERENCES invoices(id),
+    position_number INTEGER NOT NULL CHECK (position_number > 0),
+    description TEXT NOT NULL,
+    quantity TEXT NOT NULL,
+    unit TEXT NOT NULL,
+    unit_price TEXT NOT NULL,
+    tax_rate INTEGER NOT NULL,
+    counter_account_code TEXT NOT NULL REFERENCES accounts(code),
+    net_cents INTEGER NOT NULL CHECK (net_cents > 0),
+    corrects_position_number INTEGER NULL,
+    UNIQUE (invoice_id, position_number)
+))sql";
+
+// The net and tax of an invoice per rate and tax category.
+inline constexpr std::string_view CREATE_INVOICE_TAX_BREAKDOWN = R"sql(
+CREATE TABLE IF NOT EXISTS invoice_tax_breakdown (
+    invoice_id TEXT NOT NULL REFERENCES invoices(id),
+    tax_rate INTEGER NOT NULL,
+    tax_category TEXT NOT NULL,
+    net_cents INTEGER NOT NULL CHECK (net_cents > 0),
+    tax_cents INTEGER NOT NULL CHECK (tax_cents >= 0),
+    PRIMARY KEY (invoice_id, tax_rate, tax_category)
+))sql";
+
+// Invoices of older files get their one position and their one breakdown row, as printed.
+inline constexpr std::string_view ADD_MISSING_INVOICE_ITEMS = R"sql(
+INSERT INTO invoice_items
+    (invoice_id, position_number, description, quantity, unit, unit_price, tax_rate,
+     counter_account_code, net_cents)
+SELECT id, 1, description, '1', 'C62', printf('%d.%02d', net_cents / 100, net_cents % 100),
+       tax_rate, counter_account_code, net_cents
+FROM invoices
+WHERE NOT EXISTS (SELECT 1 FROM invoice_items WHERE invoice_items.invoice_id = invoices.id)
+ORDER BY created_at, id)sql";
+
+inline constexpr std::string_view ADD_MISSING_INVOICE_BREAKDOWN = R"sql(
+INSERT INTO invoice_tax_breakdown (invoice_id, tax_rate, tax_category, net_cents, tax_cents)
+SELECT id, tax_rate, CASE WHEN tax_cents > 0 THEN 'S' WHEN tax_rate = 0 THEN 'Z' ELSE 'S' END,
+       net_cents, tax_cents
+FROM invoices
+WHERE NOT EXISTS (SELECT 1 FROM invoice_tax_breakdown b WHERE b.invoice_id = invoices.id))sql";
+
+inline constexpr std::array INVOICE_MODEL_INDEXES = {
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_invoice_items_invoice ON invoice_items(invoice_id)"},
+    std::string_view{
+        "CREATE INDEX IF NOT EXISTS idx_invoices_corrects ON invoices(corrects_invoice_id)"},
 };
 
 // The second fiscal year: the legal form of the company profile (where earlier results are

@@ -55,6 +55,7 @@ constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
+constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
 // Beside the chain as well: the legal form, the asset accounts and the depreciation bookings.
 constexpr std::string_view SECOND_YEAR_BACKUP_SUFFIX = ".pre-second-year.bak";
 
@@ -186,6 +187,7 @@ void SchemaUpgrade::run() {
     _migrate_employee_hourly_wage_schema();
     _migrate_user_role_schema();
     _migrate_free_booking_schema();
+    _migrate_invoice_model_schema();
     _migrate_second_year_schema();
     create_addition_tables();
     seed_chart_of_accounts();
@@ -235,7 +237,16 @@ void SchemaUpgrade::create_base_tables() {
     execute_all(db_, BASE_STATEMENTS);
 }
 
-void SchemaUpgrade::create_addition_tables() { db_.exec(std::string(CREATE_E_INVOICES)); }
+void SchemaUpgrade::create_addition_tables() {
+    db_.exec(std::string(CREATE_E_INVOICES));
+    create_access_settings_table();
+}
+
+// The owner's access settings (self-registration), kept beside the chain: a new, empty table
+// that changes nothing already stored, so it needs neither a version nor a backup.
+void SchemaUpgrade::create_access_settings_table() {
+    db_.exec(std::string(CREATE_ACCESS_SETTINGS));
+}
 
 // ---------------------------------------------------------------- step 1: journal rebuild
 
@@ -575,6 +586,28 @@ void SchemaUpgrade::rebuild_journal_for_free_bookings(const std::vector<ColumnIn
     rebuild.commit();
 }
 
+// ---------------------------------------------------------------- invoice positions and tax cases
+
+void SchemaUpgrade::_migrate_invoice_model_schema() {
+    const bool lacks_columns =
+        lacks_any_column(db_, "users", INVOICE_MODEL_USER_COLUMNS) ||
+        lacks_any_column(db_, "partners", INVOICE_MODEL_PARTNER_COLUMNS) ||
+        lacks_any_column(db_, "invoices", INVOICE_MODEL_INVOICE_COLUMNS) ||
+        lacks_any_column(db_, "offers", INVOICE_MODEL_OFFER_COLUMNS) ||
+        !table_exists(db_, "invoice_items") || !table_exists(db_, "invoice_tax_breakdown");
+    if (lacks_columns) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(INVOICE_MODEL_STEP.backup_suffix);
+        add_missing_columns(db_, "users", INVOICE_MODEL_USER_COLUMNS);
+        add_missing_columns(db_, "partners", INVOICE_MODEL_PARTNER_COLUMNS);
+        add_missing_columns(db_, "invoices", INVOICE_MODEL_INVOICE_COLUMNS);
+        add_missing_columns(db_, "offers", INVOICE_MODEL_OFFER_COLUMNS);
+        db_.exec(std::string(CREATE_INVOICE_ITEMS));
+        db_.exec(std::string(CREATE_INVOICE_TAX_BREAKDOWN));
+    }
+    db_.exec(std::string(ADD_MISSING_INVOICE_ITEMS));
+    db_.exec(std::string(ADD_MISSING_INVOICE_BREAKDOWN));
+    execute_all(db_, INVOICE_MODEL_INDEXES);
+    stamp_version(INVOICE_MODEL_STEP.version);
 // ---------------------------------------------------------------- the second fiscal year
 
 void SchemaUpgrade::_migrate_second_year_schema() {

@@ -1,10 +1,10 @@
-// The start-up of a database file: creates the base tables, runs the 20 upgrade steps of the
-// chain in their fixed order, creates the tables kept beside the chain (e-invoices) and seeds the
-// standard chart of accounts, all on one connection.
+// The start-up of a database file: creates the base tables, runs the 21 upgrade steps of the
+// chain in their fixed order, creates the tables kept beside the chain (e-invoices, access
+// settings) and seeds the standard chart of accounts, all on one connection.
 // Every step looks at the schema and data itself and changes only what is missing, so the whole
 // sequence runs on every start, on new, old and current files alike. Before a risky change a
 // step commits the work so far and takes its one-time backup copy (schema_backup.h). The
-// sequence ends with `user_version` 23 and a commit; any failure rolls back the open work and
+// sequence ends with `user_version` 24 and a commit; any failure rolls back the open work and
 // propagates, and the next start repeats every step.
 //
 //   SQLite::Database db = repository.connect();
@@ -37,6 +37,7 @@ class SchemaUpgrade {
     // Tables added beside the chain without a version of their own; after the chain, because
     // they refer to tables that its steps create.
     void create_addition_tables();
+    void create_access_settings_table();
 
     void _migrate_journal_schema();
     void _migrate_partner_project_schema();
@@ -61,6 +62,8 @@ class SchemaUpgrade {
     // Beside the numbered chain: the journal form for entries without an invoice, and the table
     // of free bookings. Backup suffix ".pre-free-bookings.bak".
     void _migrate_free_booking_schema();
+    // Step 24: invoice positions, tax breakdown, tax cases and the new master data members.
+    void _migrate_invoice_model_schema();
     void _migrate_second_year_schema();
 
     void seed_chart_of_accounts();
