@@ -344,6 +344,23 @@ TEST_F(SecondYear, TwoRequestsAtOnceBookOnce) {
     EXPECT_EQ(count_rows("bookings"), 5);
 }
 
+// A reversed depreciation booking opens its proposal again; booking it again is one more entry.
+TEST_F(SecondYear, AReversedDepreciationIsProposedAgain) {
+    auto chair = acquisition("Stuhl", "2026-03-01", "500");
+    chair["gwg_immediate"] = true;
+    chair["gwg_eligibility_confirmed"] = true;
+    expect_post("/api/acquisitions", chair);
+    const auto booked = book_all(2026);
+    const std::string booking_id(booked.at("bookings").at(0).at("booking").at("id").as_string());
+    expect_post("/api/bookings/" + booking_id + "/reversal", {{"booking_date", "2026-12-31"}});
+    ASSERT_EQ(proposals(2026).size(), 1u);
+    book_all(2026);
+    EXPECT_TRUE(proposals(2026).empty());
+    EXPECT_EQ(count_rows("depreciation_bookings"), 2);
+    EXPECT_EQ(rows_of(expect_get("/api/trial-balance?year=2026")).at("4855"),
+              (Row{0, 100000, 50000, 50000}));
+}
+
 // The annual closing keeps its record: cumulative balances and the year's P&L from the same
 // journal, depreciation bookings included like any other entry.
 TEST_F(SecondYear, TheAnnualClosingRecordStaysAsItIs) {

@@ -276,6 +276,13 @@ BookingRecord BookingsStore::reverse_booking(std::string_view id, const Reversal
     record.reverses_booking_id = original.id;
     record.created_by_user_id = creator(request.created_by_user_id);
     write_booking(db, record, reversal_lines(lines));
+    // A reversed depreciation booking no longer books its year's depreciation; the proposal is
+    // open again.
+    SQLite::Statement depreciation(
+        db, "UPDATE depreciation_bookings SET reversed_by_booking_id = ? WHERE booking_id = ?");
+    depreciation.bind(1, record.id);
+    depreciation.bind(2, original.id);
+    depreciation.exec();
     transaction.commit();
     return record;
 }

@@ -21,7 +21,8 @@ constexpr const char* SELECT_POOLS =
     "i.ancillary_costs_cents), 0) FROM gwg_pools p LEFT JOIN gwg_pool_items i ON i.pool_id = p.id "
     "GROUP BY p.id ORDER BY p.fiscal_year, p.id";
 constexpr const char* SELECT_BOOKED =
-    "SELECT source, source_id FROM depreciation_bookings WHERE fiscal_year = ?1";
+    "SELECT source, source_id FROM depreciation_bookings "
+    "WHERE fiscal_year = ?1 AND reversed_by_booking_id IS NULL";
 constexpr const char* INSERT_LINK =
     "INSERT INTO depreciation_bookings (id, fiscal_year, source, source_id, booking_id, "
     "amount_cents, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";

@@ -1,8 +1,9 @@
 // DepreciationBookingsStore: the depreciation of a fiscal year in the books. It reads the
 // acquisition register, the GWG pools and the depreciation already booked, proposes what is open,
 // and books chosen proposals as free bookings dated 31 December of the year, each linked to its
-// acquisition or pool in `depreciation_bookings` (unique per source and year, so a depreciation
-// is booked once even when two requests run at once). A cheap view over the database owner; as
+// acquisition or pool in `depreciation_bookings` (one unreversed booking per source and year, so
+// a depreciation is booked once even when two requests run at once; after its reversal the
+// proposal is open again). A cheap view over the database owner; as
 // safe for concurrent use as the owner.
 //
 //   DepreciationBookingsStore store(repository);

@@ -699,7 +699,8 @@ inline constexpr std::array INVOICE_MODEL_INDEXES = {
 
 // The second fiscal year: the legal form of the company profile (where earlier results are
 // carried), the asset account of an acquisition with the incoming invoice that bought it, and the
-// depreciation bookings of a year with their unique key per source and year.
+// depreciation bookings of a year: one that is not reversed per source and year (a reversed one
+// stays with the reversal that took it back, and the year's depreciation may be booked again).
 inline constexpr std::array USER_LEGAL_FORM_COLUMNS = {
     ColumnAddition{"legal_form",
                    "ALTER TABLE users ADD COLUMN legal_form TEXT NOT NULL "
@@ -731,8 +732,12 @@ CREATE TABLE IF NOT EXISTS depreciation_bookings (
     booking_id TEXT NOT NULL UNIQUE REFERENCES bookings(id),
     amount_cents INTEGER NOT NULL CHECK (amount_cents > 0),
     created_at TEXT NOT NULL,
-    UNIQUE (source, source_id, fiscal_year)
+    reversed_by_booking_id TEXT NULL UNIQUE REFERENCES bookings(id)
 ))sql";
+
+inline constexpr std::string_view INDEX_DEPRECIATION_BOOKINGS_OPEN = R"sql(
+CREATE UNIQUE INDEX IF NOT EXISTS idx_depreciation_bookings_open
+ON depreciation_bookings(source, source_id, fiscal_year) WHERE reversed_by_booking_id IS NULL)sql";
 
 // ---------------------------------------------------------------- indexes created by steps
 

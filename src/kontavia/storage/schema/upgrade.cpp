@@ -608,6 +608,8 @@ void SchemaUpgrade::_migrate_invoice_model_schema() {
     db_.exec(std::string(ADD_MISSING_INVOICE_BREAKDOWN));
     execute_all(db_, INVOICE_MODEL_INDEXES);
     stamp_version(INVOICE_MODEL_STEP.version);
+}
+
 // ---------------------------------------------------------------- the second fiscal year
 
 void SchemaUpgrade::_migrate_second_year_schema() {
@@ -619,6 +621,7 @@ void SchemaUpgrade::_migrate_second_year_schema() {
     add_missing_columns(db_, "acquisitions", ACQUISITION_ACCOUNT_COLUMNS);
     db_.exec(std::string(FILL_ACQUISITION_ACCOUNTS));
     db_.exec(std::string(CREATE_DEPRECIATION_BOOKINGS));
+    db_.exec(std::string(INDEX_DEPRECIATION_BOOKINGS_OPEN));
 }
 
 // ---------------------------------------------------------------- chart of accounts
