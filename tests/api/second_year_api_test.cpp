@@ -150,9 +150,9 @@ TEST_F(SecondYear, ThreeYearsOfBooksWithTheirDepreciation) {
     const auto sale = post_invoice(outgoing_invoice("2025-03-10", "5000"));
     pay(std::string(sale.at("id").as_string()),
         {{"payment_date", "2025-04-01"}, {"payment_account_code", "1200"}});
-    const auto purchase = post_invoice(
-        with(incoming_invoice("M-1", "Kälte GmbH", "10000", "2025-07-01"), "counter_account_code",
-             "0500"));
+    const auto purchase =
+        post_invoice(with(incoming_invoice("M-1", "Kälte GmbH", "10000", "2025-07-01"),
+                          "counter_account_code", "0500"));
     auto machine = acquisition("Kühlschrank Lager", "2025-07-01", "10000");
     machine["depreciation_method"] = "degressive";
     machine["afa_asset_key"] = "kuehlschrank";
@@ -173,8 +173,7 @@ TEST_F(SecondYear, ThreeYearsOfBooksWithTheirDepreciation) {
                                        json::object{{"description", "Regal"},
                                                     {"acquisition_date", "2025-10-01"},
                                                     {"acquisition_costs", "600"}}}}});
-    const std::string pool_id(
-        expect_get("/api/gwg-pools").at(0).at("id").as_string());
+    const std::string pool_id(expect_get("/api/gwg-pools").at(0).at("id").as_string());
     expect_post("/api/bookings", {{"booking_date", "2026-02-01"},
                                   {"debit_account_code", "1800"},
                                   {"credit_account_code", "1200"},
@@ -198,8 +197,8 @@ TEST_F(SecondYear, ThreeYearsOfBooksWithTheirDepreciation) {
                       {"debit_account_code", "4830"},
                       {"credit_account_code", "0500"},
                       {"amount_cents", amount},
-                      {"description", "AfA " + std::to_string(year) +
-                                          " (degressiv): Kühlschrank Lager"}}));
+                      {"description",
+                       "AfA " + std::to_string(year) + " (degressiv): Kühlschrank Lager"}}));
         EXPECT_EQ(open.at(1).at("source"), "gwg_pool");
         EXPECT_EQ(open.at(1).at("source_id"), json::value(pool_id));
         EXPECT_EQ(open.at(1).at("debit_account_code"), "4862");
@@ -214,11 +213,13 @@ TEST_F(SecondYear, ThreeYearsOfBooksWithTheirDepreciation) {
         EXPECT_EQ(booking.at("amount_cents"), amount);
         EXPECT_TRUE(booked.at("proposals").as_array().empty());
         EXPECT_TRUE(proposals(year).empty());
-        EXPECT_EQ(post_error("/api/depreciation-bookings",
-                             {{"year", year}, {"proposal_ids", json::array{open.at(0).at("proposal_id")}}}),
-                  "Der Abschreibungsvorschlag " + std::string(open.at(0).at("proposal_id").as_string()) +
-                      " ist für " + std::to_string(year) +
-                      " nicht offen; er ist bereits gebucht oder nicht vorhanden.");
+        EXPECT_EQ(
+            post_error(
+                "/api/depreciation-bookings",
+                {{"year", year}, {"proposal_ids", json::array{open.at(0).at("proposal_id")}}}),
+            "Der Abschreibungsvorschlag " + std::string(open.at(0).at("proposal_id").as_string()) +
+                " ist für " + std::to_string(year) +
+                " nicht offen; er ist bereits gebucht oder nicht vorhanden.");
     }
     EXPECT_EQ(count_rows("depreciation_bookings"), 6);
 
@@ -272,14 +273,18 @@ TEST_F(SecondYear, AcquisitionAccountsAndInvoiceLinksAreChecked) {
         std::string message;
     };
     const Case cases[] = {
-        {{{"asset_account_code", "1200"}}, 400,
+        {{{"asset_account_code", "1200"}},
+         400,
          "Das Anlagekonto 1200 ist kein Konto des Anlagevermögens."},
-        {{{"asset_account_code", "0999"}}, 400,
+        {{{"asset_account_code", "0999"}},
+         400,
          "Das Anlagekonto 0999 gibt es weder im Kontenplan noch im Kontenkatalog."},
         {{{"invoice_id", "fehlt"}}, 404, "Die Rechnung wurde nicht gefunden."},
-        {{{"invoice_id", sale.at("id")}}, 400,
+        {{{"invoice_id", sale.at("id")}},
+         400,
          "Mit einer Anschaffung lässt sich nur eine Eingangsrechnung verknüpfen."},
-        {{{"invoice_id", expense.at("id")}}, 400,
+        {{{"invoice_id", expense.at("id")}},
+         400,
          "Die Eingangsrechnung E-1 ist nicht auf das Anlagekonto 0500 gebucht."},
     };
     for (const Case& test : cases) {
@@ -323,7 +328,8 @@ TEST_F(SecondYear, RefusesBadBookingRequests) {
 // journal holds one entry per proposal.
 TEST_F(SecondYear, TwoRequestsAtOnceBookOnce) {
     for (int round = 0; round < 5; ++round) {
-        const std::string date = std::to_string(2025 + round % 2) + "-0" + std::to_string(round + 1) + "-01";
+        const std::string date =
+            std::to_string(2025 + round % 2) + "-0" + std::to_string(round + 1) + "-01";
         auto chair = acquisition("Stuhl " + std::to_string(round), date, "500");
         chair["gwg_immediate"] = true;
         chair["gwg_eligibility_confirmed"] = true;
@@ -334,8 +340,10 @@ TEST_F(SecondYear, TwoRequestsAtOnceBookOnce) {
         for (const auto& proposal : proposals(year)) ids.push_back(proposal.at("proposal_id"));
         const json::object body{{"year", year}, {"proposal_ids", ids}};
         int statuses[2] = {0, 0};
-        std::thread first([&] { statuses[0] = server.post("/api/depreciation-bookings", body, cookie).status; });
-        std::thread second([&] { statuses[1] = server.post("/api/depreciation-bookings", body, cookie).status; });
+        std::thread first(
+            [&] { statuses[0] = server.post("/api/depreciation-bookings", body, cookie).status; });
+        std::thread second(
+            [&] { statuses[1] = server.post("/api/depreciation-bookings", body, cookie).status; });
         first.join();
         second.join();
         EXPECT_EQ(std::multiset<int>(statuses, statuses + 2), (std::multiset<int>{201, 400}));
@@ -375,14 +383,30 @@ TEST_F(SecondYear, TheAnnualClosingRecordStaysAsItIs) {
     const auto closing = expect_get("/api/annual-closing?year=2026");
     std::vector<std::string> members;
     for (const auto& member : closing.as_object()) members.emplace_back(member.key());
-    EXPECT_EQ(members, (std::vector<std::string>{
-                           "year", "period_start", "period_end", "entry_count", "invoice_count",
-                           "first_entry_date", "last_entry_date", "total_debit_cents",
-                           "total_credit_cents", "is_balanced", "has_entries", "accounts",
-                           "profit_loss_accounts", "revenue_cents", "expense_cents",
-                           "result_cents", "available_years", "manual_review_items",
-                           "document_status", "is_period_locked", "finalized_at",
-                           "finalized_by_user_id", "finalized_by_name", "snapshot_sha256"}));
+    EXPECT_EQ(members, (std::vector<std::string>{"year",
+                                                 "period_start",
+                                                 "period_end",
+                                                 "entry_count",
+                                                 "invoice_count",
+                                                 "first_entry_date",
+                                                 "last_entry_date",
+                                                 "total_debit_cents",
+                                                 "total_credit_cents",
+                                                 "is_balanced",
+                                                 "has_entries",
+                                                 "accounts",
+                                                 "profit_loss_accounts",
+                                                 "revenue_cents",
+                                                 "expense_cents",
+                                                 "result_cents",
+                                                 "available_years",
+                                                 "manual_review_items",
+                                                 "document_status",
+                                                 "is_period_locked",
+                                                 "finalized_at",
+                                                 "finalized_by_user_id",
+                                                 "finalized_by_name",
+                                                 "snapshot_sha256"}));
     // Revenue and expense accounts keep their sums since the first booking.
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> sums;
     for (const auto& row : closing.at("accounts").as_array()) {

@@ -99,5 +99,9 @@ test("post, print and pay an outgoing invoice for a new customer", async () => {
   assert.match(await row(page, "Bank").innerText(), /1200.*0,00\s€.*595,00\s€.*0,00\s€.*595,00\s€/s);
   assert.match(await row(page, "Erlöse 19").innerText(), /8400.*0,00\s€.*0,00\s€.*1\.000,00\s€.*-1\.000,00\s€/s);
   assert.match(await page.getByRole("table", { name: "Summen- und Saldenliste Geschäftsjahr 2025" }).locator("tfoot").innerText(), /0,00\s€.*1\.785,00\s€.*1\.785,00\s€.*0,00\s€/s);
+  // One month of it: April starts with what March left on the receivable.
+  await page.getByLabel("Zeitraum").selectOption({ label: "April" });
+  await page.getByRole("table", { name: "Summen- und Saldenliste April 2025" }).waitFor();
+  assert.match(await row(page, "Forderungen aus Lieferungen").innerText(), /1400.*595,00\s€.*0,00\s€.*0,00\s€.*595,00\s€/s);
   assert.deepEqual(page.scriptErrors, []);
 });

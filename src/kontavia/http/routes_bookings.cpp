@@ -7,8 +7,8 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
-#include "kontavia/storage/bookings_store.h"
 #include "kontavia/reports/annual_closing_request.h"
+#include "kontavia/storage/bookings_store.h"
 #include "kontavia/storage/chart_of_accounts.h"
 #include "kontavia/storage/depreciation_bookings_store.h"
 

@@ -29,8 +29,8 @@ std::optional<DepreciationRow> row_of_year(const DepreciationPreview& plan, int 
     return std::nullopt;
 }
 
-std::string acquisition_text(const DepreciationAcquisition& acquisition,
-                             const DepreciationRow& row, int year) {
+std::string acquisition_text(const DepreciationAcquisition& acquisition, const DepreciationRow& row,
+                             int year) {
     const std::string year_text = std::to_string(year);
     if (row.method == DepreciationMethod::gwg) {
         return "GWG-Sofortabschreibung " + year_text + ": " + acquisition.description;

@@ -150,7 +150,8 @@ void check_linked_invoice(SQLite::Database& db, const AcquisitionInput& input) {
     invoice.bind(2, input.asset_account_code);
     if (!invoice.executeStep()) throw InvoiceNotFoundError("Die Rechnung wurde nicht gefunden.");
     if (invoice.getColumn(0).getString() != "incoming") {
-        throw AccountingError("Mit einer Anschaffung lässt sich nur eine Eingangsrechnung verknüpfen.");
+        throw AccountingError(
+            "Mit einer Anschaffung lässt sich nur eine Eingangsrechnung verknüpfen.");
     }
     if (invoice.getColumn(2).getInt() == 0) {
         throw AccountingError("Die Eingangsrechnung " + invoice.getColumn(1).getString() +

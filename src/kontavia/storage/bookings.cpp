@@ -160,8 +160,7 @@ std::optional<std::string> creator(const std::string& user_id) {
 BookingRecord BookingsStore::post_booking(const FreeBookingRequest& request) {
     Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    BookingRecord record =
-        write_free_booking(db, request, utc_timestamp(database_.clock().now()));
+    BookingRecord record = write_free_booking(db, request, utc_timestamp(database_.clock().now()));
     transaction.commit();
     return record;
 }
