@@ -37,6 +37,7 @@ import * as annualClosing from "./views/annual-closing.js";
 import * as bwa from "./views/bwa.js";
 import * as calculations from "./views/calculations.js";
 import * as dataExchange from "./views/data-exchange.js";
+import * as bank from "./views/bank.js";
 
 const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Vermögen & Personal", "Auswertungen", "Verwaltung"];
 
@@ -51,6 +52,7 @@ const ROUTES = [
   { path: "/angebote", title: "Angebote", render: offers.list, nav: "Tagesgeschäft" },
   { path: "/angebote/neu", title: "Neues Angebot", render: offers.newOffer },
   { path: "/geschaeftspartner", title: "Geschäftspartner", render: partners.list, nav: "Tagesgeschäft" },
+  { path: "/bank", title: "Bank", render: bank.page, nav: "Tagesgeschäft" },
   { path: "/journal", title: "Journal", render: ledger.journal, nav: "Buchhaltung" },
   { path: "/konten", title: "Konten", render: ledger.accounts, nav: "Buchhaltung" },
   { path: "/buchungen", title: "Buchungen", render: bookings.page, nav: "Buchhaltung" },

@@ -18,6 +18,7 @@ const SCREENS = [
   ["angebote", "Angebote"],
   ["angebote/neu", "Neues Angebot"],
   ["geschaeftspartner", "Geschäftspartner"],
+  ["bank", "Bank"],
   ["konten", "Konten"],
   ["journal", "Journal"],
   ["buchungen", "Buchungen"],

@@ -10,10 +10,10 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
+#include "kontavia/core/xml_document.h"
 #include "kontavia/documents/invoice_analysis.h"
 #include "kontavia/documents/pdf_text.h"
 #include "kontavia/documents/pdf_upload.h"
-#include "kontavia/einvoice/xml_document.h"
 #include "kontavia/storage/invoice_documents_store.h"
 #include "kontavia/storage/partners_store.h"
 
@@ -140,7 +140,7 @@ void insert_e_invoice(SQLite::Database& db, const std::string& document_id,
 
 json::object InvoiceDocumentsStore::create_invoice_document(const UploadedPdf& upload) {
     // One reading of the PDF gives its text and the files it carries.
-    const PdfReading reading = read_pdf(upload.content, einvoice::MAX_XML_BYTES);
+    const PdfReading reading = read_pdf(upload.content, MAX_XML_BYTES);
     return store_document(upload, reading.text,
                           einvoice::find_embedded_e_invoice(reading.attachments));
 }

@@ -64,6 +64,8 @@ class SchemaUpgrade {
     void _migrate_free_booking_schema();
     // Step 24: invoice positions, tax breakdown, tax cases and the new master data members.
     void _migrate_invoice_model_schema();
+    // Step 25: bank accounts, statement imports and bank transactions.
+    void _migrate_bank_statement_schema();
     void _migrate_second_year_schema();
 
     void seed_chart_of_accounts();
