@@ -108,7 +108,7 @@ function depreciationSection(year, proposals, onBook) {
     h("div", { class: "actions" }, h("button", { type: "button", class: "primary", onclick: onBook }, "Abschreibungen buchen …")));
 }
 
-function statusCard(closing, onFinalize) {
+function statusCard(closing, onFinalize, openDepreciation = 0) {
   const year = closing.year;
   const period = `Zeitraum ${formatDate(closing.period_start)} bis ${formatDate(closing.period_end)}`;
   if (closing.document_status === "finalized") {
@@ -129,7 +129,10 @@ function statusCard(closing, onFinalize) {
   return section("Status",
     h("p", {}, h("span", { class: "badge badge-open" }, "Entwurf – nicht festgestellt"), " ", period,
       closing.first_entry_date ? ` · Buchungen vom ${formatDate(closing.first_entry_date)} bis ${formatDate(closing.last_entry_date)}` : ""),
-    h("div", { class: "actions" }, button, blocker ? h("span", { class: "muted" }, blocker) : null));
+    h("div", { class: "actions" }, button, blocker ? h("span", { class: "muted" }, blocker) : null),
+    openDepreciation > 0
+      ? h("p", { class: "hint-box" }, `Vor dem Abschluss: ${openDepreciation.toLocaleString("de-DE")} Abschreibungen des Jahres sind noch nicht gebucht (siehe „Abschreibungen ${year}“).`)
+      : null);
 }
 
 function profitLossTable(closing) {
@@ -197,7 +200,7 @@ export async function page(root, { query }) {
 
   body.replaceChildren(
     h("div", { class: "toolbar" }, yearSelect(PATH, year, closing.available_years)),
-    statusCard(closing, finalize),
+    statusCard(closing, finalize, open.length),
     h("section", { class: "figures", "aria-label": `Kennzahlen ${year}` },
       figure("Buchungen", closing.entry_count.toLocaleString("de-DE")),
       figure("Rechnungen", closing.invoice_count.toLocaleString("de-DE")),

@@ -95,6 +95,7 @@ test("the year's depreciation is listed among the closing work and booked with o
   assert.match(await work.getByRole("row").filter({ hasText: "Bürostuhl Ergo" }).innerText(),
     /Anlage.*GWG-Sofortabschreibung 2026: Bürostuhl Ergo.*4855.*0480.*500,00\s€/s);
 
+  await page.getByText("Vor dem Abschluss: 1 Abschreibungen des Jahres sind noch nicht gebucht", { exact: false }).waitFor();
   // Cancelling books nothing; confirming books the proposal once.
   await work.getByRole("button", { name: "Abschreibungen buchen …" }).click();
   let dialog = page.getByRole("dialog", { name: "Abschreibungen 2026 buchen" });
@@ -108,6 +109,7 @@ test("the year's depreciation is listed among the closing work and booked with o
   await dialog.getByRole("button", { name: "Abschreibungen buchen" }).click();
   await page.getByRole("status").filter({ hasText: "1 Abschreibungen für 2026 wurden gebucht." }).waitFor();
   await page.getByText("Alle Abschreibungen laut Anlagenverzeichnis und Sammelposten sind für dieses Jahr gebucht.").waitFor();
+  await expectCount(page.getByText("Vor dem Abschluss:", { exact: false }), 0);
   const profitLoss = page.getByRole("region", { name: "Gewinn- und Verlustrechnung 2026" });
   assert.match(await profitLoss.getByRole("row").filter({ hasText: "4855" }).innerText(), /500,00\s€/);
   assert.deepEqual(page.scriptErrors, []);
