@@ -239,6 +239,9 @@ TEST_F(SecondYear, ThreeYearsOfBooksWithTheirDepreciation) {
     const auto equity = expect_get("/api/trial-balance?year=2026").at("equity_development");
     EXPECT_EQ(equity.at("private_withdrawals_cents"), 150000);
 
+    // The BWA of each year shows its depreciation on the depreciation line.
+    EXPECT_EQ(expect_get("/api/bwa?year=2026").at("annual_totals").at("depreciation"),
+              255000 + 20000);
     // The P&L of 2027 shows the year's depreciation.
     const auto result_2027 = expect_get("/api/profit-loss?year=2027");
     EXPECT_EQ(result_2027.at("expense_cents"), 30000 + 178500 + 20000);
