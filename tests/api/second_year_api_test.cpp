@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/bookkeeping_test_support.h"
 #include "kontavia/core/clock.h"
@@ -142,6 +143,19 @@ TEST_F(SecondYear, TheLegalFormIsAProfileMemberThatChoosesTheEquityAccount) {
               "0880");
     // An empty value is the default.
     EXPECT_EQ(put_profile({{"legal_form", ""}}).at("legal_form"), "sole_proprietorship");
+
+    // The change log of master data holds each change of the form, newest first; the refused
+    // one left nothing.
+    std::vector<std::pair<std::string, std::string>> changes;
+    const json::value log = expect_get("/api/change-log?page_size=200");
+    for (const auto& entry : log.at("entries").as_array()) {
+        if (entry.at("entity") != "profile" || entry.at("field") != "legal_form") continue;
+        changes.emplace_back(entry.at("old_value").as_string(), entry.at("new_value").as_string());
+    }
+    EXPECT_EQ(changes, (std::vector<std::pair<std::string, std::string>>{
+                           {"partnership", "sole_proprietorship"},
+                           {"corporation", "partnership"},
+                           {"sole_proprietorship", "corporation"}}));
 }
 
 // Three years with invoices, payments, a private withdrawal, a machine bought through an
@@ -222,6 +236,8 @@ TEST_F(SecondYear, ThreeYearsOfBooksWithTheirDepreciation) {
                 " nicht offen; er ist bereits gebucht oder nicht vorhanden.");
     }
     EXPECT_EQ(count_rows("depreciation_bookings"), 6);
+    // The depreciation entries joined the journal's hash chain like every other entry.
+    EXPECT_EQ(expect_get("/api/journal/verification").at("intact"), true);
 
     // Every year's list equals the independent computation from the journal.
     for (const int year : {2025, 2026, 2027}) {

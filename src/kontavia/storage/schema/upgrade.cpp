@@ -655,6 +655,8 @@ void SchemaUpgrade::_migrate_lookup_index_schema() {
         execute_all(db_, LOOKUP_INDEXES);
     }
     stamp_version(LOOKUP_INDEX_STEP.version);
+}
+
 // ---------------------------------------------------------------- the second fiscal year
 
 void SchemaUpgrade::_migrate_second_year_schema() {
