@@ -4,12 +4,21 @@ import { h } from "../lib/dom.js";
 import { api } from "../lib/api.js";
 import { formatTimestamp } from "../lib/format.js";
 import { dataTable } from "../lib/tables.js";
-import { textField, checkboxField, alertRegion, onSubmit, fail } from "../lib/forms.js";
+import { textField, checkboxField, selectField, alertRegion, onSubmit, fail } from "../lib/forms.js";
 import { readAsBase64 } from "../lib/upload.js";
 import { setUser } from "../lib/shell.js";
 import { pageHeader, section, loading } from "./common.js";
 
 const MAX_LOGO_BYTES = 2 * 1024 * 1024;
+
+const PROFIT_METHODS = [
+  { value: "balance_sheet", label: "Bilanzierung (Jahresabschluss mit Bilanz und GuV)" },
+  { value: "cash_basis", label: "Einnahmen-Überschuss-Rechnung (EÜR)" },
+];
+const PROFIT_METHOD_HINT = "Die EÜR dürfen Freiberufler und Gewerbetreibende ohne Buchführungspflicht wählen "
+  + "(§ 141 AO: höchstens 800.000 € Umsatz und 80.000 € Gewinn im Jahr); die Umsatzsteuer nach vereinnahmten "
+  + "Entgelten (Ist-Versteuerung, § 20 UStG) gestattet das Finanzamt auf Antrag, etwa bei höchstens 800.000 € "
+  + "Vorjahresumsatz oder für Freiberufler.";
 
 function success(node, message) {
   node.textContent = message;
@@ -28,6 +37,7 @@ function profileSection(user, onSaved) {
     city: textField("Ort", { value: user.city, required: true, maxlength: 100 }),
     vat_id: textField("Umsatzsteuer-ID", { value: user.vat_id, maxlength: 50 }),
     small_business: checkboxField("Kleinunternehmer (ohne Umsatzsteuer nach § 19 UStG)", { checked: user.small_business }),
+    profit_method: selectField("Gewinnermittlung", PROFIT_METHODS, { value: user.profit_method ?? "balance_sheet", hint: PROFIT_METHOD_HINT }),
   };
   const alert = alertRegion();
   const saved = h("p", { class: "notice", role: "status", hidden: true });
@@ -38,6 +48,7 @@ function profileSection(user, onSaved) {
     h("div", { class: "grid-address" }, fields.street.node, fields.house_number.node),
     h("div", { class: "grid-city" }, fields.postal_code.node, fields.city.node),
     fields.small_business.node,
+    fields.profit_method.node,
     h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Profil speichern")));
   onSubmit(form, alert, async () => {
     saved.hidden = true;

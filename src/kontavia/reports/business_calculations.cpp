@@ -131,8 +131,8 @@ std::int64_t plan_amount_of_year(const std::vector<DepreciationRow>& rows, int y
     return sum;
 }
 
-// The plan of one acquisition, or nullopt when it has none: immediate write-offs always have
-// one, other acquisitions when both useful life and rate are set.
+}  // namespace
+
 std::optional<DepreciationPreview> acquisition_plan(const AcquisitionFigures& acquisition) {
     if (!acquisition.depreciation_enabled) return std::nullopt;
     const bool has_life = acquisition.afa_useful_life_years.value_or(0) != 0;
@@ -166,6 +166,8 @@ std::optional<DepreciationPreview> acquisition_plan(const AcquisitionFigures& ac
                                  error.what());
     }
 }
+
+namespace {
 
 std::int64_t planned_depreciation(const CalculationInputs& inputs, int year) {
     std::int64_t sum = 0;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kontavia/assets/depreciation.h"
 #include "kontavia/reports/bwa.h"
 
 namespace kontavia {
@@ -73,6 +74,12 @@ struct PlannedDepreciation {
     int year = 0;
     std::int64_t depreciation_cents = 0;
 };
+
+// The depreciation plan of a registered acquisition, or nullopt when it has none: immediate
+// write-offs always have one, other acquisitions with depreciation enabled when both useful life
+// and rate are set. Stored data for which no plan can be built throws std::runtime_error.
+[[nodiscard]] std::optional<DepreciationPreview> acquisition_plan(
+    const AcquisitionFigures& acquisition);
 
 struct TimeEntryFigures {
     std::string work_date;  // "YYYY-MM-DD"

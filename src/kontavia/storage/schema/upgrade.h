@@ -63,6 +63,8 @@ class SchemaUpgrade {
     void _migrate_free_booking_schema();
     // Step 24: invoice positions, tax breakdown, tax cases and the new master data members.
     void _migrate_invoice_model_schema();
+    // Beside the chain: the profit method of the profile. Backup suffix ".pre-profit-method.bak".
+    void _migrate_profit_method_schema();
 
     void seed_chart_of_accounts();
 
