@@ -70,9 +70,9 @@ TEST_F(EurApi, StatementOfTheYearByTheDayTheMoneyMoved) {
     pay(invoice_id(february), {{"payment_date", "2026-03-01"},
                                {"payment_account_code", "1200"},
                                {"payment_amount", "119"}});
-    book("2026-01-08", "1780", "1200", "400");  // December prepayment: belongs to 2025
-    book("2026-01-12", "1780", "1200", "250");  // after the ten days: 2026
-    book("2026-06-30", "1800", "1200", "500");  // withdrawal
+    book("2026-01-08", "1780", "1200", "400");       // December prepayment: belongs to 2025
+    book("2026-01-12", "1780", "1200", "250");       // after the ten days: 2026
+    book("2026-06-30", "1800", "1200", "500");       // withdrawal
     book("2026-03-10", "0650", "1200", "1190", 19);  // furniture with its input tax
     expect_post("/api/acquisitions", json::object{{"description", "Laptop"},
                                                   {"acquisition_date", "2026-03-10"},
@@ -84,11 +84,9 @@ TEST_F(EurApi, StatementOfTheYearByTheDayTheMoneyMoved) {
     const json::value statement = expect_get("/api/eur?year=2026");
     EXPECT_EQ(statement.at("form_year"), 2026);
     const std::map<std::string, std::int64_t> expected = {
-        {"112", 100000 + 10000},  // 1,000.00 and 119.00 / 1.19
-        {"140", 19000 + 1900},
-        {"130", 27778},  // 1,000.00 over 36 months, 10 in 2026
-        {"185", 19000},
-        {"186", 25000},
+        {"112", 100000 + 10000},                  // 1,000.00 and 119.00 / 1.19
+        {"140", 19000 + 1900},   {"130", 27778},  // 1,000.00 over 36 months, 10 in 2026
+        {"185", 19000},          {"186", 25000},
     };
     EXPECT_EQ(amounts(statement), expected);
     EXPECT_EQ(statement.at("income_total").at("amount_cents"), 130900);
@@ -111,8 +109,8 @@ TEST_F(EurApi, StatementOfTheYearByTheDayTheMoneyMoved) {
     EXPECT_TRUE(pdf::testing::appear_in_order(
         read.pages[0].text,
         {"Einnahmen-Überschuss-Rechnung 2026", "Umsatzsteuerpflichtige Betriebseinnahmen",
-         "1.100,00 €", "Summe Betriebseinnahmen", "1.309,00 €", "AfA auf bewegliche",
-         "277,78 €", "Summe Betriebsausgaben", "717,78 €", "591,22 €"}));
+         "1.100,00 €", "Summe Betriebseinnahmen", "1.309,00 €", "AfA auf bewegliche", "277,78 €",
+         "Summe Betriebsausgaben", "717,78 €", "591,22 €"}));
 
     EXPECT_EQ(expect_get("/api/eur?year=zwei", 400).at("error"),
               "Bitte ein gültiges Geschäftsjahr angeben.");

@@ -439,6 +439,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-user-roles-v22.bak", 22},
         {".pre-free-bookings.bak", 23},
         {".pre-invoice-model-v23.bak", 23},
+        {".pre-profit-method.bak", 24},
     };
     std::set<std::string> expected;
     for (const auto& [suffix, version] : copies) {
@@ -526,7 +527,8 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
         {"a user",
          user,
          with_assets({".pre-loan-documents-v11.bak", ".pre-employees-v12.bak",
-                      ".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak"})},
+                      ".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak",
+                      ".pre-profit-method.bak"})},
         {"a partner", partner, {".pre-employee-times-v20.bak"}},
         // The invoice adopts a partner, which the time-entry step counts.
         {"an invoice with its journal entry",

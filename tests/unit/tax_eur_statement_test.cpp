@@ -77,32 +77,29 @@ EurInputs turn_of_year(int year) {
                   {{"1200", "ASSET", 10000, 0}, {"1400", "ASSET", 0, 10000}}, "R2");
     journal.entry("payment", "2026-02-01",
                   {{"1600", "LIABILITY", 95200, 0}, {"1200", "ASSET", 0, 95200}}, "E1");
-    for (const auto& [date, cents] : std::vector<std::pair<std::string, std::int64_t>>{
-             {"2026-01-08", 50000},
-             {"2026-01-12", 40000},
-             {"2027-01-08", 30000},
-             {"2027-01-12", 25000}}) {
+    for (const auto& [date, cents] :
+         std::vector<std::pair<std::string, std::int64_t>>{{"2026-01-08", 50000},
+                                                           {"2026-01-12", 40000},
+                                                           {"2027-01-08", 30000},
+                                                           {"2027-01-12", 25000}}) {
         journal.entry("booking", date,
                       {{"1780", "LIABILITY", cents, 0}, {"1200", "ASSET", 0, cents}});
     }
-    journal.entry("booking", "2026-03-10",
-                  {{"0420", "ASSET", 150000, 0},
-                   {"1576", "ASSET", 28500, 0},
-                   {"1200", "ASSET", 0, 178500}});
+    journal.entry(
+        "booking", "2026-03-10",
+        {{"0420", "ASSET", 150000, 0}, {"1576", "ASSET", 28500, 0}, {"1200", "ASSET", 0, 178500}});
     journal.entry("booking", "2026-06-30",
                   {{"1800", "EQUITY", 200000, 0}, {"1200", "ASSET", 0, 200000}});
     journal.entry("booking", "2026-07-01",
                   {{"1200", "ASSET", 500000, 0}, {"1890", "EQUITY", 0, 500000}});
     journal.entry("booking", "2026-07-02",
                   {{"4970", "EXPENSE", 1250, 0}, {"1200", "ASSET", 0, 1250}});
-    journal.entry("booking", "2026-08-01",
-                  {{"4930", "EXPENSE", 10000, 0},
-                   {"1576", "ASSET", 1900, 0},
-                   {"1200", "ASSET", 0, 11900}});
-    journal.entry("reversal", "2026-08-02",
-                  {{"4930", "EXPENSE", 0, 10000},
-                   {"1576", "ASSET", 0, 1900},
-                   {"1200", "ASSET", 11900, 0}});
+    journal.entry(
+        "booking", "2026-08-01",
+        {{"4930", "EXPENSE", 10000, 0}, {"1576", "ASSET", 1900, 0}, {"1200", "ASSET", 0, 11900}});
+    journal.entry(
+        "reversal", "2026-08-02",
+        {{"4930", "EXPENSE", 0, 10000}, {"1576", "ASSET", 0, 1900}, {"1200", "ASSET", 11900, 0}});
 
     EurInputs inputs;
     inputs.year = year;
@@ -140,9 +137,9 @@ TEST(EurStatement, MoneyFlowOverTheTurnOfTheYear) {
         {"140", 19000 + 571 + 420},
         // Laptop: 1,500.00 over 36 months, 10 months in 2026: 416.666… -> 416.67.
         {"130", 41667},
-        {"132", 50000},         // printer written off at once
-        {"137", 20000},         // a fifth of the 2025 pool
-        {"150", 80000},         // rent
+        {"132", 50000},          // printer written off at once
+        {"137", 20000},          // a fifth of the 2025 pool
+        {"150", 80000},          // rent
         {"185", 28500 + 15200},  // laptop and rent; the reversed supplies net to nothing
         // 400.00 of 12 Jan 2026 and 300.00 of 8 Jan 2027; not 500.00 of 8 Jan 2026 (for 2025)
         // nor 250.00 of 12 Jan 2027 (for 2027).
@@ -244,10 +241,10 @@ TEST(EurStatement, SplitInProportionSumsExactly) {
         std::vector<std::int64_t> shares;
     };
     for (const Case& c : std::vector<Case>{
-             {11900, {10000, 1900}, {10000, 1900}},            // paid in full
-             {5000, {10000, 1900}, {4202, 798}},               // 42.016… and 7.983…
-             {-5000, {10000, 1900}, {-4202, -798}},            // a refund
-             {1, {1, 1}, {1, 0}},                               // tie: the earlier part
+             {11900, {10000, 1900}, {10000, 1900}},  // paid in full
+             {5000, {10000, 1900}, {4202, 798}},     // 42.016… and 7.983…
+             {-5000, {10000, 1900}, {-4202, -798}},  // a refund
+             {1, {1, 1}, {1, 0}},                    // tie: the earlier part
              {10000, {10000, 20000, 1900, 1400}, {3003, 6006, 571, 420}},
              {0, {5, 5}, {0, 0}},
          }) {

@@ -64,9 +64,9 @@ enum class RowKind { HEADER, SECTION, AMOUNT, TOTAL, RESULT };
 class LineRows {
   public:
     void header() {
-        add(RowKind::HEADER, {Paragraph(CELL_HEADER, "Zeile"), Paragraph(CELL_HEADER, "Kz"),
-                              Paragraph(CELL_HEADER, "Bezeichnung"),
-                              Paragraph(CELL_HEADER_RIGHT, "Betrag")});
+        add(RowKind::HEADER,
+            {Paragraph(CELL_HEADER, "Zeile"), Paragraph(CELL_HEADER, "Kz"),
+             Paragraph(CELL_HEADER, "Bezeichnung"), Paragraph(CELL_HEADER_RIGHT, "Betrag")});
     }
     void section(std::string_view label) {
         add(RowKind::SECTION, {Paragraph(CELL_BOLD, ""), Paragraph(CELL_BOLD, ""),
@@ -80,9 +80,9 @@ class LineRows {
                    Paragraph(bold ? CELL_BOLD_RIGHT : CELL_RIGHT, money(line.amount_cents))});
     }
     void result(std::string_view label, std::int64_t cents) {
-        add(RowKind::RESULT, {Paragraph(CELL_BOLD, ""), Paragraph(CELL_BOLD, ""),
-                              Paragraph(CELL_BOLD, std::string(label)),
-                              Paragraph(CELL_BOLD_RIGHT, money(cents))});
+        add(RowKind::RESULT,
+            {Paragraph(CELL_BOLD, ""), Paragraph(CELL_BOLD, ""),
+             Paragraph(CELL_BOLD, std::string(label)), Paragraph(CELL_BOLD_RIGHT, money(cents))});
     }
 
     Table table() && {
@@ -147,23 +147,23 @@ Table lines_table(const EurStatement& statement) {
 
 void add_notes(std::vector<Flowable>& story, const EurStatement& statement) {
     story.emplace_back(Paragraph(EUR_HEADING, "Außerhalb des Gewinns"));
-    story.emplace_back(Paragraph(EUR_NOTE, "Kz " + std::string(statement.private_withdrawals.code) +
-                                               " " +
-                                               std::string(statement.private_withdrawals.label) +
-                                               ": " +
-                                               money(statement.private_withdrawals.amount_cents)));
+    story.emplace_back(
+        Paragraph(EUR_NOTE, "Kz " + std::string(statement.private_withdrawals.code) + " " +
+                                std::string(statement.private_withdrawals.label) + ": " +
+                                money(statement.private_withdrawals.amount_cents)));
     story.emplace_back(Paragraph(EUR_NOTE, "Kz " + std::string(statement.private_deposits.code) +
                                                " " + std::string(statement.private_deposits.label) +
                                                ": " +
                                                money(statement.private_deposits.amount_cents)));
     if (statement.entertainment_non_deductible_cents != 0) {
-        story.emplace_back(Paragraph(
-            EUR_NOTE, "Kz 165 Bewirtungsaufwendungen, nicht abziehbarer Teil (30 %): " +
-                          money(statement.entertainment_non_deductible_cents)));
+        story.emplace_back(
+            Paragraph(EUR_NOTE, "Kz 165 Bewirtungsaufwendungen, nicht abziehbarer Teil (30 %): " +
+                                    money(statement.entertainment_non_deductible_cents)));
     }
     if (statement.asset_purchases_cents != 0) {
-        story.emplace_back(Paragraph(
-            EUR_NOTE, "Bezahlte Anschaffungen von Anlagevermögen (nicht als Ausgabe, "
+        story.emplace_back(
+            Paragraph(EUR_NOTE,
+                      "Bezahlte Anschaffungen von Anlagevermögen (nicht als Ausgabe, "
                       "sondern über die AfA laut Anlagenverzeichnis): " +
                           money(statement.asset_purchases_cents)));
     }
@@ -204,10 +204,10 @@ std::string generate_eur_pdf(const EurStatement& statement, std::string_view com
     std::vector<Flowable> story;
     story.emplace_back(Paragraph(EUR_COMPANY, company));
     story.emplace_back(Paragraph(EUR_TITLE, "Einnahmen-Überschuss-Rechnung " + year));
-    story.emplace_back(Paragraph(
-        EUR_META, "Gewinnermittlung nach § 4 Abs. 3 EStG | Zeilen und Kennzahlen der " +
-                      std::string(statement.form_source) + " | Erstellt am " +
-                      format_german_date(creation_date)));
+    story.emplace_back(
+        Paragraph(EUR_META, "Gewinnermittlung nach § 4 Abs. 3 EStG | Zeilen und Kennzahlen der " +
+                                std::string(statement.form_source) + " | Erstellt am " +
+                                format_german_date(creation_date)));
     story.emplace_back(Spacer{mm(3)});
     story.emplace_back(lines_table(statement));
     add_notes(story, statement);

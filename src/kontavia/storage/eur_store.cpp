@@ -24,16 +24,18 @@ constexpr const char* PAID_INVOICES =
     "SELECT DISTINCT invoice_id FROM journal_entries "
     "WHERE entry_kind = 'payment' AND entry_date BETWEEN ?1 AND ?2";
 const std::string SELECT_INVOICE_ITEMS =
-    std::string("SELECT i.id, i.invoice_type, i.tax_treatment, i.gross_cents, "
-                "it.counter_account_code, a.category, it.tax_rate, it.net_cents "
-                "FROM invoices i "
-                "JOIN invoice_items it ON it.invoice_id = i.id "
-                "JOIN accounts a ON a.code = it.counter_account_code "
-                "WHERE i.id IN (") +
+    std::string(
+        "SELECT i.id, i.invoice_type, i.tax_treatment, i.gross_cents, "
+        "it.counter_account_code, a.category, it.tax_rate, it.net_cents "
+        "FROM invoices i "
+        "JOIN invoice_items it ON it.invoice_id = i.id "
+        "JOIN accounts a ON a.code = it.counter_account_code "
+        "WHERE i.id IN (") +
     PAID_INVOICES + ") ORDER BY i.id, it.position_number";
 const std::string SELECT_INVOICE_TAX =
-    std::string("SELECT invoice_id, tax_rate, SUM(tax_cents) FROM invoice_tax_breakdown "
-                "WHERE invoice_id IN (") +
+    std::string(
+        "SELECT invoice_id, tax_rate, SUM(tax_cents) FROM invoice_tax_breakdown "
+        "WHERE invoice_id IN (") +
     PAID_INVOICES + ") GROUP BY invoice_id, tax_rate ORDER BY invoice_id, tax_rate";
 
 // Acquisitions up to the year's end with the movable flag of their catalogue entry (immediate
@@ -65,8 +67,7 @@ EurStatement EurStore::eur_statement(int year, bool small_business) const {
     inputs.small_business = small_business;
     const std::string year_start = std::to_string(year) + "-01-01";
     const std::string year_end = std::to_string(year) + "-12-31";
-    const std::string next_year_tenth =
-        format_iso_date({year + 1, 1, TEN_DAY_RULE_DAYS});
+    const std::string next_year_tenth = format_iso_date({year + 1, 1, TEN_DAY_RULE_DAYS});
 
     Connection db = database_.connect();
     SQLite::Transaction transaction(db);

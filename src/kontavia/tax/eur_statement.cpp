@@ -99,8 +99,8 @@ constexpr FormLine EXPENSE_TOTAL_LINE{"199", "Summe Betriebsausgaben", 75, 76};
 // Entnahmen and Einlagen are asked for by Kennzahl; their line is not given here.
 constexpr FormLine WITHDRAWALS_LINE{
     "122", "Entnahmen einschließlich Sach-, Leistungs- und Nutzungsentnahmen", 0, 0};
-constexpr FormLine DEPOSITS_LINE{"123", "Einlagen einschließlich Sach-, Leistungs- und Nutzungseinlagen",
-                                 0, 0};
+constexpr FormLine DEPOSITS_LINE{
+    "123", "Einlagen einschließlich Sach-, Leistungs- und Nutzungseinlagen", 0, 0};
 
 // Lines the books hold no data for: the user fills them from their own records.
 constexpr std::array<FormLine, 9> OPEN_LINES = {{
@@ -128,13 +128,13 @@ constexpr std::int64_t PERCENT = 100;
 
 // What a counter line of a cash entry is, by its account.
 enum class Kind {
-    MONEY,            // cash, bank, transit
-    POSITION,         // an income or expense line of the form
-    REVENUE,          // income; its line depends on the tax of the entry
-    VAT_SETTLEMENT,   // payments to and refunds from the tax office
-    PRIVATE,          // withdrawals and deposits
-    ASSET_PURCHASE,   // fixed assets: in the profit through the register's depreciation
-    DEPRECIATION,     // booked depreciation: the register's plans count instead
+    MONEY,           // cash, bank, transit
+    POSITION,        // an income or expense line of the form
+    REVENUE,         // income; its line depends on the tax of the entry
+    VAT_SETTLEMENT,  // payments to and refunds from the tax office
+    PRIVATE,         // withdrawals and deposits
+    ASSET_PURCHASE,  // fixed assets: in the profit through the register's depreciation
+    DEPRECIATION,    // booked depreciation: the register's plans count instead
     UNASSIGNED,
 };
 
@@ -223,8 +223,7 @@ std::optional<int> line_number(const FormLine& line, int form_year) {
     return number;
 }
 
-EurLine form_line(const FormLine& line, int form_year, EurSection section,
-                  std::int64_t amount) {
+EurLine form_line(const FormLine& line, int form_year, EurSection section, std::int64_t amount) {
     return EurLine{line_number(line, form_year), line.code, line.label, section, amount};
 }
 
@@ -277,8 +276,8 @@ class Collector {
         EurStatement result;
         result.year = inputs_.year;
         result.form_year = eur_form_year(inputs_.year);
-        result.form_source = result.form_year >= LAST_FORM_YEAR ? FORM_SOURCE_2026
-                                                                : FORM_SOURCE_2025;
+        result.form_source =
+            result.form_year >= LAST_FORM_YEAR ? FORM_SOURCE_2026 : FORM_SOURCE_2025;
         std::int64_t income = 0;
         std::int64_t expense = 0;
         for (std::size_t i = 0; i < FORM_LINES.size(); ++i) {
@@ -373,7 +372,8 @@ class Collector {
             case Kind::MONEY:
                 return;
             case Kind::POSITION:
-                add(c.position, section_of(c.position) == EurSection::INCOME ? -paid_out : paid_out);
+                add(c.position,
+                    section_of(c.position) == EurSection::INCOME ? -paid_out : paid_out);
                 return;
             case Kind::REVENUE:
                 add(inputs_.small_business ? Position::SMALL_BUSINESS
@@ -443,11 +443,12 @@ class Collector {
                          std::int64_t amount) {
         if (!invoice.incoming) {
             const bool taxed = std::any_of(
-                invoice.tax_by_rate.begin(), invoice.tax_by_rate.end(),
-                [&](const auto& group) { return group.first == item.tax_rate && group.second > 0; });
+                invoice.tax_by_rate.begin(), invoice.tax_by_rate.end(), [&](const auto& group) {
+                    return group.first == item.tax_rate && group.second > 0;
+                });
             add(inputs_.small_business || invoice.small_business ? Position::SMALL_BUSINESS
-                : taxed                                           ? Position::TAXABLE
-                                                                  : Position::TAX_FREE,
+                : taxed                                          ? Position::TAXABLE
+                                                                 : Position::TAX_FREE,
                 amount);
             return;
         }
@@ -501,9 +502,8 @@ std::vector<std::int64_t> split_in_proportion(std::int64_t amount_cents,
     }
     std::vector<std::size_t> order(parts.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return remainders[a] > remainders[b];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
     for (std::size_t k = 0; assigned < magnitude; ++k, ++assigned) ++shares[order[k]];
     if (negative) {
         for (std::int64_t& share : shares) share = -share;

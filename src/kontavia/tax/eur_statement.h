@@ -79,7 +79,7 @@ struct EurPool {
 
 struct EurInputs {
     int year = 0;
-    bool small_business = false;  // the business is a § 19 UStG small business
+    bool small_business = false;        // the business is a § 19 UStG small business
     std::vector<EurJournalLine> lines;  // the year and the first ten days of the next
     std::vector<EurInvoice> invoices;   // every invoice that a payment among `lines` names
     std::vector<EurAcquisition> acquisitions;
