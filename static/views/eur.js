@@ -25,7 +25,7 @@ function linesTable(statement) {
     h("tr", { class: "eur-section" }, h("th", { scope: "rowgroup", colspan: 4 }, label)),
     lines.length ? lines.map((l) => lineRow(l)) : h("tr", {}, h("td", { colspan: 4, class: "muted" }, "Keine Beträge in diesem Jahr.")),
     lineRow(total, "total"));
-  return h("div", { class: "table-scroll" }, h("table", { class: "data eur" },
+  return h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data eur" },
     h("caption", { class: "visually-hidden" }, `Anlage EÜR ${statement.year}, Werte in EUR`),
     h("thead", {}, h("tr", {}, h("th", { scope: "col" }, "Zeile"), h("th", { scope: "col" }, "Kz"),
       h("th", { scope: "col" }, "Bezeichnung"), h("th", { scope: "col", class: "num" }, "Betrag"))),
