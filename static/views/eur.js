@@ -73,7 +73,7 @@ export async function page(root, { query }) {
   root.append(pageHeader("EÜR", { subtitle: "Einnahmen-Überschuss-Rechnung nach § 4 Abs. 3 EStG: Zeile für Zeile zur Anlage EÜR.", actions: [pdfButton] }), body);
   const [statement, years] = await Promise.all([api.get("/api/eur", { year }), bookedYears()]);
   const tone = (cents) => (cents < 0 ? "negative" : "positive");
-  body.replaceChildren(
+  body.replaceChildren(...[
     h("div", { class: "toolbar" }, yearSelect(PATH, year, years)),
     statement.profit_method === "cash_basis" ? null : h("p", { class: "notice", role: "note" },
       "Im Profil ist als Gewinnermittlung die Bilanzierung eingestellt. Die EÜR dient hier nur zur Ansicht; die Einstellung ändern Sie unter Einstellungen."),
@@ -91,5 +91,6 @@ export async function page(root, { query }) {
     unassigned(statement),
     section("Nicht aus der Buchführung ausgefüllt",
       h("p", { class: "muted" }, "Für diese Zeilen führt Kontavia keine Daten; bitte bei Bedarf selbst eintragen."),
-      h("ul", {}, statement.open_lines.map((l) => h("li", {}, `Zeile ${l.line ?? "–"} (Kz ${l.code}) ${l.label}`)))));
+      h("ul", {}, statement.open_lines.map((l) => h("li", {}, `Zeile ${l.line ?? "–"} (Kz ${l.code}) ${l.label}`)))),
+  ].filter(Boolean));
 }

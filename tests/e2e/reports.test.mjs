@@ -99,6 +99,7 @@ test("the EÜR of a year line by line, the profit method in the settings, the PD
   assert.match(await row("Summe Betriebseinnahmen").innerText(), /23\s+159.*595,00\s€/s);
   await expectCount(page.getByText("Im Profil ist als Gewinnermittlung die Bilanzierung eingestellt."), 0);
   await page.getByText("Nicht aus der Buchführung ausgefüllt").waitFor();
+  await expectCount(page.getByText("null", { exact: true }), 0);
   await screenshot(page, "euer");
 
   await expectPdf(page, "/api/eur.pdf?year=2025", () => page.getByRole("button", { name: "PDF anzeigen" }).click());
