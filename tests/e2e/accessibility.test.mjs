@@ -38,6 +38,7 @@ const SCREENS = [
   ["bwa", "BWA"],
   ["euer", "EÜR"],
   ["kennzahlen", "Kennzahlen"],
+  ["steuern", "Steuern"],
 ];
 
 test("sign-in screens pass the accessibility check", async () => {
