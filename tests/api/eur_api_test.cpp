@@ -60,6 +60,17 @@ TEST_F(EurApi, ProfitMethodIsAProfileMember) {
     // Other members keep their values.
     EXPECT_EQ(saved.json().at("company_name"), expect_get("/api/profile").at("company_name"));
     EXPECT_EQ(expect_get("/api/eur?year=2026").at("profit_method"), "cash_basis");
+    // The change decides how the profit is computed: the change log keeps it.
+    bool logged = false;
+    const json::value log = expect_get("/api/change-log");
+    for (const auto& entry : log.at("entries").as_array()) {
+        if (entry.at("entity") == "profile" && entry.at("field") == "profit_method") {
+            EXPECT_EQ(entry.at("old_value"), "balance_sheet");
+            EXPECT_EQ(entry.at("new_value"), "cash_basis");
+            logged = true;
+        }
+    }
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(EurApi, StatementOfTheYearByTheDayTheMoneyMoved) {

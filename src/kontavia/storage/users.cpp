@@ -293,7 +293,7 @@ constexpr const char* SELECT_LOGGED_PROFILE =
     "SELECT username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
     "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
-    "logo_filename, logo_mime_type, logo_content, password_hash AS password "
+    "profit_method, logo_filename, logo_mime_type, logo_content, password_hash AS password "
     "FROM users WHERE id = ?";
 
 int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
