@@ -300,7 +300,7 @@ TransactionBooking BankStore::book_transaction(std::string_view id,
     }
     booking.reference = request.reference;
     booking.created_by_user_id = request.created_by_user_id;
-    result.booking = BookingsStore::post_booking_on(db, booking, created_at);
+    result.booking = write_free_booking(db, booking, created_at);
     settle(db, loaded, {result.booking.journal_entry_id}, "booked");
     result.transaction = loaded.stored;
     transaction.commit();

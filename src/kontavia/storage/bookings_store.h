@@ -33,6 +33,11 @@ struct BookingPage {
     std::vector<BookingRecord> bookings;  // newest booking date first, then newest number
 };
 
+// Books `request` on `db` inside the caller's write transaction, with the checks and messages of
+// BookingsStore::post_booking; for operations that book several entries at once.
+BookingRecord write_free_booking(SQLite::Database& db, const FreeBookingRequest& request,
+                                 const std::string& created_at);
+
 class BookingsStore {
   public:
     explicit BookingsStore(AccountingRepository& database) : database_(database) {}
@@ -44,11 +49,6 @@ class BookingsStore {
     // belongs to a posted invoice ("Dieser Beleg gehört bereits zu einer gebuchten Rechnung.").
     // An uploaded document that a booking names can no longer be deleted.
     BookingRecord post_booking(const FreeBookingRequest& request);
-
-    // post_booking on the caller's connection inside its immediate transaction (the bank
-    // transaction booked as a free booking shares it).
-    static BookingRecord post_booking_on(SQLite::Database& db, const FreeBookingRequest& request,
-                                         const std::string& created_at);
 
     // The bookings of page `page` (from 1) of `page_size` (1 to 500) with their lines: a fixed
     // number of queries whatever the page.
