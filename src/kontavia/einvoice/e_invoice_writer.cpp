@@ -60,6 +60,18 @@ void cii_date(XmlWriter& xml, std::string_view name, std::string_view iso) {
     xml.close();
 }
 
+void cii_address(XmlWriter& xml, const PostalAddress& address) {
+    xml.open("ram:PostalTradeAddress");
+    xml.optional_element("ram:PostcodeCode", address.postcode);
+    xml.optional_element("ram:LineOne", address.line_one);
+    xml.optional_element("ram:LineTwo", address.line_two);
+    xml.optional_element("ram:LineThree", address.line_three);
+    xml.optional_element("ram:CityName", address.city);
+    xml.element("ram:CountryID", address.country_code);
+    xml.optional_element("ram:CountrySubDivisionName", address.country_subdivision);
+    xml.close();
+}
+
 void cii_party(XmlWriter& xml, std::string_view name, const TradeParty& party) {
     xml.open(name);
     xml.element("ram:Name", party.name);
@@ -79,16 +91,7 @@ void cii_party(XmlWriter& xml, std::string_view name, const TradeParty& party) {
         }
         xml.close();
     }
-    const PostalAddress& address = party.address;
-    xml.open("ram:PostalTradeAddress");
-    xml.optional_element("ram:PostcodeCode", address.postcode);
-    xml.optional_element("ram:LineOne", address.line_one);
-    xml.optional_element("ram:LineTwo", address.line_two);
-    xml.optional_element("ram:LineThree", address.line_three);
-    xml.optional_element("ram:CityName", address.city);
-    xml.element("ram:CountryID", address.country_code);
-    xml.optional_element("ram:CountrySubDivisionName", address.country_subdivision);
-    xml.close();
+    cii_address(xml, party.address);
     if (!party.electronic_address.empty()) {
         xml.open("ram:URIUniversalCommunication");
         xml.element("ram:URIID", party.electronic_address,
@@ -170,11 +173,9 @@ std::string write_cii(const OutgoingEInvoice& invoice) {
     xml.close();
 
     xml.open("ram:ApplicableHeaderTradeDelivery");
-    if (!invoice.delivery_country_code.empty()) {
+    if (invoice.delivery_address) {
         xml.open("ram:ShipToTradeParty");
-        xml.open("ram:PostalTradeAddress");
-        xml.element("ram:CountryID", invoice.delivery_country_code);
-        xml.close();
+        cii_address(xml, *invoice.delivery_address);
         xml.close();
     }
     if (!record.delivery.date.empty()) {
@@ -258,15 +259,8 @@ std::string write_cii(const OutgoingEInvoice& invoice) {
 
 // ---------------------------------------------------------------- UBL
 
-void ubl_party(XmlWriter& xml, std::string_view name, const TradeParty& party) {
+void ubl_address(XmlWriter& xml, std::string_view name, const PostalAddress& address) {
     xml.open(name);
-    xml.open("cac:Party");
-    if (!party.electronic_address.empty()) {
-        xml.element("cbc:EndpointID", party.electronic_address,
-                    {{"schemeID", party.electronic_address_scheme}});
-    }
-    const PostalAddress& address = party.address;
-    xml.open("cac:PostalAddress");
     xml.optional_element("cbc:StreetName", address.line_one);
     xml.optional_element("cbc:AdditionalStreetName", address.line_two);
     xml.optional_element("cbc:CityName", address.city);
@@ -281,6 +275,16 @@ void ubl_party(XmlWriter& xml, std::string_view name, const TradeParty& party) {
     xml.element("cbc:IdentificationCode", address.country_code);
     xml.close();
     xml.close();
+}
+
+void ubl_party(XmlWriter& xml, std::string_view name, const TradeParty& party) {
+    xml.open(name);
+    xml.open("cac:Party");
+    if (!party.electronic_address.empty()) {
+        xml.element("cbc:EndpointID", party.electronic_address,
+                    {{"schemeID", party.electronic_address_scheme}});
+    }
+    ubl_address(xml, "cac:PostalAddress", party.address);
     const auto tax_scheme = [&](const std::string& id, std::string_view scheme) {
         xml.open("cac:PartyTaxScheme");
         xml.element("cbc:CompanyID", id);
@@ -357,16 +361,12 @@ std::string write_ubl(const OutgoingEInvoice& invoice) {
     }
     ubl_party(xml, "cac:AccountingSupplierParty", record.seller);
     ubl_party(xml, "cac:AccountingCustomerParty", record.buyer);
-    if (!record.delivery.date.empty() || !invoice.delivery_country_code.empty()) {
+    if (!record.delivery.date.empty() || invoice.delivery_address) {
         xml.open("cac:Delivery");
         xml.optional_element("cbc:ActualDeliveryDate", record.delivery.date);
-        if (!invoice.delivery_country_code.empty()) {
+        if (invoice.delivery_address) {
             xml.open("cac:DeliveryLocation");
-            xml.open("cac:Address");
-            xml.open("cac:Country");
-            xml.element("cbc:IdentificationCode", invoice.delivery_country_code);
-            xml.close();
-            xml.close();
+            ubl_address(xml, "cac:Address", *invoice.delivery_address);
             xml.close();
         }
         xml.close();

@@ -17,6 +17,7 @@
 // exact decimal texts of the record. Pure and safe for concurrent use.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,9 @@ struct OutgoingEInvoice {
     // BG-3 of a credit note: the number and date (YYYY-MM-DD) of the invoice it corrects.
     std::string preceding_invoice_number;
     std::string preceding_invoice_date;
-    // BT-80, the country the goods go to (intra-EU supplies); empty when not needed.
-    std::string delivery_country_code;
+    // BG-15, where the goods go (intra-EU supplies need its country, BT-80, and XRechnung then
+    // its post code and city); absent when not needed.
+    std::optional<PostalAddress> delivery_address;
     // BT-22, free notes on the document.
     std::vector<std::string> notes;
 };

@@ -389,7 +389,7 @@ OutgoingEInvoice build_e_invoice(const InvoiceSource& source, EInvoiceKind kind)
         std::tie(breakdown.exemption_reason, breakdown.exemption_reason_code) =
             exemption_of(source, category);
         record.tax_breakdown.push_back(std::move(breakdown));
-        if (category == "K") out.delivery_country_code = buyer.address.country_code;
+        if (category == "K") out.delivery_address = buyer.address;
     }
     std::int64_t line_total = 0;
     for (const StoredLine& line : source.lines) {
