@@ -202,5 +202,69 @@ TEST_F(EInvoiceWriterApi, EveryCaseIsReadBackAndPassesTheOfficialRulesInCiiUblAn
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(EInvoiceWriterApi, MissingDataIsListedAndNoFileIsWritten) {
+    const std::string bare = partner({{"name", "Nur Name KG"}});
+    const std::string id = posted(invoice({item("Leistung", "1", "100")}, bare));
+    const HttpResult readiness = get("/api/invoices/" + id + "/e-invoice");
+    ASSERT_EQ(readiness.status, 200) << readiness.body;
+    const json::value answer = readiness.json();
+    const auto& xrechnung = answer.at("xrechnung").as_object();
+    EXPECT_EQ(xrechnung.at("ready"), false);
+    const json::array expected_missing{
+        "Straße und Hausnummer des Kunden", "Postleitzahl des Kunden", "Ort des Kunden",
+        "E-Mail-Adresse des Kunden (elektronische Adresse der XRechnung)"};
+    EXPECT_EQ(xrechnung.at("missing"), expected_missing);
+    // The Factur-X profile needs no electronic addresses.
+    EXPECT_EQ(answer.at("zugferd").at("missing").as_array().size(), 3u);
+
+    const HttpResult refused = get("/api/invoices/" + id + "/e-invoice.xml?syntax=ubl");
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.json().at("error"),
+              "Für eine gültige E-Rechnung fehlen: Straße und Hausnummer des Kunden; Postleitzahl "
+              "des Kunden; Ort des Kunden; E-Mail-Adresse des Kunden (elektronische Adresse der "
+              "XRechnung).");
+    EXPECT_EQ(get("/api/invoices/" + id + "/e-invoice.pdf").status, 400);
+
+    // The seller's side: without phone and IBAN no XRechnung, the ZUGFeRD PDF is fine.
+    ASSERT_EQ(server.put("/api/profile", json::object{{"phone", ""}, {"iban", ""}, {"bic", ""}},
+                         cookie)
+                  .status,
+              200);
+    const std::string ok_buyer = posted(invoice({item("Leistung", "1", "100")}, customer));
+    const auto seller = get("/api/invoices/" + ok_buyer + "/e-invoice").json();
+    EXPECT_EQ(seller.at("xrechnung").at("missing"),
+              (json::array{"Telefonnummer Ihres Unternehmens (Profil)",
+                           "IBAN Ihres Bankkontos (Profil)"}));
+    EXPECT_EQ(seller.at("zugferd").at("ready"), true);
+    EXPECT_EQ(get("/api/invoices/" + ok_buyer + "/e-invoice.pdf").status, 200);
+}
+
+TEST_F(EInvoiceWriterApi, RefusesIncomingInvoicesUnknownIdsAndSyntaxes) {
+    const std::string id = posted(invoice({item("Leistung", "1", "100")}, customer));
+    const HttpResult syntax = get("/api/invoices/" + id + "/e-invoice.xml?syntax=edifact");
+    EXPECT_EQ(syntax.status, 400);
+    EXPECT_EQ(syntax.json().at("error"), "Die Syntax der E-Rechnung muss \"cii\" oder \"ubl\" sein.");
+    const HttpResult plain = get("/api/invoices/" + id + "/e-invoice.xml");
+    ASSERT_EQ(plain.status, 200);
+    EXPECT_NE(plain.body.find("rsm:CrossIndustryInvoice"), std::string::npos);
+
+    EXPECT_EQ(get("/api/invoices/nix/e-invoice.xml").status, 404);
+    const std::string supplier = [&] {
+        const HttpResult answer = server.post(
+            "/api/partners", json::object{{"partner_type", "supplier"}, {"name", "Lieferant"}},
+            cookie);
+        return std::string(answer.json().at("id").as_string());
+    }();
+    json::object material = item("Material", "1", "100");
+    material["counter_account_code"] = "4930";
+    json::object incoming = invoice({material}, supplier);
+    incoming["invoice_type"] = "incoming";
+    incoming["invoice_number"] = "L-1";
+    const std::string incoming_id = posted(incoming);
+    const HttpResult refused = get("/api/invoices/" + incoming_id + "/e-invoice.pdf");
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.json().at("error"), "E-Rechnungen gibt es nur für Ausgangsrechnungen.");
+}
+
 }  // namespace
 }  // namespace kontavia
