@@ -4,10 +4,17 @@ import { h } from "../lib/dom.js";
 import { api } from "../lib/api.js";
 import { formatTimestamp } from "../lib/format.js";
 import { dataTable } from "../lib/tables.js";
-import { textField, checkboxField, alertRegion, onSubmit, fail } from "../lib/forms.js";
+import { textField, checkboxField, selectField, alertRegion, onSubmit, fail } from "../lib/forms.js";
 import { readAsBase64 } from "../lib/upload.js";
 import { setUser } from "../lib/shell.js";
 import { pageHeader, section, loading } from "./common.js";
+import { E_INVOICE_DUTY } from "./e-invoice-export.js";
+
+const E_INVOICE_DEFAULTS = [
+  { value: "none", label: "Keine Voreinstellung" },
+  { value: "xrechnung", label: "XRechnung (XML)" },
+  { value: "zugferd", label: "ZUGFeRD / Factur-X (PDF mit XML)" },
+];
 
 const MAX_LOGO_BYTES = 2 * 1024 * 1024;
 
@@ -28,6 +35,8 @@ function profileSection(user, onSaved) {
     city: textField("Ort", { value: user.city, required: true, maxlength: 100 }),
     vat_id: textField("Umsatzsteuer-ID", { value: user.vat_id, maxlength: 50 }),
     small_business: checkboxField("Kleinunternehmer (ohne Umsatzsteuer nach § 19 UStG)", { checked: user.small_business }),
+    e_invoice_default: selectField("E-Rechnung als Voreinstellung", E_INVOICE_DEFAULTS, { name: "e_invoice_default",
+      value: user.e_invoice_default ?? "none", hint: E_INVOICE_DUTY }),
   };
   const alert = alertRegion();
   const saved = h("p", { class: "notice", role: "status", hidden: true });
@@ -38,6 +47,7 @@ function profileSection(user, onSaved) {
     h("div", { class: "grid-address" }, fields.street.node, fields.house_number.node),
     h("div", { class: "grid-city" }, fields.postal_code.node, fields.city.node),
     fields.small_business.node,
+    fields.e_invoice_default.node,
     h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Profil speichern")));
   onSubmit(form, alert, async () => {
     saved.hidden = true;

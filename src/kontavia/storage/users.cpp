@@ -3,6 +3,7 @@
 // Password hashing (PBKDF2, about a fifth of a second) always runs before the write transaction
 // opens, so that no connection holds the database's write lock while it hashes: session lookups
 // of every other request would wait behind it.
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <array>
@@ -58,14 +59,16 @@ constexpr TextField PAYMENT_TERMS{"payment_terms_days", "Zahlungsziel in Tagen",
 constexpr TextField REGISTER_COURT{"register_court", "Registergericht", 200};
 constexpr TextField REGISTER_NUMBER{"register_number", "Registernummer", 100};
 constexpr TextField MANAGING_DIRECTORS{"managing_directors", "Geschäftsführung", 500};
+constexpr TextField E_INVOICE_DEFAULT{"e_invoice_default", "E-Rechnung als Voreinstellung", 20};
+constexpr std::array<std::string_view, 3> E_INVOICE_DEFAULTS = {"none", "xrechnung", "zugferd"};
 
 // The members of a stored profile that a request can change, in the order they are merged.
-constexpr std::array<std::string_view, 21> PROFILE_MEMBERS = {
+constexpr std::array<std::string_view, 22> PROFILE_MEMBERS = {
     "username",       "first_name",      "last_name",          "street",     "house_number",
     "postal_code",    "city",            "company_name",       "vat_id",     "small_business",
     "tax_number",     "country_code",    "email",              "phone",      "iban",
     "bic",            "bank_name",       "payment_terms_days", "register_court",
-    "register_number", "managing_directors"};
+    "register_number", "managing_directors", "e_invoice_default"};
 
 // The company members of a registration request that a later user may not bring along.
 constexpr std::array<std::string_view, 17> COMPANY_REQUEST_MEMBERS = {
@@ -112,7 +115,7 @@ constexpr const char* SAFE_USER_COLUMNS =
     "company_name, vat_id, COALESCE(length(logo_content), 0) AS logo_size, logo_mime_type, "
     "logo_filename, small_business, role, created_at, updated_at, tax_number, country_code, "
     "email, phone, iban, bic, bank_name, payment_terms_days, register_court, register_number, "
-    "managing_directors";
+    "managing_directors, e_invoice_default";
 
 const std::string& select_user_by_id_sql() {
     static const std::string sql = select_users_sql("", "WHERE id = ?");
@@ -145,6 +148,7 @@ struct Profile {
     std::string register_court;
     std::string register_number;
     std::string managing_directors;
+    std::string e_invoice_default = "none";
 };
 
 struct PasswordHash {
@@ -207,6 +211,16 @@ void read_profile_fields(const json::object& values, Profile& profile) {
     profile.register_court = optional(values, REGISTER_COURT);
     profile.register_number = optional(values, REGISTER_NUMBER);
     profile.managing_directors = optional(values, MANAGING_DIRECTORS);
+    const std::string e_invoice = optional(values, E_INVOICE_DEFAULT);
+    if (!e_invoice.empty()) {
+        if (std::find(E_INVOICE_DEFAULTS.begin(), E_INVOICE_DEFAULTS.end(), e_invoice) ==
+            E_INVOICE_DEFAULTS.end()) {
+            throw AccountingError(
+                "E-Rechnung als Voreinstellung muss \"none\", \"xrechnung\" oder \"zugferd\" "
+                "sein.");
+        }
+        profile.e_invoice_default = e_invoice;
+    }
 }
 
 // `top` over `base`: every member of `top` replaces the one of `base`.
@@ -263,10 +277,11 @@ void exec_profile_write(SQLite::Statement& statement) {
 constexpr const char* PROFILE_COLUMNS =
     "username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
-    "bank_name, payment_terms_days, register_court, register_number, managing_directors";
+    "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
+    "e_invoice_default";
 // Question marks for the PROFILE_COLUMNS.
 constexpr const char* PROFILE_PLACEHOLDERS =
-    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
 int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
     for (const std::string* text : std::initializer_list<const std::string*>{
              &profile.username, &profile.first_name, &profile.last_name, &profile.address,
@@ -282,7 +297,8 @@ int bind_profile(SQLite::Statement& statement, int index, const Profile& profile
     }
     statement.bind(++index, profile.payment_terms_days);
     for (const std::string* text : std::initializer_list<const std::string*>{
-             &profile.register_court, &profile.register_number, &profile.managing_directors}) {
+             &profile.register_court, &profile.register_number, &profile.managing_directors,
+             &profile.e_invoice_default}) {
         statement.bind(++index, *text);
     }
     return index;
@@ -308,7 +324,7 @@ std::optional<json::object> stored_profile_row(SQLite::Database& db, const std::
         "SELECT password_hash, password_salt, username, first_name, last_name, street, "
         "house_number, postal_code, city, company_name, vat_id, small_business, tax_number, "
         "country_code, email, phone, iban, bic, bank_name, payment_terms_days, register_court, "
-        "register_number, managing_directors FROM users WHERE id = ?";
+        "register_number, managing_directors, e_invoice_default FROM users WHERE id = ?";
     return query_one(db, SQL, user_id);
 }
 
@@ -401,6 +417,9 @@ std::optional<json::object> safe_user(const std::optional<json::object>& row) {
     for (auto key : {"register_court", "register_number", "managing_directors"}) {
         user[key] = text(key);
     }
+    const auto* e_invoice = stored.if_contains("e_invoice_default");
+    user["e_invoice_default"] =
+        e_invoice != nullptr && e_invoice->is_string() ? e_invoice->as_string() : "none";
     return user;
 }
 

@@ -66,6 +66,8 @@ class SchemaUpgrade {
     void _migrate_invoice_model_schema();
     // Step 25: bank accounts, statement imports and bank transactions.
     void _migrate_bank_statement_schema();
+    // Step 26: the profile's e-invoice default.
+    void _migrate_e_invoice_default_schema();
 
     void seed_chart_of_accounts();
 
