@@ -38,6 +38,7 @@ import * as bwa from "./views/bwa.js";
 import * as calculations from "./views/calculations.js";
 import * as dataExchange from "./views/data-exchange.js";
 import * as bank from "./views/bank.js";
+import * as taxes from "./views/taxes.js";
 
 const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Vermögen & Personal", "Auswertungen", "Verwaltung"];
 
@@ -70,6 +71,7 @@ const ROUTES = [
   { path: "/bwa", title: "BWA", render: bwa.page, nav: "Auswertungen" },
   { path: "/kennzahlen", title: "Kennzahlen", render: calculations.page, nav: "Auswertungen" },
   { path: "/jahresabschluss", title: "Jahresabschluss", render: annualClosing.page, nav: "Auswertungen" },
+  { path: "/steuern", title: "Steuern", render: taxes.page, nav: "Auswertungen" },
   { path: "/daten", title: "Daten", render: dataExchange.page, nav: "Verwaltung" },
   { path: "/einstellungen", title: "Einstellungen", render: settings.page, nav: "Verwaltung" },
 ];

@@ -595,12 +595,15 @@ std::string InvoicingStore::list_invoices_json() const {
 bool InvoicingStore::invoice_exists(std::string_view invoice_type, std::string_view partner_name,
                                     std::string_view invoice_number) const {
     Connection db = database_.connect();
+    // The same question the posting's duplicate check asks, on the name the posting would book.
+    const std::string booked_name =
+        automatic_partner_name(db, invoice_type, trim_unicode(partner_name));
     SQLite::Statement query(db,
-                            "SELECT 1 FROM invoices WHERE invoice_type = ? AND invoice_number = ? "
-                            "AND partner_name = ? COLLATE NOCASE LIMIT 1");
+                            "SELECT 1 FROM invoices WHERE invoice_type = ? "
+                            "AND partner_name = ? AND invoice_number = ? LIMIT 1");
     query.bind(1, std::string(invoice_type));
-    query.bind(2, std::string(invoice_number));
-    query.bind(3, std::string(partner_name));
+    query.bind(2, booked_name);
+    query.bind(3, std::string(invoice_number));
     return query.executeStep();
 }
 
