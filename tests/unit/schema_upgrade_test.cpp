@@ -516,7 +516,6 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
         VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x');)sql";
 
     // The copies every file with business data gets: the depreciation and pool steps, the
-    // The copies every file with business data gets: the depreciation and pool steps, the
     // invoice model step, the bank-statement step, the lookup index step, the chain step and the
     // e-invoice default step.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",

@@ -654,6 +654,8 @@ void SchemaUpgrade::_migrate_lookup_index_schema() {
         execute_all(db_, LOOKUP_INDEXES);
     }
     stamp_version(LOOKUP_INDEX_STEP.version);
+}
+
 // ---------------------------------------------------------------- step 28: e-invoice default
 
 void SchemaUpgrade::_migrate_e_invoice_default_schema() {
