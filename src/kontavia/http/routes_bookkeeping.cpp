@@ -186,8 +186,8 @@ boost::json::object period_profit_and_loss_to_json(const PeriodLedger& ledger) {
 ApiResponse trial_balance(const RouteContext& context) {
     LedgerStore ledger(context.repository);
     if (const std::optional<FiscalPeriod> period = requested_period(context)) {
-        return send_json(
-            period_trial_balance_to_json(ledger.period_ledger(*period, company_legal_form(context))));
+        return send_json(period_trial_balance_to_json(
+            ledger.period_ledger(*period, company_legal_form(context))));
     }
     return send_json(ledger.trial_balance());
 }

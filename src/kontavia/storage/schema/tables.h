@@ -697,9 +697,9 @@ SELECT id, tax_rate, CASE WHEN tax_cents > 0 THEN 'S' WHEN tax_rate = 0 THEN 'Z'
 FROM invoices
 WHERE NOT EXISTS (SELECT 1 FROM invoice_tax_breakdown b WHERE b.invoice_id = invoices.id))sql";
 
+// The positions are found by the unique key (invoice_id, position_number), which leads with the
+// invoice; credit notes by the invoice they correct.
 inline constexpr std::array INVOICE_MODEL_INDEXES = {
-    std::string_view{
-        "CREATE INDEX IF NOT EXISTS idx_invoice_items_invoice ON invoice_items(invoice_id)"},
     std::string_view{
         "CREATE INDEX IF NOT EXISTS idx_invoices_corrects ON invoices(corrects_invoice_id)"},
 };
