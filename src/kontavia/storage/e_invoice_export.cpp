@@ -1,5 +1,6 @@
 // E-invoices of posted outgoing invoices: the e-invoice record built from the stored invoice,
 // its customer and the company profile, the XRechnung files and the Factur-X PDF.
+#include <chrono>
 #include <map>
 
 #include "kontavia/booking/invoice_model.h"
@@ -9,6 +10,7 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/pdf/business_document.h"
 #include "kontavia/storage/e_invoice_export_store.h"
+#include "kontavia/storage/invoice_model_store.h"
 #include "kontavia/storage/letterhead.h"
 #include "kontavia/storage/numbering.h"
 
@@ -451,6 +453,69 @@ std::string xml_file_name(std::string_view number) {
     return name.substr(0, name.size() - std::string_view(".pdf").size()) + ".xml";
 }
 
+// "2025-03-05" plus `days` days.
+std::string date_after(const std::string& iso, int days) {
+    using namespace std::chrono;
+    const auto date = parse_iso_date(iso);
+    if (!date) return {};
+    const sys_days start = year_month_day{year{date->year}, month{static_cast<unsigned>(date->month)},
+                                          day{static_cast<unsigned>(date->day)}};
+    const year_month_day end{start + std::chrono::days{days}};
+    return format_iso_date({static_cast<int>(end.year()), static_cast<int>(unsigned(end.month())),
+                            static_cast<int>(unsigned(end.day()))});
+}
+
+// The invoice model of the stored record, as the invoice PDF printed it at posting.
+ModelInvoice printed_model(const InvoiceSource& source) {
+    const StoredInvoice& invoice = source.invoice;
+    ModelInvoice model;
+    model.kind = invoice.kind;
+    model.treatment = invoice.treatment;
+    model.exemption_reason = invoice.exemption_reason;
+    for (const StoredLine& line : source.lines) {
+        InvoicePosition position;
+        position.position_number = line.position_number;
+        position.description = line.description;
+        position.quantity = line.quantity;
+        position.unit = line.unit;
+        position.unit_price = line.unit_price;
+        position.tax_rate = line.tax_rate;
+        position.net = Money::from_cents(line.net_cents);
+        model.positions.push_back(std::move(position));
+    }
+    for (const StoredGroup& group : source.groups) {
+        model.breakdown.push_back({group.tax_rate, group.category, Money::from_cents(group.net_cents),
+                                   Money::from_cents(group.tax_cents)});
+    }
+    model.delivery_date = invoice.delivery_date;
+    model.service_period_start = invoice.period_start;
+    model.service_period_end = invoice.period_end;
+    model.due_date = invoice.due_date;
+    model.payment_terms_days = invoice.payment_terms_days;
+    model.cash_discount_percent = invoice.cash_discount_percent;
+    model.cash_discount_days = invoice.cash_discount_days;
+    if (!invoice.cash_discount_percent.empty() && invoice.cash_discount_days) {
+        const auto percent = Decimal::parse(invoice.cash_discount_percent);
+        const auto hundredths = percent ? percent->to_scaled_integer(PERCENT_PLACES) : std::nullopt;
+        if (hundredths) {
+            // The Skonto amount: percent of the gross, rounded half away from zero.
+            constexpr std::int64_t PER_TEN_THOUSAND = 10000;
+            const std::int64_t product = invoice.gross_cents * *hundredths;
+            model.cash_discount = Money::from_cents((product + PER_TEN_THOUSAND / 2) / PER_TEN_THOUSAND);
+        }
+        model.cash_discount_until = date_after(invoice.date, *invoice.cash_discount_days);
+    }
+    model.buyer_reference = invoice.buyer_reference;
+    model.notes = invoice.notes;
+    model.recipient_address = invoice.recipient_address;
+    model.buyer_vat_id = invoice.buyer_vat_id;
+    model.buyer_tax_number = invoice.buyer_tax_number;
+    if (invoice.kind == DocumentKind::CREDIT_NOTE) {
+        model.corrects = CorrectedInvoice{"", invoice.corrected_number, invoice.corrected_date, "", ""};
+    }
+    return model;
+}
+
 // The printed invoice of the stored record, laid out as the invoice PDF is at posting.
 BusinessDocumentData invoice_document_data(const InvoiceSource& source) {
     const StoredInvoice& invoice = source.invoice;
@@ -470,6 +535,12 @@ BusinessDocumentData invoice_document_data(const InvoiceSource& source) {
     data.tax_cents = invoice.tax_cents;
     data.gross_cents = invoice.gross_cents;
     data.small_business = is_small_business(source);
+    if (credit) {
+        data.subject = std::string(CREDIT_NOTE_KIND_WORD) + " " + invoice.number +
+                       " zur Rechnung " + invoice.corrected_number + " vom " +
+                       format_german_date(invoice.corrected_date);
+    }
+    fill_invoice_details(data, printed_model(source));
     return data;
 }
 
