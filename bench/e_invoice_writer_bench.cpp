@@ -50,12 +50,20 @@ einvoice::OutgoingEInvoice invoice_with(int positions) {
     record.due_date = "2025-03-19";
     record.currency = "EUR";
     record.buyer_reference = "04011000-12345-67";
-    record.seller = {"Müller Bau GmbH", "DE123456789", "27/123/45678",
+    record.seller = {"Müller Bau GmbH",
+                     "DE123456789",
+                     "27/123/45678",
                      {"Hauptstraße 12", "", "", "10115", "Berlin", "", "DE"},
                      {"Anna Müller", "+49 30 1234567", "rechnung@mueller-bau.de"},
-                     "rechnung@mueller-bau.de", "EM"};
-    record.buyer = {"Kunde Nord AG", "DE987654321", "", {"Am Hafen 3", "", "", "20457", "Hamburg", "", "DE"},
-                    {}, "einkauf@kunde-nord.de", "EM"};
+                     "rechnung@mueller-bau.de",
+                     "EM"};
+    record.buyer = {"Kunde Nord AG",
+                    "DE987654321",
+                    "",
+                    {"Am Hafen 3", "", "", "20457", "Hamburg", "", "DE"},
+                    {},
+                    "einkauf@kunde-nord.de",
+                    "EM"};
     record.payment = {"58", "DE89370400440532013000", "COBADEFFXXX", "", "05-03-2025-0001"};
     record.delivery.date = "2025-03-05";
     std::int64_t net[2] = {0, 0};
@@ -96,9 +104,10 @@ void xml_figures() {
         const double read = median_ms([&] { (void)einvoice::read_e_invoice(xml); });
         const double checked =
             median_ms([&] { (void)einvoice::checked_e_invoice(invoice, syntax); });
-        std::printf("%s, %d Positionen (%zu Bytes): schreiben %.3f ms, lesen %.3f ms, "
-                    "Verhältnis %.2f; schreiben mit Rücklesen %.3f ms\n",
-                    name, POSITIONS, xml.size(), write, read, write / read, checked);
+        std::printf(
+            "%s, %d Positionen (%zu Bytes): schreiben %.3f ms, lesen %.3f ms, "
+            "Verhältnis %.2f; schreiben mit Rücklesen %.3f ms\n",
+            name, POSITIONS, xml.size(), write, read, write / read, checked);
     }
 }
 
@@ -111,9 +120,10 @@ void pdf_figures() {
     const std::string plain = generate_business_document(data);
     const double factur_x = median_ms([&] { (void)generate_factur_x_document(data, attachment); });
     const double today = median_ms([&] { (void)generate_business_document(data); });
-    std::printf("ZUGFeRD-PDF (PDF/A-3, %zu Bytes): %.3f ms; Rechnungs-PDF (%zu Bytes): %.3f ms; "
-                "Verhältnis %.2f\n",
-                archived.size(), factur_x, plain.size(), today, factur_x / today);
+    std::printf(
+        "ZUGFeRD-PDF (PDF/A-3, %zu Bytes): %.3f ms; Rechnungs-PDF (%zu Bytes): %.3f ms; "
+        "Verhältnis %.2f\n",
+        archived.size(), factur_x, plain.size(), today, factur_x / today);
 }
 
 }  // namespace

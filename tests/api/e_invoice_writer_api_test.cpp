@@ -106,19 +106,20 @@ TEST_F(EInvoiceWriterApi, EveryCaseIsReadBackAndPassesTheOfficialRulesInCiiUblAn
                                        {"city", "Zürich"}});
 
     std::vector<WrittenCase> cases;
-    cases.push_back({"standard", posted(invoice({item("Beratung", "3", "120", 19, "HUR")},
-                                                customer))});
+    cases.push_back(
+        {"standard", posted(invoice({item("Beratung", "3", "120", 19, "HUR")}, customer))});
     const std::string several =
         posted(invoice({item("Fliesen", "12.3456", "19.9999", 19, "MTK"),
                         item("Fachbuch", "2", "24.95", 7), item("Porto", "1", "1.55", 0)},
                        customer));
     cases.push_back({"several-rates", several});
-    cases.push_back({"credit-note", posted({{"invoice_type", "outgoing"},
-                                            {"invoice_date", "2025-03-10"},
-                                            {"document_kind", "credit_note"},
-                                            {"corrects_invoice_id", several},
-                                            {"items", json::array{item("Fliesen zurück", "2",
-                                                                       "19.9999", 19, "MTK")}}})});
+    cases.push_back(
+        {"credit-note",
+         posted({{"invoice_type", "outgoing"},
+                 {"invoice_date", "2025-03-10"},
+                 {"document_kind", "credit_note"},
+                 {"corrects_invoice_id", several},
+                 {"items", json::array{item("Fliesen zurück", "2", "19.9999", 19, "MTK")}}})});
     json::object leitweg = invoice({item("Wartung", "1", "850")}, public_buyer);
     leitweg["service_period_start"] = "2025-02-01";
     leitweg["service_period_end"] = "2025-02-28";
@@ -138,11 +139,12 @@ TEST_F(EInvoiceWriterApi, EveryCaseIsReadBackAndPassesTheOfficialRulesInCiiUblAn
     cases.push_back({"export", tax_case("export", swiss)});
     cases.push_back({"exempt", tax_case("exempt", customer, "§ 4 Nr. 14 UStG")});
     const std::string paid = posted(invoice({item("Montage", "4", "65.5")}, customer));
-    ASSERT_EQ(server.post("/api/invoices/" + paid + "/pay",
-                          json::object{{"payment_date", "2025-03-07"},
-                                       {"payment_account_code", "1200"},
-                                       {"payment_amount", "100.00"}},
-                          cookie)
+    ASSERT_EQ(server
+                  .post("/api/invoices/" + paid + "/pay",
+                        json::object{{"payment_date", "2025-03-07"},
+                                     {"payment_account_code", "1200"},
+                                     {"payment_amount", "100.00"}},
+                        cookie)
                   .status,
               201);
     cases.push_back({"partial-payment", paid});
@@ -226,10 +228,10 @@ TEST_F(EInvoiceWriterApi, MissingDataIsListedAndNoFileIsWritten) {
     EXPECT_EQ(get("/api/invoices/" + id + "/e-invoice.pdf").status, 400);
 
     // The seller's side: without phone and IBAN no XRechnung, the ZUGFeRD PDF is fine.
-    ASSERT_EQ(server.put("/api/profile", json::object{{"phone", ""}, {"iban", ""}, {"bic", ""}},
-                         cookie)
-                  .status,
-              200);
+    ASSERT_EQ(
+        server.put("/api/profile", json::object{{"phone", ""}, {"iban", ""}, {"bic", ""}}, cookie)
+            .status,
+        200);
     const std::string ok_buyer = posted(invoice({item("Leistung", "1", "100")}, customer));
     const auto seller = get("/api/invoices/" + ok_buyer + "/e-invoice").json();
     EXPECT_EQ(seller.at("xrechnung").at("missing"),
@@ -243,16 +245,17 @@ TEST_F(EInvoiceWriterApi, RefusesIncomingInvoicesUnknownIdsAndSyntaxes) {
     const std::string id = posted(invoice({item("Leistung", "1", "100")}, customer));
     const HttpResult syntax = get("/api/invoices/" + id + "/e-invoice.xml?syntax=edifact");
     EXPECT_EQ(syntax.status, 400);
-    EXPECT_EQ(syntax.json().at("error"), "Die Syntax der E-Rechnung muss \"cii\" oder \"ubl\" sein.");
+    EXPECT_EQ(syntax.json().at("error"),
+              "Die Syntax der E-Rechnung muss \"cii\" oder \"ubl\" sein.");
     const HttpResult plain = get("/api/invoices/" + id + "/e-invoice.xml");
     ASSERT_EQ(plain.status, 200);
     EXPECT_NE(plain.body.find("rsm:CrossIndustryInvoice"), std::string::npos);
 
     EXPECT_EQ(get("/api/invoices/nix/e-invoice.xml").status, 404);
     const std::string supplier = [&] {
-        const HttpResult answer = server.post(
-            "/api/partners", json::object{{"partner_type", "supplier"}, {"name", "Lieferant"}},
-            cookie);
+        const HttpResult answer =
+            server.post("/api/partners",
+                        json::object{{"partner_type", "supplier"}, {"name", "Lieferant"}}, cookie);
         return std::string(answer.json().at("id").as_string());
     }();
     json::object material = item("Material", "1", "100");

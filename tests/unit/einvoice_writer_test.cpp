@@ -21,14 +21,20 @@ OutgoingEInvoice sample(std::string_view profile = XRECHNUNG_PROFILE) {
     record.issue_date = "2025-03-05";
     record.currency = "EUR";
     record.buyer_reference = "n/a";
-    record.seller = {"Müller & Söhne <Nord>", "DE123456789", "", {"Weg 1", "", "", "10115", "Berlin", "", "DE"},
-                     {"Anna Müller", "+49 30 1", "a@b.de"}, "a@b.de", "EM"};
-    record.buyer = {"Kunde \"Süd\" AG", "", "", {"Am Hafen 3", "", "", "20457", "Hamburg", "", "DE"},
-                    {}, "k@s.de", "EM"};
+    record.seller = {"Müller & Söhne <Nord>",
+                     "DE123456789",
+                     "",
+                     {"Weg 1", "", "", "10115", "Berlin", "", "DE"},
+                     {"Anna Müller", "+49 30 1", "a@b.de"},
+                     "a@b.de",
+                     "EM"};
+    record.buyer = {
+        "Kunde \"Süd\" AG", "",  "", {"Am Hafen 3", "", "", "20457", "Hamburg", "", "DE"}, {},
+        "k@s.de",           "EM"};
     record.payment = {"58", "DE89370400440532013000", "", "", "RE-1"};
     record.delivery.date = "2025-03-05";
-    record.lines = {{"1", "Fliesen 30×30 cm\nverlegt", "1.2345", "MTK", "12.3456", "1",
-                     1524, "15.24", "S", "19"}};
+    record.lines = {{"1", "Fliesen 30×30 cm\nverlegt", "1.2345", "MTK", "12.3456", "1", 1524,
+                     "15.24", "S", "19"}};
     record.tax_breakdown = {{"S", "19", 1524, 290, "", ""}};
     record.totals.line_total_cents = 1524;
     record.totals.tax_basis_cents = 1524;

@@ -85,14 +85,14 @@ TEST(PdfFacturX, CarriesTheXmlAndThePdfAParts) {
     EXPECT_EQ(embedded->filename, "factur-x.xml");
     EXPECT_EQ(embedded->xml, XML);
     EXPECT_EQ(bytes.rfind("%PDF-1.7", 0), 0u);
-    for (const char* part :
-         {"/AFRelationship /Alternative", "/AF ", "/OutputIntents", "/GTS_PDFA1", "/ID [",
-          "/Type /Metadata", "<pdfaid:part>3</pdfaid:part>",
-          "<pdfaid:conformance>B</pdfaid:conformance>", "<fx:DocumentType>INVOICE</fx:DocumentType>",
-          "<fx:DocumentFileName>factur-x.xml</fx:DocumentFileName>",
-          "<fx:ConformanceLevel>EN 16931</fx:ConformanceLevel>",
-          "<xmp:CreateDate>2025-03-05T10:00:00Z</xmp:CreateDate>",
-          "/ModDate (D:20250305100000Z)"}) {
+    for (const char* part : {"/AFRelationship /Alternative", "/AF ", "/OutputIntents", "/GTS_PDFA1",
+                             "/ID [", "/Type /Metadata", "<pdfaid:part>3</pdfaid:part>",
+                             "<pdfaid:conformance>B</pdfaid:conformance>",
+                             "<fx:DocumentType>INVOICE</fx:DocumentType>",
+                             "<fx:DocumentFileName>factur-x.xml</fx:DocumentFileName>",
+                             "<fx:ConformanceLevel>EN 16931</fx:ConformanceLevel>",
+                             "<xmp:CreateDate>2025-03-05T10:00:00Z</xmp:CreateDate>",
+                             "/ModDate (D:20250305100000Z)"}) {
         EXPECT_NE(bytes.find(part), std::string::npos) << part;
     }
     // The same invoice gives the same file: the identifier follows the content.

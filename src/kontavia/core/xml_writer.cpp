@@ -35,10 +35,18 @@ std::string escape_xml(std::string_view text) {
     out.reserve(text.size());
     for (char32_t c : decode_utf8(text)) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
             default:
                 if (allowed_in_xml(c)) append_utf8(out, c);
         }

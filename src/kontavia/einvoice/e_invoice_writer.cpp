@@ -23,8 +23,8 @@ constexpr std::string_view CAC =
 constexpr std::string_view CBC =
     "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
 
-constexpr std::string_view DATE_FORMAT_102 = "102";  // CII: YYYYMMDD
-constexpr std::string_view VAT_SCHEME = "VA";        // CII: VAT id
+constexpr std::string_view DATE_FORMAT_102 = "102";   // CII: YYYYMMDD
+constexpr std::string_view VAT_SCHEME = "VA";         // CII: VAT id
 constexpr std::string_view TAX_NUMBER_SCHEME = "FC";  // CII: national tax number
 constexpr std::string_view VAT = "VAT";
 constexpr int CENTS_PER_UNIT = 100;

@@ -54,8 +54,7 @@ void compare_party(Differences& out, std::string_view role, const TradeParty& me
     out.check(prefix + "Postleitzahl", meant.address.postcode, read.address.postcode);
     out.check(prefix + "Ort", meant.address.city, read.address.city);
     out.check(prefix + "Land", meant.address.country_code, read.address.country_code);
-    out.check(prefix + "elektronische Adresse", meant.electronic_address,
-              read.electronic_address);
+    out.check(prefix + "elektronische Adresse", meant.electronic_address, read.electronic_address);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ ApiResponse e_invoice_xml(const RouteContext& context) {
 }
 
 ApiResponse e_invoice_pdf(const RouteContext& context) {
-    EInvoiceFile file = EInvoiceExportStore(context.repository).zugferd_pdf(context.request.path_id);
+    EInvoiceFile file =
+        EInvoiceExportStore(context.repository).zugferd_pdf(context.request.path_id);
     return send_download(std::move(file.content), file.content_type, file.filename);
 }
 

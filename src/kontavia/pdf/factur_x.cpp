@@ -26,9 +26,9 @@ pdf::XmpSchema factur_x_schema(const FacturXAttachment& attachment) {
 std::string generate_factur_x_document(const BusinessDocumentData& data,
                                        const FacturXAttachment& attachment) {
     return pdf::render_invoice(data, [&](pdf::DocumentTemplate& document) {
-        document.attachments.push_back(pdf::EmbeddedFile{
-            FACTUR_X_FILE_NAME, "text/xml", "Factur-X/ZUGFeRD-Rechnung", "Alternative",
-            attachment.xml});
+        document.attachments.push_back(pdf::EmbeddedFile{FACTUR_X_FILE_NAME, "text/xml",
+                                                         "Factur-X/ZUGFeRD-Rechnung", "Alternative",
+                                                         attachment.xml});
         document.archive = pdf::PdfArchive{attachment.timestamp, {factur_x_schema(attachment)}};
         document.archive_identity = document.title + "\n" + attachment.xml;
     });

@@ -26,8 +26,10 @@ constexpr const char* ICC_PROFILE_PATHS[] = {
     "/usr/share/color/icc/sRGB.icc",         // icc-profiles-free
     "/usr/share/color/icc/sRGB.icm",
 };
-constexpr const char* LIBERATION_REGULAR = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-constexpr const char* LIBERATION_BOLD = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
+constexpr const char* LIBERATION_REGULAR =
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+constexpr const char* LIBERATION_BOLD =
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
 
 std::string read_file(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -112,8 +114,7 @@ std::string archive_xmp(const PdfArchive& archive, std::string_view title,
     }
     for (const XmpSchema& schema : archive.schemas) {
         const std::string prefix_attribute = "xmlns:" + schema.prefix;
-        xml.open("rdf:Description",
-                 {{"rdf:about", ""}, {prefix_attribute, schema.namespace_uri}});
+        xml.open("rdf:Description", {{"rdf:about", ""}, {prefix_attribute, schema.namespace_uri}});
         for (const XmpProperty& property : schema.properties) {
             xml.element(schema.prefix + ":" + property.name, property.value);
         }
@@ -130,7 +131,8 @@ const std::string& srgb_icc_profile() {
         for (const char* path : ICC_PROFILE_PATHS) {
             if (std::filesystem::exists(path)) return read_file(path);
         }
-        throw PdfError("Das sRGB-Farbprofil fehlt (Debian-Paket colord-data oder icc-profiles-free).");
+        throw PdfError(
+            "Das sRGB-Farbprofil fehlt (Debian-Paket colord-data oder icc-profiles-free).");
     }();
     return profile;
 }

@@ -179,9 +179,8 @@ InvoiceSource read_source(SQLite::Database& db, std::string_view invoice_id) {
             int column = 0;
             for (std::string* text :
                  {&partner.name, &partner.email, &partner.phone, &partner.street,
-                  &partner.house_number, &partner.postal_code, &partner.city,
-                  &partner.country_code, &partner.vat_id, &partner.tax_number,
-                  &partner.buyer_reference}) {
+                  &partner.house_number, &partner.postal_code, &partner.city, &partner.country_code,
+                  &partner.vat_id, &partner.tax_number, &partner.buyer_reference}) {
                 *text = query.getColumn(column++).getString();
             }
             source.partner = std::move(partner);
@@ -208,8 +207,7 @@ InvoiceSource read_source(SQLite::Database& db, std::string_view invoice_id) {
         query.bind(1, std::string(invoice_id));
         while (query.executeStep()) {
             source.groups.push_back({query.getColumn(0).getInt(), query.getColumn(1).getString(),
-                                     query.getColumn(2).getInt64(),
-                                     query.getColumn(3).getInt64()});
+                                     query.getColumn(2).getInt64(), query.getColumn(3).getInt64()});
         }
     }
     source.letterhead = letterhead_data(db, invoice.creator);
@@ -282,8 +280,8 @@ std::string payment_terms(const StoredInvoice& invoice) {
         const auto percent = Decimal::parse(invoice.cash_discount_percent);
         const auto hundredths = percent ? percent->to_scaled_integer(PERCENT_PLACES) : std::nullopt;
         if (hundredths) {
-            const std::string text = Decimal::from_scaled(*hundredths, PERCENT_PLACES)
-                                         .to_plain_text();
+            const std::string text =
+                Decimal::from_scaled(*hundredths, PERCENT_PLACES).to_plain_text();
             std::string fixed = text;
             const auto point = fixed.find('.');
             if (point == std::string::npos) {
@@ -315,9 +313,9 @@ OutgoingEInvoice build_e_invoice(const InvoiceSource& source, EInvoiceKind kind)
     EInvoice& record = out.record;
     const bool credit = invoice.kind == DocumentKind::CREDIT_NOTE;
     record.syntax = einvoice::InvoiceSyntax::CII;
-    record.profile = std::string(kind == EInvoiceKind::XRECHNUNG
-                                     ? einvoice::XRECHNUNG_PROFILE
-                                     : einvoice::FACTUR_X_EN16931_PROFILE);
+    record.profile =
+        std::string(kind == EInvoiceKind::XRECHNUNG ? einvoice::XRECHNUNG_PROFILE
+                                                    : einvoice::FACTUR_X_EN16931_PROFILE);
     record.type_code =
         std::string(credit ? einvoice::CREDIT_NOTE_TYPE_CODE : einvoice::INVOICE_TYPE_CODE);
     record.credit_note = credit;
@@ -458,8 +456,9 @@ std::string date_after(const std::string& iso, int days) {
     using namespace std::chrono;
     const auto date = parse_iso_date(iso);
     if (!date) return {};
-    const sys_days start = year_month_day{year{date->year}, month{static_cast<unsigned>(date->month)},
-                                          day{static_cast<unsigned>(date->day)}};
+    const sys_days start =
+        year_month_day{year{date->year}, month{static_cast<unsigned>(date->month)},
+                       day{static_cast<unsigned>(date->day)}};
     const year_month_day end{start + std::chrono::days{days}};
     return format_iso_date({static_cast<int>(end.year()), static_cast<int>(unsigned(end.month())),
                             static_cast<int>(unsigned(end.day()))});
@@ -484,7 +483,8 @@ ModelInvoice printed_model(const InvoiceSource& source) {
         model.positions.push_back(std::move(position));
     }
     for (const StoredGroup& group : source.groups) {
-        model.breakdown.push_back({group.tax_rate, group.category, Money::from_cents(group.net_cents),
+        model.breakdown.push_back({group.tax_rate, group.category,
+                                   Money::from_cents(group.net_cents),
                                    Money::from_cents(group.tax_cents)});
     }
     model.delivery_date = invoice.delivery_date;
@@ -501,7 +501,8 @@ ModelInvoice printed_model(const InvoiceSource& source) {
             // The Skonto amount: percent of the gross, rounded half away from zero.
             constexpr std::int64_t PER_TEN_THOUSAND = 10000;
             const std::int64_t product = invoice.gross_cents * *hundredths;
-            model.cash_discount = Money::from_cents((product + PER_TEN_THOUSAND / 2) / PER_TEN_THOUSAND);
+            model.cash_discount =
+                Money::from_cents((product + PER_TEN_THOUSAND / 2) / PER_TEN_THOUSAND);
         }
         model.cash_discount_until = date_after(invoice.date, *invoice.cash_discount_days);
     }
@@ -511,7 +512,8 @@ ModelInvoice printed_model(const InvoiceSource& source) {
     model.buyer_vat_id = invoice.buyer_vat_id;
     model.buyer_tax_number = invoice.buyer_tax_number;
     if (invoice.kind == DocumentKind::CREDIT_NOTE) {
-        model.corrects = CorrectedInvoice{"", invoice.corrected_number, invoice.corrected_date, "", ""};
+        model.corrects =
+            CorrectedInvoice{"", invoice.corrected_number, invoice.corrected_date, "", ""};
     }
     return model;
 }
@@ -592,7 +594,8 @@ EInvoiceFile EInvoiceExportStore::zugferd_pdf(std::string_view invoice_id) const
     const bool credit = source.invoice.kind == DocumentKind::CREDIT_NOTE;
     return {document_file_name(credit ? CREDIT_NOTE_KIND_WORD : INVOICE_KIND_WORD,
                                source.invoice.number),
-            "application/pdf", generate_factur_x_document(invoice_document_data(source), attachment)};
+            "application/pdf",
+            generate_factur_x_document(invoice_document_data(source), attachment)};
 }
 
 }  // namespace kontavia
