@@ -444,6 +444,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-bank-statements-v24.bak", 24},
         {".pre-lookup-indexes-v25.bak", 25},
         {".pre-journal-chain-v26.bak", 26},
+        {".pre-second-year.bak", 27},
         {".pre-e-invoice-default-v27.bak", 27},
     };
     std::set<std::string> expected;
@@ -516,13 +517,13 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
         VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x');)sql";
 
     // The copies every file with business data gets: the depreciation and pool steps, the
-    // invoice model step, the bank-statement step, the lookup index step, the chain step and the
-    // e-invoice default step.
+    // invoice model step, the bank-statement step, the lookup index step, the chain step, the
+    // second-year step and the e-invoice default step.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
                                           ".pre-gwg-pools-v18.bak", ".pre-invoice-model-v23.bak",
                                           ".pre-bank-statements-v24.bak",
                                           ".pre-lookup-indexes-v25.bak",
-                                          ".pre-journal-chain-v26.bak",
+                                          ".pre-journal-chain-v26.bak", ".pre-second-year.bak",
                                           ".pre-e-invoice-default-v27.bak"};
     auto with_assets = [&](std::set<std::string> suffixes) {
         suffixes.insert(assets.begin(), assets.end());
@@ -572,6 +573,39 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
 
 // Every column a step adds, and the rebuilt journal, end up declared exactly as a new file
 // declares them, with the same indexes; only the column order differs.
+// Registered acquisitions get the account they were carried on by their method, users the
+// default legal form; the copy before the step shows neither.
+TEST(SchemaUpgrade, SecondYearStepGivesAcquisitionsTheirAccountByMethod) {
+    using namespace schema;
+    SchemaTestFolder folder;
+    std::string script = std::string(CREATE_ACQUISITIONS) + ";";
+    for (const auto& column : ACQUISITION_DEPRECIATION_COLUMNS) {
+        script += std::string(column.sql) + ";";
+    }
+    for (const auto& column : ACQUISITION_GWG_COLUMNS) script += std::string(column.sql) + ";";
+    script += R"sql(
+        INSERT INTO acquisitions (id, description, acquisition_date, acquisition_costs_cents,
+            created_at, depreciation_enabled, gwg_immediate)
+        VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x', 1, 1),
+               ('a-2', 'Transporter', '2024-02-05', 3000000, 'x', 1, 0);)sql";
+    folder.build(script, 19);
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT id || ' ' || asset_account_code || ' ' || "
+                           "COALESCE(invoice_id, '-') FROM acquisitions ORDER BY id"),
+                ElementsAre("a-1 0480 -", "a-2 0500 -"));
+    EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-second-year.bak")));
+    EXPECT_THAT(query_rows(folder.backup(".pre-second-year.bak"),
+                           "SELECT name FROM pragma_table_info('acquisitions') "
+                           "WHERE name = 'asset_account_code'"),
+                IsEmpty());
+    // A second start changes nothing.
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT asset_account_code FROM acquisitions ORDER BY id"),
+                ElementsAre("0480", "0500"));
+}
+
 TEST(SchemaUpgrade, UpgradedFileDeclaresColumnsAndIndexesLikeANewFile) {
     SchemaTestFolder fresh;
     fresh.start();

@@ -9,6 +9,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "kontavia/booking/legal_form.h"
 #include "kontavia/booking/master_data_rules.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
@@ -60,30 +61,31 @@ constexpr TextField PAYMENT_TERMS{"payment_terms_days", "Zahlungsziel in Tagen",
 constexpr TextField REGISTER_COURT{"register_court", "Registergericht", 200};
 constexpr TextField REGISTER_NUMBER{"register_number", "Registernummer", 100};
 constexpr TextField MANAGING_DIRECTORS{"managing_directors", "Geschäftsführung", 500};
+constexpr TextField LEGAL_FORM{"legal_form", "Die Rechtsform", 40};
 constexpr TextField E_INVOICE_DEFAULT{"e_invoice_default", "E-Rechnung als Voreinstellung", 20};
 constexpr std::array<std::string_view, 3> E_INVOICE_DEFAULTS = {"none", "xrechnung", "zugferd"};
 
 // The members of a stored profile that a request can change, in the order they are merged.
-constexpr std::array<std::string_view, 22> PROFILE_MEMBERS = {
+constexpr std::array<std::string_view, 23> PROFILE_MEMBERS = {
     "username",       "first_name",      "last_name",          "street",     "house_number",
     "postal_code",    "city",            "company_name",       "vat_id",     "small_business",
     "tax_number",     "country_code",    "email",              "phone",      "iban",
     "bic",            "bank_name",       "payment_terms_days", "register_court",
-    "register_number", "managing_directors", "e_invoice_default"};
+    "register_number", "managing_directors", "legal_form", "e_invoice_default"};
 
 // The company members of a registration request that a later user may not bring along.
-constexpr std::array<std::string_view, 17> COMPANY_REQUEST_MEMBERS = {
+constexpr std::array<std::string_view, 18> COMPANY_REQUEST_MEMBERS = {
     "street",       "house_number", "postal_code",     "city",
     "company_name", "vat_id",       "small_business",  "address",
     "tax_number",   "country_code", "iban",            "bic",
     "bank_name",    "payment_terms_days", "register_court", "register_number",
-    "managing_directors"};
+    "managing_directors", "legal_form"};
 
 // The company members of the safe user record that later users take from the primary user.
-constexpr std::array<std::string_view, 14> COMPANY_TEXT_MEMBERS = {
+constexpr std::array<std::string_view, 15> COMPANY_TEXT_MEMBERS = {
     "street",     "house_number", "postal_code", "city",           "company_name",
     "vat_id",     "tax_number",   "country_code", "iban",          "bic",
-    "bank_name",  "register_court", "register_number", "managing_directors"};
+    "bank_name",  "register_court", "register_number", "managing_directors", "legal_form"};
 
 constexpr std::string_view PNG_SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
 constexpr std::string_view JPEG_SIGNATURE{"\xff\xd8", 2};
@@ -109,6 +111,9 @@ constexpr const char* LOGO_UNREADABLE = "Die Logodatei konnte nicht als Bild gel
 constexpr const char* LOGO_DIMENSIONS_INVALID =
     "Das Logo hat ungültige oder zu große Bildabmessungen.";
 constexpr const char* NO_LOGO = "Für dieses Profil wurde noch kein Logo hinterlegt.";
+constexpr const char* LEGAL_FORM_INVALID =
+    "Die Rechtsform (legal_form) muss „sole_proprietorship“ (Einzelunternehmen), „partnership“ "
+    "(Personengesellschaft) oder „corporation“ (Kapitalgesellschaft) sein.";
 
 // The columns _safe_user reads; the logo bytes only as their length.
 constexpr const char* SAFE_USER_COLUMNS =
@@ -116,7 +121,7 @@ constexpr const char* SAFE_USER_COLUMNS =
     "company_name, vat_id, COALESCE(length(logo_content), 0) AS logo_size, logo_mime_type, "
     "logo_filename, small_business, role, created_at, updated_at, tax_number, country_code, "
     "email, phone, iban, bic, bank_name, payment_terms_days, register_court, register_number, "
-    "managing_directors, e_invoice_default";
+    "managing_directors, legal_form, e_invoice_default";
 
 const std::string& select_user_by_id_sql() {
     static const std::string sql = select_users_sql("", "WHERE id = ?");
@@ -149,6 +154,7 @@ struct Profile {
     std::string register_court;
     std::string register_number;
     std::string managing_directors;
+    std::string legal_form;
     std::string e_invoice_default = "none";
 };
 
@@ -186,7 +192,17 @@ void check_password_length(std::string_view password, const char* too_short_mess
     if (length > MAX_PASSWORD_LENGTH) throw AccountingError(PASSWORD_TOO_LONG);
 }
 
-// Names, address, company, VAT id and flag, then the one-line address.
+// The legal form of `values`: one of its three names; absent or empty is the default.
+std::string checked_legal_form(const json::object& values) {
+    const std::string text =
+        optional_text(values, LEGAL_FORM.key, LEGAL_FORM.label, LEGAL_FORM.max_length);
+    if (text.empty()) return std::string(legal_form_name(DEFAULT_LEGAL_FORM));
+    if (!parse_legal_form(text)) throw AccountingError(LEGAL_FORM_INVALID);
+    return text;
+}
+
+// Names, address, company, VAT id and flag, then the one-line address, the invoicing members
+// and the legal form.
 void read_profile_fields(const json::object& values, Profile& profile) {
     profile.first_name = required(values, FIRST_NAME);
     profile.last_name = required(values, LAST_NAME);
@@ -212,6 +228,7 @@ void read_profile_fields(const json::object& values, Profile& profile) {
     profile.register_court = optional(values, REGISTER_COURT);
     profile.register_number = optional(values, REGISTER_NUMBER);
     profile.managing_directors = optional(values, MANAGING_DIRECTORS);
+    profile.legal_form = checked_legal_form(values);
     const std::string e_invoice = optional(values, E_INVOICE_DEFAULT);
     if (!e_invoice.empty()) {
         if (std::find(E_INVOICE_DEFAULTS.begin(), E_INVOICE_DEFAULTS.end(), e_invoice) ==
@@ -279,16 +296,16 @@ constexpr const char* PROFILE_COLUMNS =
     "username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
     "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
-    "e_invoice_default";
+    "legal_form, e_invoice_default";
 // Question marks for the PROFILE_COLUMNS.
 constexpr const char* PROFILE_PLACEHOLDERS =
-    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
 // The members of the company profile that the change log follows (the password as a secret).
 constexpr const char* SELECT_LOGGED_PROFILE =
     "SELECT username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
     "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
-    "logo_filename, logo_mime_type, logo_content, password_hash AS password "
+    "legal_form, logo_filename, logo_mime_type, logo_content, password_hash AS password "
     "FROM users WHERE id = ?";
 
 int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
@@ -307,7 +324,7 @@ int bind_profile(SQLite::Statement& statement, int index, const Profile& profile
     statement.bind(++index, profile.payment_terms_days);
     for (const std::string* text : std::initializer_list<const std::string*>{
              &profile.register_court, &profile.register_number, &profile.managing_directors,
-             &profile.e_invoice_default}) {
+             &profile.legal_form, &profile.e_invoice_default}) {
         statement.bind(++index, *text);
     }
     return index;
@@ -333,7 +350,7 @@ std::optional<json::object> stored_profile_row(SQLite::Database& db, const std::
         "SELECT password_hash, password_salt, username, first_name, last_name, street, "
         "house_number, postal_code, city, company_name, vat_id, small_business, tax_number, "
         "country_code, email, phone, iban, bic, bank_name, payment_terms_days, register_court, "
-        "register_number, managing_directors, e_invoice_default FROM users WHERE id = ?";
+        "register_number, managing_directors, legal_form, e_invoice_default FROM users WHERE id = ?";
     return query_one(db, SQL, user_id);
 }
 
@@ -426,6 +443,9 @@ std::optional<json::object> safe_user(const std::optional<json::object>& row) {
     for (auto key : {"register_court", "register_number", "managing_directors"}) {
         user[key] = text(key);
     }
+    user["legal_form"] = stored.contains("legal_form")
+                             ? text("legal_form")
+                             : json::value(legal_form_name(DEFAULT_LEGAL_FORM));
     const auto* e_invoice = stored.if_contains("e_invoice_default");
     user["e_invoice_default"] =
         e_invoice != nullptr && e_invoice->is_string() ? e_invoice->as_string() : "none";

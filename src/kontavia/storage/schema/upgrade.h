@@ -74,6 +74,7 @@ class SchemaUpgrade {
     // The triggers that refuse changes to posted data; after every step, so that a step that
     // rebuilds a guarded table gets them back in the same start.
     void install_posting_guards();
+    void _migrate_second_year_schema();
     // Step 28: the profile's e-invoice default.
     void _migrate_e_invoice_default_schema();
 
