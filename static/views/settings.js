@@ -23,6 +23,15 @@ const LEGAL_FORMS = [
   { value: "corporation", label: "Kapitalgesellschaft – GmbH, UG, AG (Gewinnvortrag 0860)" },
 ];
 
+const PROFIT_METHODS = [
+  { value: "balance_sheet", label: "Bilanzierung (Jahresabschluss mit Bilanz und GuV)" },
+  { value: "cash_basis", label: "Einnahmen-Überschuss-Rechnung (EÜR)" },
+];
+const PROFIT_METHOD_HINT = "Die EÜR dürfen Freiberufler und Gewerbetreibende ohne Buchführungspflicht wählen "
+  + "(§ 141 AO: höchstens 800.000 € Umsatz und 80.000 € Gewinn im Jahr); die Umsatzsteuer nach vereinnahmten "
+  + "Entgelten (Ist-Versteuerung, § 20 UStG) gestattet das Finanzamt auf Antrag, etwa bei höchstens 800.000 € "
+  + "Vorjahresumsatz oder für Freiberufler.";
+
 function success(node, message) {
   node.textContent = message;
   node.hidden = false;
@@ -42,6 +51,7 @@ function profileSection(user, onSaved) {
     small_business: checkboxField("Kleinunternehmer (ohne Umsatzsteuer nach § 19 UStG)", { checked: user.small_business }),
     legal_form: selectField("Rechtsform", LEGAL_FORMS, { value: user.legal_form ?? "sole_proprietorship",
       hint: "Bestimmt das Eigenkapitalkonto, auf das die Ergebnisse der Vorjahre vorgetragen werden (0880 oder 0860)." }),
+    profit_method: selectField("Gewinnermittlung", PROFIT_METHODS, { value: user.profit_method ?? "balance_sheet", hint: PROFIT_METHOD_HINT }),
     tax_number: textField("Steuernummer", { value: user.tax_number ?? "", maxlength: 30 }),
     country_code: textField("Ländercode", { value: user.country_code ?? "DE", maxlength: 2, hint: "ISO 3166-1, z. B. DE" }),
     email: textField("E-Mail", { value: user.email ?? "", type: "email", maxlength: 200 }),
@@ -66,6 +76,7 @@ function profileSection(user, onSaved) {
     h("div", { class: "grid-city" }, fields.postal_code.node, fields.city.node),
     fields.small_business.node,
     fields.legal_form.node,
+    fields.profit_method.node,
     h("h3", {}, "Steuer, Kontakt und Bank (für Rechnungen)"),
     h("div", { class: "grid-2" }, fields.tax_number.node, fields.country_code.node),
     h("div", { class: "grid-2" }, fields.email.node, fields.phone.node),

@@ -259,7 +259,8 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
           "logo_content", "small_business", "role",          "created_at",    "updated_at",
           "tax_number",   "country_code",   "email",         "phone",         "iban",
           "bic",          "bank_name",      "payment_terms_days", "register_court",
-          "register_number", "managing_directors", "legal_form", "e_invoice_default"}},
+          "register_number", "managing_directors", "legal_form", "profit_method",
+          "e_invoice_default"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(column_names(folder.database(), c.table), c.columns) << c.table;

@@ -445,6 +445,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-lookup-indexes-v25.bak", 25},
         {".pre-journal-chain-v26.bak", 26},
         {".pre-second-year.bak", 27},
+        {".pre-profit-method.bak", 27},
         {".pre-e-invoice-default-v27.bak", 27},
     };
     std::set<std::string> expected;
@@ -538,7 +539,8 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
         {"a user",
          user,
          with_assets({".pre-loan-documents-v11.bak", ".pre-employees-v12.bak",
-                      ".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak"})},
+                      ".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak",
+                      ".pre-profit-method.bak"})},
         {"a partner", partner, {".pre-employee-times-v20.bak"}},
         // The invoice adopts a partner, which the time-entry step counts.
         {"an invoice with its journal entry",

@@ -149,7 +149,7 @@ TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
                                                "register_court",
                                                "register_number",
                                                "managing_directors",
-                                               "legal_form",
+                                               "legal_form", "profit_method",
                                                "e_invoice_default"};
     EXPECT_EQ(members, expected);
     EXPECT_EQ(owner.at("role"), "owner");

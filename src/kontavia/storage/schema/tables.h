@@ -602,6 +602,14 @@ inline constexpr std::array INVOICE_MODEL_PARTNER_COLUMNS = {
                    "ALTER TABLE partners ADD COLUMN payment_terms_days INTEGER NULL"},
 };
 
+// How the business determines its profit: by balance sheet (the default of every older file) or
+// by the cash-basis statement (Einnahmen-Überschuss-Rechnung).
+inline constexpr std::array USER_PROFIT_METHOD_COLUMNS = {
+    ColumnAddition{"profit_method",
+                   "ALTER TABLE users ADD COLUMN profit_method TEXT NOT NULL DEFAULT "
+                   "'balance_sheet'"},
+};
+
 // The invoice's kind, tax case, dates, terms and the recipient as it was written.
 inline constexpr std::array INVOICE_MODEL_INVOICE_COLUMNS = {
     ColumnAddition{"document_kind",

@@ -63,6 +63,8 @@ constexpr Step LOOKUP_INDEX_STEP{26, ".pre-lookup-indexes-v25.bak"};
 constexpr Step JOURNAL_CHAIN_STEP{27, ".pre-journal-chain-v26.bak"};
 // Beside the chain as well: the legal form, the asset accounts and the depreciation bookings.
 constexpr std::string_view SECOND_YEAR_BACKUP_SUFFIX = ".pre-second-year.bak";
+// Beside the chain as well: the profit method of the profile.
+constexpr std::string_view PROFIT_METHOD_BACKUP_SUFFIX = ".pre-profit-method.bak";
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -197,6 +199,7 @@ void SchemaUpgrade::run() {
     _migrate_lookup_index_schema();
     _migrate_journal_chain_schema();
     _migrate_second_year_schema();
+    _migrate_profit_method_schema();
     _migrate_e_invoice_default_schema();
     create_addition_tables();
     install_posting_guards();
@@ -671,6 +674,14 @@ void SchemaUpgrade::_migrate_second_year_schema() {
     db_.exec(std::string(FILL_ACQUISITION_ACCOUNTS));
     db_.exec(std::string(CREATE_DEPRECIATION_BOOKINGS));
     db_.exec(std::string(INDEX_DEPRECIATION_BOOKINGS_OPEN));
+}
+
+// ---------------------------------------------------------------- profit method
+
+void SchemaUpgrade::_migrate_profit_method_schema() {
+    if (!lacks_any_column(db_, "users", USER_PROFIT_METHOD_COLUMNS)) return;
+    if (any_rows_in(db_, USER_DATA)) backup(PROFIT_METHOD_BACKUP_SUFFIX);
+    add_missing_columns(db_, "users", USER_PROFIT_METHOD_COLUMNS);
 }
 
 // ---------------------------------------------------------------- step 28: e-invoice default
