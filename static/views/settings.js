@@ -8,6 +8,13 @@ import { textField, checkboxField, selectField, alertRegion, onSubmit, fail } fr
 import { readAsBase64 } from "../lib/upload.js";
 import { setUser } from "../lib/shell.js";
 import { pageHeader, section, loading } from "./common.js";
+import { E_INVOICE_DUTY } from "./e-invoice-export.js";
+
+const E_INVOICE_DEFAULTS = [
+  { value: "none", label: "Keine Voreinstellung" },
+  { value: "xrechnung", label: "XRechnung (XML)" },
+  { value: "zugferd", label: "ZUGFeRD / Factur-X (PDF mit XML)" },
+];
 
 const MAX_LOGO_BYTES = 2 * 1024 * 1024;
 const LEGAL_FORMS = [
@@ -56,6 +63,8 @@ function profileSection(user, onSaved) {
     register_court: textField("Registergericht", { value: user.register_court ?? "", maxlength: 200, hint: "Nur für eingetragene Unternehmen, z. B. Amtsgericht Berlin-Charlottenburg" }),
     register_number: textField("Registernummer", { value: user.register_number ?? "", maxlength: 100, hint: "z. B. HRB 12345" }),
     managing_directors: textField("Geschäftsführung", { value: user.managing_directors ?? "", maxlength: 500 }),
+    e_invoice_default: selectField("E-Rechnung als Voreinstellung", E_INVOICE_DEFAULTS, { name: "e_invoice_default",
+      value: user.e_invoice_default ?? "none", hint: E_INVOICE_DUTY }),
   };
   const alert = alertRegion();
   const saved = h("p", { class: "notice", role: "status", hidden: true });
@@ -75,6 +84,7 @@ function profileSection(user, onSaved) {
     h("div", { class: "grid-2" }, fields.bank_name.node, fields.payment_terms_days.node),
     h("div", { class: "grid-2" }, fields.register_court.node, fields.register_number.node),
     fields.managing_directors.node,
+    fields.e_invoice_default.node,
     h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Profil speichern")));
   onSubmit(form, alert, async () => {
     saved.hidden = true;
