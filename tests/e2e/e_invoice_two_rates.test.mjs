@@ -11,6 +11,8 @@ let browser;
 before(async () => { server = await startServer(); browser = await launchBrowser(); });
 after(async () => { await browser?.close(); server?.stop(); });
 
+// Text with every run of white space (the non-breaking ones of money and percent included) as one space.
+const flat = (text) => text.replace(/\s+/g, " ");
 const isoDate = (date) => date.toISOString().slice(0, 10);
 const cii = (iso) => iso.replaceAll("-", "");
 
@@ -121,22 +123,22 @@ test("a two-rate e-invoice prefills one position per rate and books the right in
   assert.equal(await page.getByLabel("Mehrere Positionen erfassen").isChecked(), true);
   const positions = page.locator("fieldset.position");
   await expectCount(positions, 2);
-  const expected = [["19", "214,17"], ["7", "231,09"]];
-  for (const [index, [rate, price]] of expected.entries()) {
+  const expected = [["19", "214,17", "Druckerpapier A4, Toner schwarz"], ["7", "231,09", "Fachbuch Umsatzsteuer, Fachzeitschrift Jahresabo"]];
+  for (const [index, [rate, price, description]] of expected.entries()) {
     const position = positions.nth(index);
     assert.equal(await position.getByLabel("Steuersatz").inputValue(), rate);
     assert.equal(await position.getByLabel("Einzelpreis netto").inputValue(), price);
     assert.equal(await position.getByLabel("Menge").inputValue(), "1");
-    assert.match(await position.getByLabel("Beschreibung").inputValue(), new RegExp(`\\(${rate} %\\)$`));
+    assert.equal(await position.getByLabel("Beschreibung").inputValue(), description);
   }
 
   await page.getByLabel("Gegenkonto", { exact: true }).selectOption("4930");
   const preview = page.getByRole("region", { name: "Buchungsvorschau" });
   await preview.getByText("Vorsteuer 19 % auf 214,17 €").waitFor();
-  const previewText = await preview.innerText();
-  assert.match(previewText, /Vorsteuer 19 % auf 214,17 €\s*40,69 €/);
-  assert.match(previewText, /Vorsteuer 7 % auf 231,09 €\s*16,18 €/);
-  assert.match(previewText, /Brutto\s*502,13 €/);
+  const previewText = flat(await preview.innerText());
+  assert.match(previewText, /Vorsteuer 19 % auf 214,17 € 40,69 €/);
+  assert.match(previewText, /Vorsteuer 7 % auf 231,09 € 16,18 €/);
+  assert.match(previewText, /Brutto 502,13 €/);
   assert.doesNotMatch(previewText, /84,60|weicht vom Beleg ab/);
   await assertAccessible(page, "Eingangsrechnung aus zweisätziger E-Rechnung");
   await screenshot(page, "e-rechnung-zwei-steuersaetze");
@@ -161,10 +163,10 @@ test("a two-rate e-invoice prefills one position per rate and books the right in
   await page.setViewportSize({ width: 1280, height: 900 });
 
   await preview.getByText("Vorsteuer 7 % auf 231,09 €").waitFor();
-  const summary = await bookWithConfirmation(page, page.getByRole("button", { name: "Rechnung buchen" }));
-  assert.match(summary, /Vorsteuer 19 % auf 214,17 €\s*40,69 €/);
-  assert.match(summary, /Vorsteuer 7 % auf 231,09 €\s*16,18 €/);
-  assert.match(summary, /Brutto\s*502,13 €/);
+  const summary = flat(await bookWithConfirmation(page, page.getByRole("button", { name: "Rechnung buchen" })));
+  assert.match(summary, /Vorsteuer 19 % auf 214,17 € 40,69 €/);
+  assert.match(summary, /Vorsteuer 7 % auf 231,09 € 16,18 €/);
+  assert.match(summary, /Brutto 502,13 €/);
   await page.getByRole("heading", { name: "Rechnungen" }).waitFor();
   assert.match(await page.getByRole("row").filter({ hasText: "RE-77104" }).innerText(), /Bürobedarf Schulz GmbH.*502,13\s€/s);
 
