@@ -3,7 +3,7 @@
 // further user sees no switch.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, expectCount, assertAccessible } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, expectCount, assertAccessible, screenshot } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -41,6 +41,8 @@ test("the owner opens and closes registration in the settings", async () => {
   await users.getByRole("status").filter({ hasText: "Die Registrierung wurde geöffnet." }).waitFor();
   assert.equal((await api(owner, "GET", "/api/profile")).registration_open, true);
   await assertAccessible(owner, "Einstellungen mit offener Registrierung");
+  await users.scrollIntoViewIfNeeded();
+  await screenshot(owner, "einstellungen-registrierung");
   const visitor = await signInPage();
   await visitor.getByRole("link", REGISTER_LINK).waitFor();
 
