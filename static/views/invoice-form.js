@@ -425,7 +425,7 @@ function isFinalizedYear(year) {
 // The notice below a date field when the date lies in a finalized fiscal year (the booking will
 // be refused) or before the previous year (mostly a typing error, or a receipt that belongs to
 // a closing already made). Tied to the field by aria-describedby; check() runs after each change.
-export function dateYearNotice(input, { subject = "Das Rechnungsdatum" } = {}) {
+function dateYearNotice(input, { subject = "Das Rechnungsdatum" } = {}) {
   const note = h("p", { class: "field-warning", id: `${input.id}-year`, "aria-live": "polite" });
   input.closest(".field").append(note);
   input.setAttribute("aria-describedby", [input.getAttribute("aria-describedby"), note.id].filter(Boolean).join(" "));
