@@ -166,6 +166,30 @@ function passwordSection() {
   return section("Passwort ändern", form);
 }
 
+// The owner's switch for self-registration: while it is open, anyone who reaches this computer
+// over the network may create a user profile of the company. Saved only by its button.
+function registrationForm(user) {
+  const open = checkboxField("Registrierung neuer Benutzerprofile erlauben", { checked: Boolean(user.registration_open),
+    hint: "Solange die Registrierung offen ist, kann jeder, der diesen Rechner im Netz erreicht, ein Benutzerprofil anlegen "
+      + "und damit die Buchhaltung des Unternehmens einsehen und bebuchen. Schließen Sie sie wieder, sobald alle Mitarbeitenden registriert sind." });
+  const alert = alertRegion();
+  const saved = h("p", { class: "notice", role: "status", hidden: true });
+  const state = (isOpen) => (isOpen ? "Die Registrierung ist offen: Die Anmeldeseite bietet „Benutzerprofil registrieren“ an."
+    : "Die Registrierung ist geschlossen: Neue Profile legt nur der Inhaber an.");
+  const current = h("p", { class: "muted" }, state(Boolean(user.registration_open)));
+  const form = h("form", { class: "form", novalidate: true }, h("h3", {}, "Selbstregistrierung"), alert.node, saved,
+    current, open.node,
+    h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Registrierung speichern")));
+  onSubmit(form, alert, async () => {
+    saved.hidden = true;
+    const answer = await api.put("/api/profile", { registration_open: open.input.checked });
+    open.input.checked = Boolean(answer.registration_open);
+    current.textContent = state(open.input.checked);
+    success(saved, open.input.checked ? "Die Registrierung wurde geöffnet." : "Die Registrierung wurde geschlossen.");
+  }, { booking: true });  // Enter on the box does not save: only the button does
+  return form;
+}
+
 function usersSection(user) {
   const table = dataTable([
     { label: "Name", value: (u) => u.display_name, sort: (u) => u.display_name },
@@ -200,7 +224,8 @@ function usersSection(user) {
       await load();
     });
   }
-  load().then(() => content.replaceChildren(table.node, form ?? h("p", { class: "muted" }, "Weitere Benutzerprofile legt der Inhaber an.")),
+  load().then(() => content.replaceChildren(...[table.node, form ?? h("p", { class: "muted" }, "Weitere Benutzerprofile legt der Inhaber an."),
+    user.role === "owner" ? registrationForm(user) : null].filter(Boolean)),
     (error) => content.replaceChildren(h("div", { class: "alert", role: "alert" }, error.message)));
   return section("Benutzer", content);
 }
