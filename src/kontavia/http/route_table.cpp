@@ -168,6 +168,7 @@ RouteTable build_route_table() {
     register_bookings_routes(table);
     register_bank_routes(table);
     register_taxes_routes(table);
+    register_e_invoice_routes(table);
     register_open_items_routes(table);
     return table;
 }

@@ -645,6 +645,13 @@ inline constexpr std::array INVOICE_MODEL_INVOICE_COLUMNS = {
                    "ALTER TABLE invoices ADD COLUMN buyer_tax_number TEXT NOT NULL DEFAULT ''"},
 };
 
+// The e-invoice a user offers first for outgoing invoices: "none", "xrechnung" or "zugferd".
+inline constexpr std::array E_INVOICE_DEFAULT_USER_COLUMNS = {
+    ColumnAddition{"e_invoice_default",
+                   "ALTER TABLE users ADD COLUMN e_invoice_default TEXT NOT NULL DEFAULT 'none' "
+                   "CHECK (e_invoice_default IN ('none', 'xrechnung', 'zugferd'))"},
+};
+
 // The invoice an offer became.
 inline constexpr std::array INVOICE_MODEL_OFFER_COLUMNS = {
     ColumnAddition{"invoice_id",

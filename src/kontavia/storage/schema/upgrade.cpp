@@ -56,7 +56,8 @@ constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 constexpr Step BANK_STATEMENT_STEP{25, ".pre-bank-statements-v24.bak"};
-constexpr Step BANK_MATCHING_STEP{28, ".pre-bank-matching-v27.bak"};
+constexpr Step E_INVOICE_DEFAULT_STEP{28, ".pre-e-invoice-default-v27.bak"};
+constexpr Step BANK_MATCHING_STEP{29, ".pre-bank-matching-v28.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
@@ -201,6 +202,7 @@ void SchemaUpgrade::run() {
     _migrate_journal_chain_schema();
     _migrate_second_year_schema();
     _migrate_profit_method_schema();
+    _migrate_e_invoice_default_schema();
     _migrate_bank_matching_schema();
     create_addition_tables();
     install_posting_guards();
@@ -685,7 +687,17 @@ void SchemaUpgrade::_migrate_profit_method_schema() {
     add_missing_columns(db_, "users", USER_PROFIT_METHOD_COLUMNS);
 }
 
-// ---------------------------------------------------------------- step 28: bank matching
+// ---------------------------------------------------------------- step 28: e-invoice default
+
+void SchemaUpgrade::_migrate_e_invoice_default_schema() {
+    if (lacks_any_column(db_, "users", E_INVOICE_DEFAULT_USER_COLUMNS)) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(E_INVOICE_DEFAULT_STEP.backup_suffix);
+        add_missing_columns(db_, "users", E_INVOICE_DEFAULT_USER_COLUMNS);
+    }
+    stamp_version(E_INVOICE_DEFAULT_STEP.version);
+}
+
+// ---------------------------------------------------------------- step 29: bank matching
 
 void SchemaUpgrade::_migrate_bank_matching_schema() {
     const bool lacks =

@@ -5,7 +5,7 @@
 // Every step looks at the schema and data itself and changes only what is missing, so the whole
 // sequence runs on every start, on new, old and current files alike. Before a risky change a
 // step commits the work so far and takes its one-time backup copy (schema_backup.h). The
-// sequence ends with `user_version` 28 and a commit; any failure rolls back the open work and
+// sequence ends with `user_version` 29 and a commit; any failure rolls back the open work and
 // propagates, and the next start repeats every step.
 //
 //   SQLite::Database db = repository.connect();
@@ -77,7 +77,9 @@ class SchemaUpgrade {
     void _migrate_second_year_schema();
     // Beside the chain: the profit method of the profile. Backup suffix ".pre-profit-method.bak".
     void _migrate_profit_method_schema();
-    // Step 28: the invoice number keys and discounted amounts the bank matching looks up, the
+    // Step 28: the profile's e-invoice default.
+    void _migrate_e_invoice_default_schema();
+    // Step 29: the invoice number keys and discounted amounts the bank matching looks up, the
     // bank rules and the payment reminders.
     void _migrate_bank_matching_schema();
 
