@@ -148,7 +148,12 @@ TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
                                                "payment_terms_days",
                                                "register_court",
                                                "register_number",
-                                               "managing_directors"};
+                                               "managing_directors",
+                                               "vat_return_period",
+                                               "vat_permanent_extension",
+                                               "vat_basis",
+                                               "datev_consultant_number",
+                                               "datev_client_number"};
     EXPECT_EQ(members, expected);
     EXPECT_EQ(owner.at("role"), "owner");
     EXPECT_EQ(owner.at("display_name"), "Erika Muster");

@@ -136,6 +136,7 @@ void register_closing_routes(RouteTable& table);
 void register_reports_routes(RouteTable& table);
 void register_exchange_routes(RouteTable& table);
 void register_bookings_routes(RouteTable& table);
+void register_tax_routes(RouteTable& table);
 
 // The table with every area's routes.
 RouteTable build_route_table();

@@ -56,6 +56,8 @@ constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
+// Beside the numbered chain as well: the tax members of the profile.
+constexpr std::string_view TAX_SETTINGS_BACKUP_SUFFIX = ".pre-tax-settings.bak";
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -186,6 +188,7 @@ void SchemaUpgrade::run() {
     _migrate_user_role_schema();
     _migrate_free_booking_schema();
     _migrate_invoice_model_schema();
+    _migrate_tax_settings_schema();
     create_addition_tables();
     seed_chart_of_accounts();
     commit_work();
@@ -596,6 +599,14 @@ void SchemaUpgrade::_migrate_invoice_model_schema() {
     db_.exec(std::string(ADD_MISSING_INVOICE_BREAKDOWN));
     execute_all(db_, INVOICE_MODEL_INDEXES);
     stamp_version(INVOICE_MODEL_STEP.version);
+}
+
+// ---------------------------------------------------------------- tax settings
+
+void SchemaUpgrade::_migrate_tax_settings_schema() {
+    if (!lacks_any_column(db_, "users", TAX_SETTINGS_USER_COLUMNS)) return;
+    if (any_rows_in(db_, BUSINESS_DATA)) backup(TAX_SETTINGS_BACKUP_SUFFIX);
+    add_missing_columns(db_, "users", TAX_SETTINGS_USER_COLUMNS);
 }
 
 // ---------------------------------------------------------------- chart of accounts

@@ -63,6 +63,8 @@ class SchemaUpgrade {
     void _migrate_free_booking_schema();
     // Step 24: invoice positions, tax breakdown, tax cases and the new master data members.
     void _migrate_invoice_model_schema();
+    // The tax members of the profile; beside the numbered chain, with its own backup.
+    void _migrate_tax_settings_schema();
 
     void seed_chart_of_accounts();
 
