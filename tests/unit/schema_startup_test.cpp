@@ -206,7 +206,9 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
           "logo_content", "small_business", "role",          "created_at",    "updated_at",
           "tax_number",   "country_code",   "email",         "phone",         "iban",
           "bic",          "bank_name",      "payment_terms_days", "register_court",
-          "register_number", "managing_directors"}},
+          "register_number", "managing_directors", "vat_return_period",
+          "vat_permanent_extension", "vat_basis", "datev_consultant_number",
+          "datev_client_number"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(column_names(folder.database(), c.table), c.columns) << c.table;

@@ -439,6 +439,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-user-roles-v22.bak", 22},
         {".pre-free-bookings.bak", 23},
         {".pre-invoice-model-v23.bak", 23},
+        {".pre-tax-settings.bak", 24},
     };
     std::set<std::string> expected;
     for (const auto& [suffix, version] : copies) {
@@ -509,10 +510,11 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
             created_at)
         VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x');)sql";
 
-    // The copies every file with business data gets: the depreciation and pool steps and the
-    // invoice model step.
+    // The copies every file with business data gets: the depreciation and pool steps, the
+    // invoice model step and the tax settings step.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
-                                          ".pre-gwg-pools-v18.bak", ".pre-invoice-model-v23.bak"};
+                                          ".pre-gwg-pools-v18.bak", ".pre-invoice-model-v23.bak",
+                                          ".pre-tax-settings.bak"};
     auto with_assets = [&](std::set<std::string> suffixes) {
         suffixes.insert(assets.begin(), assets.end());
         return suffixes;
