@@ -37,6 +37,7 @@ import * as annualClosing from "./views/annual-closing.js";
 import * as bwa from "./views/bwa.js";
 import * as calculations from "./views/calculations.js";
 import * as dataExchange from "./views/data-exchange.js";
+import * as bank from "./views/bank.js";
 
 const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Vermögen & Personal", "Auswertungen", "Verwaltung"];
 
@@ -51,6 +52,7 @@ const ROUTES = [
   { path: "/angebote", title: "Angebote", render: offers.list, nav: "Tagesgeschäft" },
   { path: "/angebote/neu", title: "Neues Angebot", render: offers.newOffer },
   { path: "/geschaeftspartner", title: "Geschäftspartner", render: partners.list, nav: "Tagesgeschäft" },
+  { path: "/bank", title: "Bank", render: bank.page, nav: "Tagesgeschäft" },
   { path: "/journal", title: "Journal", render: ledger.journal, nav: "Buchhaltung" },
   { path: "/konten", title: "Konten", render: ledger.accounts, nav: "Buchhaltung" },
   { path: "/buchungen", title: "Buchungen", render: bookings.page, nav: "Buchhaltung" },
@@ -122,10 +124,30 @@ function markCurrentNav(path) {
   }
 }
 
+const menuButton = document.getElementById("menu-button");
+
+// Narrow screens: the navigation opens from the menu button and closes after a choice, with
+// Escape, or when the focus leaves it.
+function setMenu(open) {
+  nav.classList.toggle("open", open);
+  menuButton.setAttribute("aria-expanded", String(open));
+}
+menuButton.addEventListener("click", () => {
+  const open = !nav.classList.contains("open");
+  setMenu(open);
+  if (open) nav.querySelector("a")?.focus();
+});
+nav.addEventListener("click", (event) => { if (event.target.closest("a")) setMenu(false); });
+main.addEventListener("pointerdown", () => { if (nav.classList.contains("open")) setMenu(false); });
+nav.addEventListener("keydown", (event) => {
+  if (event.key === "Escape" && nav.classList.contains("open")) { setMenu(false); menuButton.focus(); }
+});
+
 function showSession() {
   const user = session.user;
   document.getElementById("session").hidden = !user;
   nav.hidden = !user;
+  menuButton.hidden = !user;
   document.getElementById("session-name").textContent = user ? user.display_name || user.username : "";
   document.getElementById("session-company").textContent = user ? user.company_name : "";
 }
@@ -174,6 +196,7 @@ async function logout() {
 async function route() {
   const token = ++generation;
   closeAllDialogs();
+  setMenu(false);
   const { path, query } = parseHash();
   if (path === "/") { navigate(HOME); return; }
   const found = findRoute(path);

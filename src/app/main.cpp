@@ -2,6 +2,7 @@
 // server until the interrupt, and reports every failure before serving to start-errors.log.
 #include "kontavia/core/errors.h"
 #include "kontavia/http/server.h"
+#include "kontavia/pdf/hyphenation.h"
 #include "kontavia/shell/command_line.h"
 #include "kontavia/shell/desktop.h"
 #include "kontavia/shell/runtime_paths.h"
@@ -13,6 +14,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <thread>
 
 int main(int argc, char* argv[]) {
     using namespace kontavia;
@@ -43,6 +45,9 @@ int main(int argc, char* argv[]) {
             if (!options.skip_update_check && maybe_launch_update()) return 0;
             start_browser_opener(address);
         }
+        // The hyphenation patterns take a few seconds to load: loaded beside the start-up, so
+        // the first PDF does not wait for them.
+        const std::jthread hyphenation([] { pdf::hyphenation_available(); });
         run_server(options.host, options.port, options.db, static_directory());
         return 0;
     } catch (const AddressInUseError& error) {

@@ -15,7 +15,7 @@ function niceStep(maximum) {
 }
 
 // months: [{label, income_cents, expense_cents}]
-export function incomeExpenseChart(months, { title = "Einnahmen und Ausgaben je Monat" } = {}) {
+export function incomeExpenseChart(months, { title = "Erlöse und Aufwendungen je Monat" } = {}) {
   const titleId = uid("chart");
   const descId = uid("chart");
   const largest = Math.max(0, ...months.flatMap((month) => [month.income_cents, month.expense_cents]));
@@ -38,13 +38,13 @@ export function incomeExpenseChart(months, { title = "Einnahmen und Ausgaben je 
     const x = MARGIN.left + slot * index + slot / 2;
     return svg("g", {},
       svg("rect", { x: x - bar - 1, y: y(month.income_cents), width: bar, height: y(0) - y(month.income_cents), class: "bar-income" },
-        svg("title", {}, `${month.label}: Einnahmen ${formatMoney(month.income_cents)}`)),
+        svg("title", {}, `${month.label}: Erlöse ${formatMoney(month.income_cents)}`)),
       svg("rect", { x: x + 1, y: y(month.expense_cents), width: bar, height: y(0) - y(month.expense_cents), class: "bar-expense" },
-        svg("title", {}, `${month.label}: Ausgaben ${formatMoney(month.expense_cents)}`)),
+        svg("title", {}, `${month.label}: Aufwendungen ${formatMoney(month.expense_cents)}`)),
       svg("text", { x, y: HEIGHT - MARGIN.bottom + 18, "text-anchor": "middle", class: "tick" }, month.label));
   });
   const description = months
-    .map((month) => `${month.label}: Einnahmen ${formatMoney(month.income_cents)}, Ausgaben ${formatMoney(month.expense_cents)}`)
+    .map((month) => `${month.label}: Erlöse ${formatMoney(month.income_cents)}, Aufwendungen ${formatMoney(month.expense_cents)}`)
     .join("; ");
   return svg("svg", { viewBox: `0 0 ${WIDTH} ${HEIGHT}`, class: "chart", role: "img", "aria-labelledby": `${titleId} ${descId}` },
     svg("title", { id: titleId }, title),

@@ -66,3 +66,30 @@ export function confirmDialog({ title, message, confirmLabel = "Bestätigen", da
     });
   });
 }
+
+// Asks before a booking, which cannot be undone: a short summary (facts as [label, value]
+// pairs, and the booking lines {account_code, account_name, debit, credit} as texts) and the
+// explicit button that books. "Abbrechen" holds the focus, so Enter alone never books.
+// Resolves true when the booking button was clicked.
+export function confirmBooking({ title, facts = [], lines = [], confirmLabel, note }) {
+  return new Promise((resolve) => {
+    openDialog({
+      title,
+      onClose: (result) => resolve(result === true),
+      content: (close) => h("div", { class: "booking-confirmation" },
+        h("dl", { class: "booking-facts" }, facts.map(([label, value]) =>
+          h("div", {}, h("dt", {}, label), h("dd", {}, value)))),
+        lines.length ? h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data compact" },
+          h("caption", { class: "visually-hidden" }, "Buchungszeilen"),
+          h("thead", {}, h("tr", {}, h("th", { scope: "col" }, "Konto"), h("th", { scope: "col", class: "num" }, "Soll"),
+            h("th", { scope: "col", class: "num" }, "Haben"))),
+          h("tbody", {}, lines.map((line) => h("tr", {},
+            h("td", {}, `${line.account_code} ${line.account_name ?? ""}`.trim()),
+            h("td", { class: "num" }, line.debit ?? ""), h("td", { class: "num" }, line.credit ?? "")))))) : null,
+        h("p", { class: "muted" }, note ?? "Gebuchte Vorgänge können nicht geändert oder gelöscht werden."),
+        h("div", { class: "actions" },
+          h("button", { type: "button", class: "primary", onclick: () => close(true) }, confirmLabel),
+          h("button", { type: "button", class: "secondary", autofocus: true, onclick: () => close(false) }, "Abbrechen"))),
+    });
+  });
+}

@@ -10,9 +10,10 @@ function compare(a, b) {
 }
 
 // columns: [{label, value(row) → text or node, sort(row) → comparable (optional),
-//            numeric (right-aligned), className}]
+//            numeric (right-aligned), className, actions (the row's buttons: kept in view when
+//            the table scrolls sideways; a column labelled "Aktionen" is one)}]
 // options: caption (for screen readers), empty (German empty-state text), footer(rows) → cells
-//          [{content, colspan, numeric}], pageSize, extraRows(row) → further <tr> after a row,
+//          [{content, colspan, numeric}] (or a list of such rows), pageSize, extraRows(row) → further <tr> after a row,
 //          initialSort {index, direction}.
 export function dataTable(columns, { caption, empty, footer, pageSize = 200, extraRows, initialSort } = {}) {
   let rows = [];
@@ -20,8 +21,9 @@ export function dataTable(columns, { caption, empty, footer, pageSize = 200, ext
   let shown = pageSize;
   let sort = initialSort ?? null;
 
+  const isActions = (column) => column.actions ?? column.label === "Aktionen";
   const headCells = columns.map((column, index) => {
-    const th = h("th", { scope: "col", class: column.numeric ? "num" : null });
+    const th = h("th", { scope: "col", class: [column.numeric ? "num" : null, isActions(column) ? "actions-cell" : null] });
     if (column.sort) {
       const button = h("button", { type: "button", class: "sort", onclick: () => toggleSort(index) }, column.label);
       th.append(button);
@@ -40,7 +42,7 @@ export function dataTable(columns, { caption, empty, footer, pageSize = 200, ext
   const moreButton = h("button", { type: "button", class: "secondary", onclick: () => { shown += pageSize; render(); } },
     "Weitere anzeigen");
   const more = h("div", { class: "table-more", hidden: true }, moreStatus, moreButton);
-  const scroller = h("div", { class: "table-scroll" }, table);
+  const scroller = h("div", { class: "table-scroll", tabindex: "0" }, table);
   const node = h("div", { class: "table-block" }, scroller, emptyNode, more);
 
   function toggleSort(index) {
@@ -65,7 +67,7 @@ export function dataTable(columns, { caption, empty, footer, pageSize = 200, ext
 
   function cell(column, row) {
     const content = column.value(row);
-    return h("td", { class: [column.numeric ? "num" : null, column.className] }, content);
+    return h("td", { class: [column.numeric ? "num" : null, column.className, isActions(column) ? "actions-cell" : null] }, content);
   }
 
   function render() {
@@ -80,8 +82,10 @@ export function dataTable(columns, { caption, empty, footer, pageSize = 200, ext
     scroller.hidden = isEmpty;
     emptyNode.hidden = !isEmpty;
     if (footer && !isEmpty) {
-      replace(tfoot, h("tr", {}, footer(rows).map((footCell) =>
-        h("td", { colspan: footCell.colspan ?? 1, class: footCell.numeric ? "num" : null }, footCell.content))));
+      const cells = footer(rows);
+      const footRows = Array.isArray(cells[0]) ? cells : [cells];
+      replace(tfoot, footRows.map((footRow) => h("tr", {}, footRow.map((footCell) =>
+        h("td", { colspan: footCell.colspan ?? 1, class: footCell.numeric ? "num" : null }, footCell.content)))));
     } else {
       tfoot.replaceChildren();
     }

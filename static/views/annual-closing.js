@@ -47,7 +47,7 @@ function openFinalizeDialog(closing) {
         onSubmit(form, alert, async () => {
           finalized = await api.post("/api/annual-closing/finalize", { year, confirmed: confirm.input.checked });
           close();
-        });
+        }, { booking: true });
         return form;
       },
     });

@@ -84,7 +84,7 @@ export async function newAcquisition(root) {
   }
 
   function resultTable(hits) {
-    return h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
+    return h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data compact" },
       h("caption", { class: "visually-hidden" }, "Treffer in der AfA-Tabelle"),
       h("thead", {}, h("tr", {}, ["Anlagegut", "Nutzungsdauer und AfA-Sätze", ""].map((label) => h("th", { scope: "col" }, label)))),
       h("tbody", {}, hits.map((entry) => h("tr", {},

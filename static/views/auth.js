@@ -1,5 +1,6 @@
 // Sign-in screens: the first start (owner and company data), the login, and the registration
-// of a further user profile, whose company data is taken over from the owner.
+// of a further user profile, whose company data is taken over from the owner; registration is
+// offered only while the owner has opened it.
 import { h } from "../lib/dom.js";
 import { api } from "../lib/api.js";
 import { textField, checkboxField, alertRegion, onSubmit, fail } from "../lib/forms.js";
@@ -45,9 +46,22 @@ export async function login(root) {
       username: fields.username.input.value, password: fields.password.input.value });
     signedIn(answer.user);
   });
-  root.append(authCard("Anmelden", "Melden Sie sich mit Ihrem Benutzerprofil an.", form,
-    h("p", { class: "auth-footer" }, "Noch kein Benutzerprofil? ", h("a", { href: "#/registrieren" }, "Benutzerprofil registrieren"))));
+  const footer = h("p", { class: "auth-footer", hidden: true }, "Noch kein Benutzerprofil? ",
+    h("a", { href: "#/registrieren" }, "Benutzerprofil registrieren"));
+  root.append(authCard("Anmelden", "Melden Sie sich mit Ihrem Benutzerprofil an.", form, footer));
   fields.username.input.focus();
+  if (await registrationOpen()) footer.hidden = false;
+}
+
+// True while the server lets a visitor register a profile (the owner decides; /api/config lists
+// "account_registration" only then). Asked afresh each time: the owner may have changed it.
+async function registrationOpen() {
+  try {
+    const config = await api.publicGet("/api/config");
+    return (config.features ?? []).includes("account_registration");
+  } catch {
+    return false;
+  }
 }
 
 function passwordConfirmation() {
@@ -98,6 +112,12 @@ export async function setup(root) {
 }
 
 export async function register(root) {
+  if (!(await registrationOpen())) {
+    root.append(authCard("Benutzerprofil registrieren",
+      "Die Registrierung ist geschlossen. Neue Benutzerprofile legt der Kontoinhaber unter Einstellungen an.", null,
+      h("p", { class: "auth-footer" }, h("a", { href: "#/anmelden" }, "Zurück zur Anmeldung"))));
+    return;
+  }
   const fields = { ...nameFields(), ...credentialFields({ newPassword: true }), password_confirmation: passwordConfirmation() };
   const alert = alertRegion();
   const form = h("form", { class: "form", novalidate: true }, alert.node,

@@ -50,7 +50,7 @@ function reportTable(report) {
       part.result ? amountRow(part.result[1], report.totals[part.result[0]], report.annual_totals[part.result[0]], "result") : null);
   });
   const [resultKey, resultLabel] = PERIOD_RESULT;
-  return h("div", { class: "table-scroll" }, h("table", { class: "data bwa" },
+  return h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data bwa" },
     h("caption", { class: "visually-hidden" }, `BWA ${report.year}, Werte in EUR`),
     h("thead", {}, h("tr", {}, h("th", { scope: "col" }, "Umsätze und Kosten"),
       report.month_labels.map((month) => h("th", { scope: "col", class: "num" }, month)), h("th", { scope: "col", class: "num" }, "Gesamt"))),

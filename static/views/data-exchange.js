@@ -8,6 +8,7 @@ import { selectField, radioGroup, fileField, alertRegion, onSubmit, fail } from 
 import { readAsBase64 } from "../lib/upload.js";
 import { downloadFile } from "../lib/download.js";
 import { showPdf } from "../lib/pdf.js";
+import { confirmBooking } from "../lib/dialogs.js";
 import { pageHeader, loading, section } from "./common.js";
 
 const MAX_IMPORT_BYTES = 10 * 1024 * 1024;
@@ -62,8 +63,10 @@ function importSection(config, accounts) {
   const type = selectField("Rechnungsart, wenn nicht erkannt", [
     { value: "auto", label: "Nicht vorgeben" }, { value: "incoming", label: "Eingangsrechnung" }, { value: "outgoing", label: "Ausgangsrechnung" }]);
   const tax = selectField("Steuersatz, wenn nicht erkannt", config.tax_rates.map((rate) => ({ value: rate, label: formatPercent(rate) })), { value: 19 });
-  const outgoingAccount = selectField("Gegenkonto für Ausgangsrechnungen", accountChoices(accounts, "OUTGOING"));
-  const incomingAccount = selectField("Gegenkonto für Eingangsrechnungen", accountChoices(accounts, "INCOMING"));
+  const outgoingAccount = selectField("Gegenkonto für Ausgangsrechnungen", accountChoices(accounts, "OUTGOING"),
+    { hint: "Ohne Konto in der Datei: das Erlöskonto des Steuersatzes (8100, 8300 oder 8400)." });
+  const incomingAccount = selectField("Gegenkonto für Eingangsrechnungen", accountChoices(accounts, "INCOMING"),
+    { hint: "Ohne Konto in der Datei: 5000 Material- und Warenaufwand." });
   const previewButton = h("button", { type: "submit", class: "primary" }, "Datei prüfen");
   const reading = h("p", { class: "muted", role: "status" });
   const form = h("form", { class: "form", novalidate: true }, alert.node, file.node,
@@ -91,6 +94,14 @@ function importSection(config, accounts) {
     }
   });
   return h("div", {}, section("Rechnungen importieren", form), previewArea);
+}
+
+// Which column of the file became which field.
+function columnMapping(columns) {
+  if (!columns.length) return null;
+  return h("div", { class: "column-mapping" }, h("h3", {}, "Spaltenzuordnung"),
+    h("dl", { class: "closing-facts" }, columns.map((use) => h("div", {},
+      h("dt", {}, `Spalte „${use.column}“`), h("dd", {}, use.label)))));
 }
 
 function previewView(preview) {
@@ -138,6 +149,19 @@ function previewView(preview) {
   async function commit() {
     const chosen = preview.rows.filter((row) => boxes.get(row).checked);
     if (!chosen.length) return;
+    const confirmed = await confirmBooking({
+      title: chosen.length === 1 ? "1 Rechnung buchen?" : `${chosen.length} Rechnungen buchen?`,
+      confirmLabel: chosen.length === 1 ? "1 Rechnung jetzt buchen" : `${chosen.length} Rechnungen jetzt buchen`,
+      facts: [
+        ["Datei", preview.filename],
+        ["Ausgangsrechnungen", String(chosen.filter((row) => row.payload.invoice_type === "outgoing").length)],
+        ["Eingangsrechnungen", String(chosen.filter((row) => row.payload.invoice_type === "incoming").length)],
+        ["Summe netto", formatMoney(chosen.reduce((sum, row) => sum + row.net_cents, 0))],
+        ["Summe brutto", formatMoney(chosen.reduce((sum, row) => sum + row.gross_cents, 0))],
+        ["Gegenkonten", [...new Set(chosen.map((row) => row.counter_account_code))].join(", ")],
+      ],
+    });
+    if (!confirmed) return;
     alert.clear();
     commitButton.disabled = true;
     for (const box of boxes.values()) box.disabled = true;
@@ -166,6 +190,7 @@ function previewView(preview) {
   return h("div", {},
     section("Vorschau",
       h("p", {}, `${preview.filename} · ${preview.source_format} · ${preview.extraction_status}`),
+      columnMapping(preview.columns ?? []),
       h("dl", { class: "totals" },
         h("div", {}, h("dt", {}, "Zeilen"), h("dd", {}, String(summary.total_count))),
         h("div", {}, h("dt", {}, "bereit"), h("dd", {}, String(summary.ready_count))),
@@ -175,7 +200,7 @@ function previewView(preview) {
         h("button", { type: "button", class: "secondary small", disabled: !selectable.length, onclick: () => selectAll(true) }, "Alle bereiten Zeilen auswählen"),
         h("button", { type: "button", class: "secondary small", onclick: () => selectAll(false) }, "Auswahl aufheben"),
         selection),
-      h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
+      h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data compact" },
         h("caption", { class: "visually-hidden" }, "Zeilen der Importdatei"),
         h("thead", {}, h("tr", {}, h("th", { scope: "col" }, h("span", { class: "visually-hidden" }, "Auswahl")),
           ["Zeile", "Status", "Art", "Nummer", "Datum", "Partner", "Konto", "USt", "Betrag"]
@@ -196,7 +221,7 @@ function resultView(results, total) {
   return section("Ergebnis des Imports",
     h("p", { role: "status" }, `${imported} von ${total} Zeilen importiert, ${results.length - imported} übersprungen.`
       + (results.length < total ? ` ${total - results.length} Zeilen wurden nicht mehr gesendet.` : "")),
-    h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
+    h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data compact" },
       h("caption", { class: "visually-hidden" }, "Ergebnis je Zeile"),
       h("thead", {}, h("tr", {}, ["Zeile", "Rechnung", "Ergebnis", "Hinweis"].map((label, index) =>
         h("th", { scope: "col", class: index === 0 ? "num" : null }, label)))),

@@ -20,7 +20,7 @@ export function scheduleView(preview, { caption = "Abschreibungsplan" } = {}) {
   ].filter(Boolean);
   return h("div", { class: "schedule" },
     h("dl", { class: "totals" }, facts.map(([term, value]) => h("div", {}, h("dt", {}, term), h("dd", {}, value)))),
-    h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
+    h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data compact" },
       h("caption", { class: "visually-hidden" }, caption),
       h("thead", {}, h("tr", {},
         h("th", { scope: "col" }, "Jahr"), h("th", { scope: "col" }, "Methode"), h("th", { scope: "col", class: "num" }, "Monate"),

@@ -1,8 +1,8 @@
 // Belege: upload of supplier PDFs and XML e-invoices with the text-analysis status and the
 // suggested values (from the e-invoice where the document carries one), the step to an incoming
-// invoice prefilled from them, the e-invoice data, viewing and deleting. The server lists no
-// unattached documents, so this browser keeps the upload answers of documents not yet booked;
-// booked documents come from the invoice list.
+// invoice prefilled from them, the e-invoice data, viewing and deleting. Both lists come from the
+// server (`/api/invoice-documents?status=…`, newest first, page by page), so a receipt uploaded
+// in one browser is there in every other.
 import { h } from "../lib/dom.js";
 import { api } from "../lib/api.js";
 import { formatMoney, formatDate, formatBytes, formatTimestamp, formatPercent, amountToCents } from "../lib/format.js";
@@ -14,7 +14,13 @@ import { readAsBase64, pdfProblem, xmlProblem } from "../lib/upload.js";
 import { pageHeader, loading, section, linkButton, noticeBox } from "./common.js";
 import { examineEInvoice, showEInvoice } from "./e-invoice.js";
 
-const STORE_KEY = "kontavia.belege";
+const PAGE_SIZE = 50;
+
+// Why an embedded e-invoice of a document uploaded in this visit could not be read, by document
+// id; the list route names only whether a document carries a readable e-invoice.
+const eInvoiceProblems = new Map();
+
+const E_INVOICE_SYNTAX = { cii: "XRechnung/ZUGFeRD (CII)", zugferd1: "ZUGFeRD 1.0", ubl: "XRechnung (UBL)" };
 
 export const EXTRACTION_STATUS = {
   extracted: "Text erkannt",
@@ -24,26 +30,35 @@ export const EXTRACTION_STATUS = {
   dependency_missing: "Textauswertung nicht verfügbar",
 };
 
-function readStore() {
+// The stored document with its suggestions (for the invoice form that starts from it), or null
+// when it no longer exists.
+export async function loadDocument(id) {
   try {
-    const entries = JSON.parse(localStorage.getItem(STORE_KEY) ?? "[]");
-    return Array.isArray(entries) ? entries : [];
-  } catch {
-    return [];
+    return await api.get(`/api/invoice-documents/${encodeURIComponent(id)}/details`);
+  } catch (error) {
+    if (error.status === 404) return null;
+    throw error;
   }
 }
 
-function writeStore(entries) {
-  localStorage.setItem(STORE_KEY, JSON.stringify(entries));
-}
-
-// The stored upload answer of a document (for the prefilled invoice form), or null.
-export function storedDocument(id) {
-  return readStore().find((entry) => entry.id === id) ?? null;
-}
-
-function forget(id) {
-  writeStore(readStore().filter((entry) => entry.id !== id));
+// A list of documents of one status, read from the server page by page.
+function documentPages(status) {
+  let loaded = [];
+  let hasMore = false;
+  return {
+    get rows() { return loaded; },
+    get hasMore() { return hasMore; },
+    async reload() {
+      const answer = await api.get("/api/invoice-documents", { status, limit: PAGE_SIZE, offset: 0 });
+      loaded = answer.documents;
+      hasMore = answer.has_more;
+    },
+    async more() {
+      const answer = await api.get("/api/invoice-documents", { status, limit: PAGE_SIZE, offset: loaded.length });
+      loaded = [...loaded, ...answer.documents];
+      hasMore = answer.has_more;
+    },
+  };
 }
 
 function suggestionText(suggestions) {
@@ -79,9 +94,10 @@ export async function list(root) {
     { label: "Hochgeladen", value: (d) => formatTimestamp(d.created_at), sort: (d) => d.created_at },
     { label: "Datei", value: (d) => h("span", {}, h("strong", {}, d.filename), h("span", { class: "muted" }, ` (${formatBytes(d.size_bytes)})`)), sort: (d) => d.filename },
     { label: "Status", value: (d) => (d.e_invoice
-      ? h("span", { class: "badge badge-doc-extracted" }, "E-Rechnung")
+      ? h("span", {}, h("span", { class: "badge badge-doc-extracted" }, "E-Rechnung"),
+        h("span", { class: "muted block" }, E_INVOICE_SYNTAX[d.e_invoice_syntax] ?? d.e_invoice_syntax))
       : h("span", {}, h("span", { class: `badge badge-doc-${d.extraction_status}` }, EXTRACTION_STATUS[d.extraction_status] ?? d.extraction_status),
-        d.e_invoice_problem ? h("span", { class: "field-hint e-invoice-problem", role: "note" }, d.e_invoice_problem) : null)) },
+        eInvoiceProblems.has(d.id) ? h("span", { class: "field-hint e-invoice-problem", role: "note" }, eInvoiceProblems.get(d.id)) : null)) },
     { label: "Vorschläge", value: (d) => suggestionText(d.suggestions ?? {}) },
     { label: "Aktionen", value: (d) => h("div", { class: "row-actions" },
       linkButton("Als Eingangsrechnung buchen", `#/rechnungen/neu/eingang?beleg=${encodeURIComponent(d.id)}`, { primary: true }),
@@ -92,27 +108,52 @@ export async function list(root) {
   ], { caption: "Noch nicht gebuchte Belege", empty: "Keine offenen Belege. Laden Sie eine PDF-Rechnung hoch, um sie zu buchen." });
 
   const bookedTable = dataTable([
-    { label: "Rechnungsdatum", value: (i) => formatDate(i.invoice_date), sort: (i) => i.invoice_date },
-    { label: "Rechnung", value: (i) => i.invoice_number, sort: (i) => i.invoice_number },
-    { label: "Geschäftspartner", value: (i) => i.partner_name, sort: (i) => i.partner_name },
-    { label: "Brutto", value: (i) => formatMoney(i.gross_cents), sort: (i) => i.gross_cents, numeric: true },
-    { label: "Datei", value: (i) => i.document_filename },
-    { label: "Aktionen", value: (i) => h("button", { type: "button", class: "secondary small",
-      onclick: () => showPdf({ title: i.document_filename, path: `/api/invoice-documents/${encodeURIComponent(i.document_id)}` }) }, "Ansehen") },
-  ], { caption: "Gebuchte Belege", empty: "Noch keine Belege gebucht.", initialSort: { index: 0, direction: "descending" } });
+    // A receipt of a free booking has no invoice: its booking number stands in the invoice's place.
+    { label: "Rechnungsdatum", value: (d) => (d.invoice ? formatDate(d.invoice.invoice_date) : "–"), sort: (d) => d.invoice?.invoice_date ?? "" },
+    { label: "Gebucht als", value: (d) => (d.invoice ? `Rechnung ${d.invoice.invoice_number}` : `Buchung ${d.booking_number}`),
+      sort: (d) => d.invoice?.invoice_number ?? String(d.booking_number) },
+    { label: "Geschäftspartner", value: (d) => d.invoice?.partner_name ?? "–", sort: (d) => d.invoice?.partner_name ?? "" },
+    { label: "Brutto", value: (d) => (d.invoice ? formatMoney(d.invoice.gross_cents) : "–"), sort: (d) => d.invoice?.gross_cents ?? 0, numeric: true },
+    { label: "Datei", value: (d) => d.filename },
+    { label: "Aktionen", value: (d) => h("div", { class: "row-actions" },
+      h("button", { type: "button", class: "secondary small", "aria-label": `${d.filename} ansehen`,
+        onclick: () => showPdf({ title: d.filename, path: `/api/invoice-documents/${encodeURIComponent(d.id)}` }) }, "Ansehen"),
+      d.e_invoice ? h("button", { type: "button", class: "secondary small", "aria-label": `E-Rechnung ${d.filename} ansehen`,
+        onclick: () => showEInvoice(d.id, `E-Rechnung – ${d.filename}`) }, "E-Rechnung") : null) },
+  ], { caption: "Gebuchte Belege", empty: "Noch keine Belege gebucht." });
+
+  const openPages = documentPages("unbooked");
+  const bookedPages = documentPages("booked");
+  // Further pages come from the server; the table's own paging shows what is loaded.
+  function moreButton(pages, table, label) {
+    const button = h("button", { type: "button", class: "secondary", hidden: true }, label);
+    button.addEventListener("click", async () => {
+      button.disabled = true;
+      try {
+        await pages.more();
+        table.update(pages.rows);
+      } catch (error) {
+        alert.show(error.message);
+      } finally {
+        button.disabled = false;
+        button.hidden = !pages.hasMore;
+      }
+    });
+    return { node: h("div", { class: "table-more" }, button), sync() { button.hidden = !pages.hasMore; } };
+  }
+  const openMore = moreButton(openPages, openTable, "Ältere offene Belege laden");
+  const bookedMore = moreButton(bookedPages, bookedTable, "Ältere gebuchte Belege laden");
 
   const body = h("div", {}, loading());
   root.append(pageHeader("Belege", { subtitle: "Eingangsrechnungen als PDF hochladen und buchen." }), noticeBox(),
     section("Beleg hochladen", form), body);
 
   async function refresh() {
-    const invoices = await api.get("/api/invoices");
-    const booked = invoices.filter((invoice) => invoice.document_id);
-    const bookedIds = new Set(booked.map((invoice) => invoice.document_id));
-    const open = readStore().filter((entry) => !bookedIds.has(entry.id));
-    writeStore(open);
-    openTable.update(open.slice().reverse());
-    bookedTable.update(booked);
+    await Promise.all([openPages.reload(), bookedPages.reload()]);
+    openTable.update(openPages.rows);
+    bookedTable.update(bookedPages.rows);
+    openMore.sync();
+    bookedMore.sync();
   }
 
   async function remove(entry) {
@@ -121,32 +162,21 @@ export async function list(root) {
     if (!confirmed) return;
     try {
       await api.del(`/api/invoice-documents/${encodeURIComponent(entry.id)}`);
-      forget(entry.id);
     } catch (error) {
-      if (error.status === 404) forget(entry.id);
-      else { alert.show(error.message); return; }
+      if (error.status !== 404) { alert.show(error.message); return; }
     }
     await refresh();
   }
 
-  // Stores a file; an e-invoice's booking suggestion replaces the values read from the text.
+  // Stores a file: a PDF as a document, an XML file as an e-invoice with its document.
   async function upload(file, content) {
-    let documentAnswer;
-    let eInvoice;
-    let eInvoiceProblem = null;
     if (isXml(file)) {
-      const answer = await api.post("/api/e-invoices", { filename: file.name, content_base64: content });
-      documentAnswer = answer.document;
-      eInvoice = answer.e_invoice;
-    } else {
-      documentAnswer = await api.post("/api/invoice-documents", { filename: file.name, content_base64: content });
-      const { record, problem } = await examineEInvoice(documentAnswer.id);
-      eInvoice = record;
-      eInvoiceProblem = problem ?? null;
+      await api.post("/api/e-invoices", { filename: file.name, content_base64: content });
+      return;
     }
-    const { id, filename, size_bytes, extraction_status, extracted_character_count, suggestions, created_at } = documentAnswer;
-    return { id, filename, size_bytes, extraction_status, extracted_character_count, created_at,
-      e_invoice: Boolean(eInvoice), e_invoice_problem: eInvoiceProblem, suggestions: eInvoice?.booking_suggestion ?? suggestions };
+    const documentAnswer = await api.post("/api/invoice-documents", { filename: file.name, content_base64: content });
+    const { problem } = await examineEInvoice(documentAnswer.id);
+    if (problem) eInvoiceProblems.set(documentAnswer.id, problem);
   }
 
   let uploading = false;
@@ -177,7 +207,7 @@ export async function list(root) {
           const content = await readAsBase64(file, (fraction) => { progress.value = fraction * 0.5; });
           progressText.textContent = `${label} wird hochgeladen und ausgewertet …`;
           progress.value = 0.5;
-          writeStore([...readStore(), await upload(file, content)]);
+          await upload(file, content);
           progress.value = 1;
         } catch (error) {
           if (error.status === 401) return;
@@ -196,5 +226,6 @@ export async function list(root) {
   });
 
   await refresh();
-  body.replaceChildren(section("Offene Belege", openTable.node), section("Gebuchte Belege", bookedTable.node));
+  body.replaceChildren(section("Offene Belege", openTable.node, openMore.node),
+    section("Gebuchte Belege", bookedTable.node, bookedMore.node));
 }

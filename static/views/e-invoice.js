@@ -59,7 +59,7 @@ function partyBlock(title, party) {
 }
 
 function linesTable(lines) {
-  return h("div", { class: "table-scroll" }, h("table", { class: "data compact" },
+  return h("div", { class: "table-scroll", tabindex: "0" }, h("table", { class: "data compact" },
     h("caption", { class: "visually-hidden" }, "Positionen der E-Rechnung"),
     h("thead", {}, h("tr", {}, ["Pos.", "Bezeichnung", "Menge", "Einzelpreis netto", "USt", "Betrag netto"].map((label, index) =>
       h("th", { scope: "col", class: index >= 2 ? "num" : null }, label)))),

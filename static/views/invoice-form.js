@@ -6,12 +6,13 @@
 import { h, replace } from "../lib/dom.js";
 import { api, serverConfig } from "../lib/api.js";
 import { formatMoney, formatAmountInput, amountToCents, centsToDecimal, formatPercent, formatDate, todayIso } from "../lib/format.js";
-import { textField, dateField, moneyField, textareaField, selectField, setOptions, alertRegion, onSubmit, fail, requiredAmount } from "../lib/forms.js";
+import { textField, dateField, moneyField, textareaField, selectField, setOptions, alertRegion, onSubmit, requiredAmount } from "../lib/forms.js";
+import { confirmBooking } from "../lib/dialogs.js";
 import { showPdf } from "../lib/pdf.js";
 import { session, navigate, setNotice } from "../lib/shell.js";
 import { pageHeader, linkButton, loading, PARTNER_TYPES, ACCOUNT_CATEGORIES } from "./common.js";
 import { openPartnerDialog } from "./partners.js";
-import { storedDocument } from "./documents.js";
+import { loadDocument } from "./documents.js";
 import { loadEInvoice } from "./e-invoice.js";
 
 const TYPES = {
@@ -44,7 +45,7 @@ export async function newInvoice(root, { params, query }) {
   const accounts = allAccounts.filter((a) => a.selectable && (a.usage === kind.usage || a.usage === "BOTH"));
   let partners = allPartners.filter((p) => kind.partnerTypes.includes(p.partner_type));
   const documentId = query.get("beleg") ?? "";
-  const uploaded = documentId ? storedDocument(documentId) : null;
+  const uploaded = documentId ? await loadDocument(documentId) : null;
   const eInvoice = uploaded?.e_invoice ? await loadEInvoice(documentId) : null;
   const suggestions = eInvoice?.booking_suggestion ?? uploaded?.suggestions ?? {};
 
@@ -65,6 +66,7 @@ export async function newInvoice(root, { params, query }) {
     value: suggestions.description ?? "", placeholder: isOutgoing ? "Leistung gemäß Vereinbarung" : "" });
   const alert = alertRegion();
   const submit = h("button", { type: "submit", class: "primary" }, "Rechnung buchen");
+  submit.title = "Zeigt zuerst eine Zusammenfassung zum Bestätigen.";
 
   function fillPartners(selected) {
     setOptions(partner.input, [{ value: "", label: "Bitte wählen …" },
@@ -196,19 +198,41 @@ export async function newInvoice(root, { params, query }) {
   form.addEventListener("input", schedulePreview);
   form.addEventListener("change", schedulePreview);
 
+  // The messages of empty required fields, shown at the field by the form's checks.
+  date.input.dataset.requiredMessage = "Bitte das Rechnungsdatum angeben.";
+  number.input.dataset.requiredMessage = "Bitte die Rechnungsnummer des Lieferanten angeben.";
+  partner.input.dataset.requiredMessage = `Bitte ${isOutgoing ? "einen Kunden" : "einen Lieferanten oder Dienstleister"} auswählen.`;
+  account.input.dataset.requiredMessage = "Bitte ein Gegenkonto auswählen.";
+  net.input.dataset.requiredMessage = "Bitte den Nettobetrag angeben.";
+
+  // Posting is final: the server's booking preview is shown for confirmation first.
   onSubmit(form, alert, async () => {
-    if (!date.input.value) fail("Bitte das Rechnungsdatum angeben.");
-    if (!isOutgoing && !number.input.value.trim()) fail("Bitte die Rechnungsnummer des Lieferanten angeben.");
-    if (!partner.input.value) fail(`Bitte ${isOutgoing ? "einen Kunden" : "einen Lieferanten oder Dienstleister"} auswählen.`);
-    if (!account.input.value) fail("Bitte ein Gegenkonto auswählen.");
-    const result = await api.post("/api/invoices", payload({ forPreview: false }));
+    const data = payload({ forPreview: false });
+    const proposal = await api.post("/api/invoices/preview", data);
+    const chosenPartner = partner.input.selectedOptions[0]?.textContent ?? "";
+    const confirmed = await confirmBooking({
+      title: `${isOutgoing ? "Ausgangsrechnung" : "Eingangsrechnung"} buchen?`,
+      confirmLabel: "Jetzt buchen",
+      facts: [
+        [partnerLabel, chosenPartner],
+        ["Rechnungsnummer", proposal.invoice_number || data.invoice_number],
+        ["Rechnungsdatum", formatDate(proposal.invoice_date)],
+        ["Netto", formatMoney(proposal.net_cents)],
+        [`Umsatzsteuer ${formatPercent(proposal.tax_rate)}`, formatMoney(proposal.tax_cents)],
+        ["Brutto", formatMoney(proposal.gross_cents)],
+      ],
+      lines: proposal.lines.map((line) => ({ account_code: line.account_code, account_name: line.account_name,
+        debit: line.debit_cents ? formatMoney(line.debit_cents) : "", credit: line.credit_cents ? formatMoney(line.credit_cents) : "" })),
+    });
+    if (!confirmed) return;
+    const result = await api.post("/api/invoices", data);
     setNotice({
-      message: `${isOutgoing ? "Ausgangsrechnung" : "Eingangsrechnung"} ${result.invoice_number} an ${result.partner_name} über ${formatMoney(result.gross_cents)} wurde gebucht.`,
+      message: `${isOutgoing ? "Ausgangsrechnung" : "Eingangsrechnung"} ${result.invoice_number} ${isOutgoing ? "an" : "von"} ${result.partner_name} über ${formatMoney(result.gross_cents)} wurde gebucht.`,
       action: result.generated_pdf_available ? { label: "PDF öffnen", onclick: () => showPdf({
         title: `Rechnung ${result.invoice_number}`, path: `/api/invoices/${encodeURIComponent(result.id)}/pdf` }) } : null,
     });
     navigate("/rechnungen");
-  });
+  }, { booking: true });
 
   body.replaceChildren(form);
   await proposeNumber();

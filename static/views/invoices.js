@@ -2,13 +2,13 @@
 // sums of the filtered rows, the invoice PDF and the payment dialog (bank or cash).
 import { h } from "../lib/dom.js";
 import { api } from "../lib/api.js";
-import { formatMoney, formatDate, formatAmountInput, todayIso } from "../lib/format.js";
+import { formatMoney, formatDate, formatAmountInput, amountToCents, todayIso } from "../lib/format.js";
 import { dataTable, matchesText } from "../lib/tables.js";
-import { openDialog } from "../lib/dialogs.js";
+import { openDialog, confirmBooking } from "../lib/dialogs.js";
 import { dateField, moneyField, radioGroup, selectField, alertRegion, onSubmit, fail, requiredAmount } from "../lib/forms.js";
 import { showPdf } from "../lib/pdf.js";
 import { replaceQuery } from "../lib/shell.js";
-import { pageHeader, linkButton, loading, filterBox, statusBadge, noticeBox, INVOICE_TYPES, INVOICE_STATUS } from "./common.js";
+import { pageHeader, linkButton, loading, filterBox, statusBadge, noticeBox, INVOICE_TYPES } from "./common.js";
 
 const TYPE_FILTER = { ausgang: "outgoing", eingang: "incoming" };
 const STATUS_FILTER = { offen: "open", teilweise: "partial", bezahlt: "paid", unbezahlt: "unpaid" };
@@ -32,14 +32,29 @@ export function openPaymentDialog(invoice) {
           h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Zahlung buchen"),
             h("button", { type: "button", class: "secondary", onclick: () => close() }, "Abbrechen")));
         onSubmit(form, alert, async () => {
-          if (!date.input.value) fail("Bitte das Zahlungsdatum angeben.");
-          result = await api.post(`/api/invoices/${encodeURIComponent(invoice.id)}/pay`, {
+          if (!date.input.value) fail("Bitte das Zahlungsdatum angeben.", date.input);
+          const payment = {
             payment_date: date.input.value,
             payment_account_code: account.value,
             payment_amount: requiredAmount(amount.input, "Der Betrag"),
+          };
+          const money = account.value === "1000" ? "1000 Kasse" : "1200 Bank";
+          const outgoing = invoice.invoice_type === "outgoing";
+          const confirmed = await confirmBooking({
+            title: "Zahlung buchen?",
+            confirmLabel: "Zahlung jetzt buchen",
+            facts: [
+              ["Rechnung", `${invoice.invoice_number} (${INVOICE_TYPES[invoice.invoice_type]})`],
+              [outgoing ? "Kunde" : "Lieferant", invoice.partner_name],
+              ["Zahlungsdatum", formatDate(payment.payment_date)],
+              ["Betrag", formatMoney(amountToCents(amount.input.value))],
+              ["Buchung", outgoing ? `${money} an 1400 Forderungen` : `1600 Verbindlichkeiten an ${money}`],
+            ],
           });
+          if (!confirmed) return;
+          result = await api.post(`/api/invoices/${encodeURIComponent(invoice.id)}/pay`, payment);
           close();
-        });
+        }, { booking: true });
         amount.input.setAttribute("autofocus", "");
         return form;
       },
@@ -85,12 +100,17 @@ export async function list(root, { query }) {
     caption: "Rechnungen",
     empty: "Noch keine Rechnungen erfasst.",
     pageSize: 100,
-    footer: (rows) => [
-      { content: `Summe (${rows.length.toLocaleString("de-DE")} ${rows.length === 1 ? "Rechnung" : "Rechnungen"})`, colspan: 3 },
-      { content: formatMoney(rows.reduce((sum, i) => sum + i.gross_cents, 0)), numeric: true },
-      { content: formatMoney(rows.reduce((sum, i) => sum + i.remaining_cents, 0)), numeric: true },
-      { content: "", colspan: 2 },
-    ],
+    // Incoming and outgoing invoices are summed apart: adding them would mix receivables and
+    // payables.
+    footer: (rows) => [["outgoing", "Ausgangsrechnungen"], ["incoming", "Eingangsrechnungen"]].map(([type, label]) => {
+      const ofType = rows.filter((i) => i.invoice_type === type);
+      return ofType.length === 0 ? null : [
+        { content: `Summe ${label} (${ofType.length.toLocaleString("de-DE")})`, colspan: 3 },
+        { content: formatMoney(ofType.reduce((sum, i) => sum + i.gross_cents, 0)), numeric: true },
+        { content: formatMoney(ofType.reduce((sum, i) => sum + i.remaining_cents, 0)), numeric: true },
+        { content: "", colspan: 2 },
+      ];
+    }).filter(Boolean),
   });
 
   function filtered() {
@@ -123,8 +143,12 @@ export async function list(root, { query }) {
 
   const typeSelect = selectField("Art", [{ value: "", label: "Alle" }, { value: "ausgang", label: "Ausgangsrechnungen" },
     { value: "eingang", label: "Eingangsrechnungen" }], { value: filters.art });
-  const statusSelect = selectField("Status", [{ value: "", label: "Alle" }, { value: "unbezahlt", label: "nicht bezahlt" },
-    ...Object.entries(STATUS_FILTER).filter(([key]) => key !== "unbezahlt").map(([key, value]) => ({ value: key, label: INVOICE_STATUS[value] }))],
+  // "Unbezahlt" gathers open and partly paid invoices; "ohne Zahlung" are those not paid at all.
+  const statusSelect = selectField("Status", [{ value: "", label: "Alle" },
+    { value: "unbezahlt", label: "Unbezahlt (offen oder teilweise bezahlt)" },
+    { value: "offen", label: "Offen, ohne Zahlung" },
+    { value: "teilweise", label: "Teilweise bezahlt" },
+    { value: "bezahlt", label: "Bezahlt" }],
   { value: filters.status });
   typeSelect.input.addEventListener("change", () => { filters.art = typeSelect.input.value; show(); });
   statusSelect.input.addEventListener("change", () => { filters.status = statusSelect.input.value; show(); });

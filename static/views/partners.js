@@ -57,7 +57,8 @@ export function openProjectDialog(partner) {
       onClose: () => resolve(created),
       content: (close) => {
         const fields = {
-          project_number: textField("Projektnummer", { name: "project_number", required: true, maxlength: 100 }),
+          project_number: textField("Projektnummer", { name: "project_number", required: true, maxlength: 100,
+            hint: "Vorschlag: die nächste freie Nummer; sie kann geändert werden." }),
           name: textField("Projektname", { name: "name", required: true, maxlength: 200 }),
           description: textareaField("Projektbeschreibung", { name: "description", maxlength: 1000, rows: 3 }),
         };
@@ -72,7 +73,11 @@ export function openProjectDialog(partner) {
           created = await api.post(`/api/partners/${encodeURIComponent(partner.id)}/projects`, payload);
           close();
         });
-        fields.project_number.input.setAttribute("autofocus", "");
+        fields.name.input.setAttribute("autofocus", "");
+        // The proposal fills the number unless the user has typed one meanwhile.
+        api.get("/api/projects/next-number").then((answer) => {
+          if (!fields.project_number.input.value) fields.project_number.input.value = answer.project_number;
+        }).catch(() => {});
         return form;
       },
     });
@@ -96,7 +101,7 @@ export async function list(root) {
     { label: "Rechnungen", value: (p) => String(p.invoice_count), sort: (p) => p.invoice_count, numeric: true },
     { label: "Brutto gesamt", value: (p) => formatMoney(p.gross_cents), sort: (p) => p.gross_cents, numeric: true },
     { label: "Offen", value: (p) => formatMoney(p.remaining_cents), sort: (p) => p.remaining_cents, numeric: true },
-    { label: "Projekte", value: (p) => h("button", { type: "button", class: "secondary small",
+    { label: "Projekte", actions: true, value: (p) => h("button", { type: "button", class: "secondary small",
       "aria-label": `Projekt anlegen für ${p.name}`, onclick: () => addProject(p) }, "Projekt anlegen") },
   ], {
     caption: "Geschäftspartner",

@@ -81,6 +81,23 @@ TEST_F(Partners, ProjectsAreUniquePerPartner) {
         "API-Endpunkt nicht gefunden.");
 }
 
+TEST_F(Partners, NextProjectNumberContinuesTheNewestNumber) {
+    EXPECT_EQ(expect_get("/api/projects/next-number"), json::parse(R"({"project_number": "P-001"})"));
+    const std::string customer(
+        expect_post("/api/partners", partner("customer", "A")).at("id").as_string());
+    const std::string supplier(
+        expect_post("/api/partners", partner("supplier", "B")).at("id").as_string());
+    expect_post("/api/partners/" + customer + "/projects",
+                {{"project_number", "2025-09"}, {"name", "Umbau"}});
+    expect_post("/api/partners/" + supplier + "/projects",
+                {{"project_number", "Lager"}, {"name", "Lager"}});
+    // The newest number ending in digits, counted up with its width, free for every partner.
+    EXPECT_EQ(expect_get("/api/projects/next-number").at("project_number"), "2025-10");
+    expect_post("/api/partners/" + supplier + "/projects",
+                {{"project_number", "2025-10"}, {"name", "Anbau"}});
+    EXPECT_EQ(expect_get("/api/projects/next-number").at("project_number"), "2025-11");
+}
+
 TEST_F(Partners, ListIsOrderedByTypeAndCodesWithInvoiceTotals) {
     const std::string customer(
         expect_post("/api/partners", partner("customer", "b-Kunde")).at("id").as_string());

@@ -1,11 +1,14 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kontavia/core/base64.h"
 #include "kontavia/core/crypto.h"
+#include "kontavia/storage/invoice_documents_store.h"
 #include "support/test_server.h"
 #include "unit/documents_test_pdfs.h"
 
@@ -186,6 +189,149 @@ TEST_F(DocumentsApi, AttachedDocumentCannotBeDeleted) {
     EXPECT_EQ(refused.status, 400);
     EXPECT_EQ(error_of(refused), "Ein bereits gebuchter PDF-Beleg kann nicht entfernt werden.");
     EXPECT_EQ(server.get("/api/invoice-documents/" + id, cookie).status, 200);
+}
+
+// The filenames of a list answer, in its order.
+std::vector<std::string> listed_names(const HttpResult& answer) {
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    std::vector<std::string> names;
+    const json::value parsed = answer.json();
+    for (const json::value& entry : parsed.at("documents").as_array()) {
+        names.emplace_back(entry.at("filename").as_string());
+    }
+    return names;
+}
+
+TEST_F(DocumentsApi, ListShowsUnbookedAndBookedDocumentsNewestFirstInPages) {
+    const std::string supplier = partner("supplier", "Holzhandel Weber");
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        ASSERT_EQ(upload(name, testing::text_pdf({{"Holzhandel Weber", "Rechnungsnr.: HW-1",
+                                                   "Nettobetrag 100,00 EUR"}}))
+                      .status,
+                  201);
+        server.clock().advance(std::chrono::minutes(1));
+    }
+    const HttpResult unbooked_first = server.get("/api/invoice-documents?status=unbooked", cookie);
+    ASSERT_EQ(listed_names(unbooked_first), (std::vector<std::string>{"c.pdf", "b.pdf", "a.pdf"}));
+    const json::value unbooked_page = unbooked_first.json();
+    const std::string booked_id(unbooked_page.at("documents").as_array()[1].at("id").as_string());
+    ASSERT_EQ(server.post("/api/invoices",
+                          json::object{{"invoice_type", "incoming"},
+                                       {"invoice_number", "HW-1"},
+                                       {"invoice_date", "2025-01-10"},
+                                       {"partner_id", supplier},
+                                       {"counter_account_code", "4930"},
+                                       {"net_amount", "100,00"},
+                                       {"tax_rate", 19},
+                                       {"document_id", booked_id}},
+                          cookie)
+                  .status,
+              201);
+
+    EXPECT_EQ(listed_names(server.get("/api/invoice-documents?status=unbooked", cookie)),
+              (std::vector<std::string>{"c.pdf", "a.pdf"}));
+    EXPECT_EQ(listed_names(server.get("/api/invoice-documents", cookie)),
+              (std::vector<std::string>{"c.pdf", "b.pdf", "a.pdf"}));
+    const HttpResult booked = server.get("/api/invoice-documents?status=booked", cookie);
+    ASSERT_EQ(listed_names(booked), (std::vector<std::string>{"b.pdf"}));
+    const json::value booked_entry = booked.json().at("documents").as_array()[0];
+    EXPECT_EQ(booked_entry.at("status"), "booked");
+    EXPECT_EQ(booked_entry.at("e_invoice"), false);
+    EXPECT_TRUE(booked_entry.at("e_invoice_syntax").is_null());
+    EXPECT_EQ(booked_entry.at("invoice").at("invoice_number"), "HW-1");
+    EXPECT_EQ(booked_entry.at("invoice").at("partner_name"), "Holzhandel Weber");
+    EXPECT_EQ(booked_entry.at("invoice").at("gross_cents"), 11900);
+    EXPECT_EQ(booked_entry.at("suggestions"), json::object{});
+
+    // Unbooked documents carry the suggestions of their stored text.
+    const HttpResult first_page =
+        server.get("/api/invoice-documents?status=unbooked&limit=1", cookie);
+    EXPECT_EQ(listed_names(first_page), (std::vector<std::string>{"c.pdf"}));
+    const json::value page = first_page.json();
+    EXPECT_EQ(page.at("has_more"), true);
+    EXPECT_EQ(page.at("limit"), 1);
+    const json::value& entry = page.at("documents").as_array()[0];
+    EXPECT_EQ(entry.at("status"), "unbooked");
+    EXPECT_TRUE(entry.at("invoice").is_null());
+    EXPECT_EQ(entry.at("suggestions").at("partner_id"), json::value(supplier));
+    EXPECT_EQ(entry.at("suggestions").at("net_amount"), "100.00");
+    std::vector<std::string> keys;
+    for (const auto& member : entry.as_object()) keys.emplace_back(member.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "filename", "size_bytes", "extraction_status",
+                                              "created_at", "status", "e_invoice",
+                                              "e_invoice_syntax", "invoice", "booking_number",
+                                              "suggestions"}));
+    // One document's entry, as the invoice form reads it.
+    const HttpResult details =
+        server.get("/api/invoice-documents/" + std::string(entry.at("id").as_string()) + "/details",
+                   cookie);
+    ASSERT_EQ(details.status, 200) << details.body;
+    EXPECT_EQ(details.json(), entry);
+    EXPECT_EQ(server.get("/api/invoice-documents/unbekannt/details", cookie).status, 404);
+    const HttpResult second_page =
+        server.get("/api/invoice-documents?status=unbooked&limit=1&offset=1", cookie);
+    EXPECT_EQ(listed_names(second_page), (std::vector<std::string>{"a.pdf"}));
+    EXPECT_EQ(second_page.json().at("has_more"), false);
+    EXPECT_EQ(listed_names(server.get("/api/invoice-documents?offset=5", cookie)),
+              std::vector<std::string>{});
+    EXPECT_EQ(server.get("/api/invoice-documents").status, 401);
+}
+
+TEST_F(DocumentsApi, AReceiptOfAFreeBookingIsListedAsBooked) {
+    const HttpResult uploaded = upload("quittung.pdf", testing::text_pdf({{"Quittung Porto"}}));
+    const std::string id(uploaded.json().at("id").as_string());
+    const HttpResult booked = server.post("/api/bookings",
+                                          json::object{{"booking_date", "2025-01-10"},
+                                                       {"debit_account_code", "4910"},
+                                                       {"credit_account_code", "1000"},
+                                                       {"amount", "8,50"},
+                                                       {"tax_rate", 0},
+                                                       {"description", "Porto"},
+                                                       {"document_id", id}},
+                                          cookie);
+    ASSERT_EQ(booked.status, 201) << booked.body;
+    EXPECT_EQ(listed_names(server.get("/api/invoice-documents?status=unbooked", cookie)),
+              std::vector<std::string>{});
+    const HttpResult list = server.get("/api/invoice-documents?status=booked", cookie);
+    ASSERT_EQ(listed_names(list), std::vector<std::string>{"quittung.pdf"});
+    const json::value parsed = list.json();
+    const json::value& entry = parsed.at("documents").as_array()[0];
+    EXPECT_EQ(entry.at("status"), "booked");
+    EXPECT_TRUE(entry.at("invoice").is_null());
+    EXPECT_EQ(entry.at("booking_number"), booked.json().at("booking_number"));
+}
+
+TEST_F(DocumentsApi, ListRefusesUnknownStatusAndBadPaging) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"status=offen", "Ungültiger Belegstatus: erlaubt sind unbooked, booked und all."},
+        {"limit=0", "Der Wert für limit muss eine ganze Zahl von 1 bis 200 sein."},
+        {"limit=201", "Der Wert für limit muss eine ganze Zahl von 1 bis 200 sein."},
+        {"limit=1x", "Der Wert für limit muss eine ganze Zahl von 1 bis 200 sein."},
+        {"offset=-1", "Der Wert für offset muss eine ganze Zahl ab 0 sein."},
+        {"offset=99999999999999999999", "Der Wert für offset muss eine ganze Zahl ab 0 sein."},
+    };
+    for (const auto& [query, message] : cases) {
+        const HttpResult answer = server.get("/api/invoice-documents?" + query, cookie);
+        EXPECT_EQ(answer.status, 400) << query;
+        EXPECT_EQ(error_of(answer), message) << query;
+    }
+}
+
+TEST_F(DocumentsApi, ListQueriesUseTheirIndexes) {
+    upload("a.pdf", testing::text_pdf({{"Beleg"}}));
+    SQLite::Database db(server.database_path().string());
+    for (const DocumentListStatus status :
+         {DocumentListStatus::unbooked, DocumentListStatus::booked, DocumentListStatus::all}) {
+        const std::string filter = invoice_document_list_sql(status);
+        SQLite::Statement plan(db, "EXPLAIN QUERY PLAN " + filter);
+        plan.bind(1, 5);
+        plan.bind(2, 0);
+        std::string details;
+        while (plan.executeStep()) details += plan.getColumn(3).getString() + "\n";
+        EXPECT_NE(details.find("USING INDEX idx_invoice_documents_"), std::string::npos)
+            << filter << "\n" << details;
+        EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << filter << "\n" << details;
+    }
 }
 
 }  // namespace

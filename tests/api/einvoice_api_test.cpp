@@ -8,7 +8,7 @@
 #include "kontavia/documents/pdf_attachments.h"
 #include "kontavia/einvoice/consistency_checks.h"
 #include "kontavia/einvoice/e_invoice_reader.h"
-#include "kontavia/einvoice/xml_document.h"
+#include "kontavia/core/xml_document.h"
 #include "kontavia/pdf/document.h"
 #include "support/test_server.h"
 #include "unit/einvoice_test_support.h"
@@ -165,7 +165,7 @@ TEST_F(EInvoiceApi, XmlUploadBecomesADocumentWithReadablePdfAndTheOriginalXml) {
     for (const auto& page : read.pages) text += page.text;
     EXPECT_TRUE(pdf::testing::appear_in_order(
         text, {"1234567", "20.08.2019", "1.391,94 EUR", "264,47 EUR", "2.576,41 EUR"}));
-    const auto files = embedded_pdf_files(stored.body, einvoice::MAX_XML_BYTES);
+    const auto files = embedded_pdf_files(stored.body, MAX_XML_BYTES);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].content, xml);
     EXPECT_EQ(server.get("/api/invoice-documents/" + id + "/e-invoice.xml", cookie).body, xml);
@@ -209,7 +209,7 @@ TEST_F(EInvoiceApi, RefusesWhatIsNoEInvoiceAndStoresNothing) {
         {laughs, entities},
         {external, entities},
         {deep, "Die XML-Datei ist zu tief verschachtelt und wird nicht gelesen."},
-        {"<a>" + std::string(einvoice::MAX_XML_BYTES, 'x') + "</a>",
+        {"<a>" + std::string(MAX_XML_BYTES, 'x') + "</a>",
          "Die XML-Datei darf höchstens 10 MB groß sein."},
         {"<Invoice><ID>1</Invoice>", "Die XML-Datei ist nicht wohlgeformt (Zeile 1)."},
         {"<Order xmlns=\"urn:example\"/>", std::string(einvoice::NOT_AN_E_INVOICE_MESSAGE)},

@@ -127,7 +127,8 @@ TEST_F(EmbeddedEInvoiceApi, AnOverlongInvoiceNumberIsCutWithAWarning) {
     // The readable PDF carries the shortened number and says why.
     const HttpResult stored = server.get("/api/invoice-documents/" + id, cookie);
     ASSERT_EQ(stored.status, 200);
-    const std::string text = pdf::testing::read_pdf(stored.body).pages.at(0).text;
+    std::string text;
+    for (const auto& page : pdf::testing::read_pdf(stored.body).pages) text += page.text;
     EXPECT_NE(text.find("Hinweise zur Prüfung"), std::string::npos);
     EXPECT_NE(text.find("BT-1"), std::string::npos);
 }

@@ -76,7 +76,22 @@ TEST_F(ExchangeApi, PreviewChecksEveryRowAndStoresNothing) {
     EXPECT_EQ(
         previewed.at("summary"),
         (json::object{
-            {"total_count", 3}, {"ready_count", 1}, {"duplicate_count", 0}, {"invalid_count", 2}}));
+            {"total_count", 3}, {"ready_count", 2}, {"duplicate_count", 0}, {"invalid_count", 1}}));
+    // Every column of the list that became a field, from left to right.
+    EXPECT_EQ(previewed.at("columns"),
+              (json::array{
+                  json::object{{"column", "Rechnungsnummer"}, {"field", "invoice_number"},
+                               {"label", "Rechnungsnummer"}},
+                  json::object{{"column", "Datum"}, {"field", "invoice_date"},
+                               {"label", "Rechnungsdatum"}},
+                  json::object{{"column", "Kunde"}, {"field", "partner_name"},
+                               {"label", "Kunde bzw. Lieferant"}},
+                  json::object{{"column", "Brutto"}, {"field", "gross_amount"},
+                               {"label", "Bruttobetrag"}},
+                  json::object{{"column", "Steuersatz"}, {"field", "tax_rate"},
+                               {"label", "Steuersatz"}},
+                  json::object{{"column", "Art"}, {"field", "invoice_type"},
+                               {"label", "Rechnungsart"}}}));
 
     const json::array& rows = previewed.at("rows").as_array();
     ASSERT_EQ(rows.size(), 3u);
@@ -103,7 +118,8 @@ TEST_F(ExchangeApi, PreviewChecksEveryRowAndStoresNothing) {
 
     using Names = std::vector<std::string>;
     EXPECT_EQ(member_names(previewed),
-              (Names{"filename", "source_format", "extraction_status", "rows", "summary"}));
+              (Names{"filename", "source_format", "extraction_status", "rows", "summary",
+                     "columns"}));
     EXPECT_EQ(member_names(rows[0].as_object()),
               (Names{"row_number", "payload", "errors", "warnings", "status"}));
     EXPECT_EQ(member_names(ready),
@@ -114,11 +130,11 @@ TEST_F(ExchangeApi, PreviewChecksEveryRowAndStoresNothing) {
                      "net_amount", "tax_rate", "counter_account_code", "description",
                      "preserve_invoice_number", "small_business", "created_by_user_id"}));
 
-    // Outgoing without an outgoing default account: the invoice preview's message.
-    EXPECT_EQ(rows[2].at("status"), "invalid");
+    // Outgoing without an outgoing default account: the revenue account of the row's rate.
+    EXPECT_EQ(rows[2].at("status"), "ready");
     EXPECT_EQ(rows[2].at("warnings").as_array().back(),
-              "Gegenkonto nicht gesetzt wurde aus den Vorgaben übernommen.");
-    EXPECT_EQ(rows[2].at("errors").as_array().back(), "Das gewählte Gegenkonto existiert nicht.");
+              "Gegenkonto 8400 wurde aus Rechnungsart und Steuersatz bestimmt.");
+    EXPECT_EQ(rows[2].at("counter_account_code"), "8400");
 
     for (const char* table : {"invoices", "partners", "journal_entries"}) {
         EXPECT_EQ(count_rows(table), 0) << table;

@@ -60,7 +60,7 @@ TEST(HttpDispatch, BodyIsReadBeforeAnythingElse) {
     const std::vector<Case> cases = {
         {"", {}, EMPTY_OR_TOO_LARGE},
         {"{}", {{"Content-Length", "abc"}}, R"({"error": "Ungültige Anfragegröße."})"},
-        {"{}", {{"Content-Length", "-2"}}, EMPTY_OR_TOO_LARGE},
+        {"{}", {{"Content-Length", "-2"}}, R"({"error": "Ungültige Anfragegröße."})"},
         {"\xEF\xBB\xBF{}", {}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
         {"{\"a\": \"\xC3\"}", {}, R"({"error": "Die Anfrage enthält kein gültiges JSON."})"},
         {"[1, 2]", {}, R"({"error": "Es wird ein JSON-Objekt erwartet."})"},
@@ -77,19 +77,21 @@ TEST(HttpDispatch, BodyIsReadBeforeAnythingElse) {
     }
 }
 
-TEST(HttpDispatch, ContentLengthIsADecimalIntegerWithOptionalSign) {
+TEST(HttpDispatch, ContentLengthIsAPlainDecimalInteger) {
     TestServer server;
     const std::string invalid = R"({"error": "Ungültige Anfragegröße."})";
     const std::string logged_out = R"({"authenticated": false})";
     const std::pair<std::string, std::string> cases[] = {
-        {"+2", logged_out},
-        {"002", logged_out},
-        {"+02", logged_out},
+        {"2", logged_out},
+        {" 2 ", logged_out},
         {"0", EMPTY_OR_TOO_LARGE},
-        {"-0", EMPTY_OR_TOO_LARGE},
-        {"+0", EMPTY_OR_TOO_LARGE},
         {"99999999999999999999999", EMPTY_OR_TOO_LARGE},
-        {"-99999999999999999999999", EMPTY_OR_TOO_LARGE},
+        {"+2", invalid},
+        {"002", invalid},
+        {"+02", invalid},
+        {"-0", invalid},
+        {"+0", invalid},
+        {"-99999999999999999999999", invalid},
         {"", invalid},
         {"+", invalid},
         {"- 2", invalid},
@@ -102,6 +104,10 @@ TEST(HttpDispatch, ContentLengthIsADecimalIntegerWithOptionalSign) {
         const auto answer =
             server.request("POST", "/api/auth/logout", "{}", {{"Content-Length", length}});
         EXPECT_EQ(answer.body, expected) << "Content-Length: " << length;
+        // A length that readers may take differently is a framing fault: the connection ends.
+        if (expected == invalid) {
+            EXPECT_EQ(answer.header("Connection"), "close") << length;
+        }
     }
 }
 
@@ -449,6 +455,8 @@ TEST(HttpDispatch, FailuresMapToTheirStatusInTheOrderOfTheFamily) {
 TEST(HttpDispatch, ConfigListsTheFeaturesOfRegisteredRoutesOnly) {
     TestServer server;
     const std::string cookie = server.setup_owner();
+    // Self-registration is listed only while it is open (users_api_test.cpp).
+    ASSERT_EQ(server.put("/api/profile", {{"registration_open", true}}, cookie).status, 200);
     const auto features = [&](const kt::Dispatcher& dispatcher) {
         const auto answer = dispatch(dispatcher, "GET", "/api/config", "", "");
         return boost::json::parse(answer.response.body).at("features");
@@ -568,4 +576,33 @@ TEST(HttpDispatch, ForeignSitesCannotRegisterOrChangeData) {
         EXPECT_EQ(answer.body, foreign) << method << " " << target;
     }
     EXPECT_EQ(server.get("/api/profile", cookie).json().at("city"), "Bonn");
+}
+
+// Bound to an office network address, a write is accepted from the page under the name and port
+// its request went to; every other origin is refused as before. On loopback the request's own
+// Host never vouches for its origin.
+TEST(HttpDispatch, InAnOfficeNetworkThePageOfTheRequestedNameMayWrite) {
+    TestServer server;
+    const std::string cookie = server.setup_owner();
+    const auto write = [&](const kt::OwnSite& site, const std::string& host,
+                           const std::string& origin) {
+        const kt::Dispatcher dispatcher(server.repository(), kt::build_route_table(),
+                                        server.data_dir() / "static", site);
+        const std::string body = R"({"city": "Bonn"})";
+        const auto head = kt::parse_request_head(
+            "PUT /api/profile HTTP/1.1\r\nHost: " + host + "\r\nOrigin: " + origin +
+            "\r\nCookie: " + cookie + "\r\nContent-Length: " + std::to_string(body.size()));
+        EXPECT_TRUE(head.has_value());
+        StringBody source(body);
+        return dispatcher.handle(*head, source).response.status;
+    };
+    const kt::OwnSite office("0.0.0.0", 8000, false);
+    EXPECT_EQ(write(office, "buero-pc:8000", "http://buero-pc:8000"), 200);
+    EXPECT_EQ(write(office, "192.168.1.20:8000", "http://192.168.1.20:8000"), 200);
+    EXPECT_EQ(write(office, "192.168.1.20:8000", "http://attacker.example:8000"), 403);
+    EXPECT_EQ(write(office, "192.168.1.20:8000", "https://192.168.1.20:8000"), 403);
+    EXPECT_EQ(write(office, "192.168.1.20:8000", "http://192.168.1.20:9000"), 403);
+    const kt::OwnSite loopback("127.0.0.1", 8000, true);
+    EXPECT_EQ(write(loopback, "127.0.0.1:8000", "http://127.0.0.1:8000"), 200);
+    EXPECT_EQ(write(loopback, "attacker.example:8000", "http://attacker.example:8000"), 403);
 }

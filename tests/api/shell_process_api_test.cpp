@@ -404,5 +404,10 @@ TEST_F(ShellProcess, BrowserOpensOnlyInDesktopModeOnAnAnsweringStartPage) {
         EXPECT_TRUE(result.output.starts_with("Kontavia läuft auf http://" + host + ":" +
                                               std::to_string(port) + "\n"))
             << shown << result.output;
+        // Reachable from other machines, the console says that nothing is encrypted.
+        const bool warned =
+            result.output.find("die Verbindung ist aber unverschlüsselt") != std::string::npos;
+        EXPECT_EQ(warned, host == "0.0.0.0")
+            << shown << result.output;
     }
 }

@@ -67,9 +67,77 @@ TEST(UsersApi, SetupOnceThenStatusFollowsTheSession) {
     EXPECT_EQ(error_of(again), "Die Ersteinrichtung wurde bereits abgeschlossen.");
 }
 
+bool config_lists_registration(TestServer& server) {
+    const json::value config = server.get("/api/config").json();
+    const json::array& features = config.at("features").as_array();
+    return std::find(features.begin(), features.end(), json::value("account_registration")) !=
+           features.end();
+}
+
+// After the first owner, nobody registers on their own until the owner opens registration in the
+// profile; /api/config advertises it only while it is open, and only the owner may switch it.
+TEST(UsersApi, SelfRegistrationIsClosedAfterTheOwnerUntilTheOwnerOpensIt) {
+    TestServer server;
+    EXPECT_TRUE(config_lists_registration(server));
+    // Before any user, registration creates the owner as setup does.
+    const HttpResult first =
+        server.post("/api/auth/register", registration("inhaber", "Muster GmbH"));
+    ASSERT_EQ(first.status, 201) << first.body;
+    EXPECT_EQ(first.json().at("user").at("role"), "owner");
+    const std::string owner = first.session_cookie();
+    EXPECT_FALSE(config_lists_registration(server));
+    EXPECT_EQ(server.get("/api/profile", owner).json().at("registration_open"), false);
+
+    const HttpResult stranger = server.post("/api/auth/register", registration("fremd", "X"));
+    EXPECT_EQ(stranger.status, 401);
+    EXPECT_EQ(error_of(stranger),
+              "Die Registrierung ist geschlossen. Neue Benutzerprofile legt der Kontoinhaber an.");
+    EXPECT_EQ(stranger.header("Set-Cookie"), "");
+    EXPECT_EQ(server.get("/api/users", owner).json().as_array().size(), 1u);
+
+    // The owner adds users as before; such a user may not open registration.
+    const HttpResult added = server.post(
+        "/api/users",
+        {{"username", "kollege"}, {"password", PASSWORD}, {"first_name", "K"}, {"last_name", "L"}},
+        owner);
+    ASSERT_EQ(added.status, 201) << added.body;
+    const std::string colleague = server.login("kollege");
+    const json::value colleague_profile = server.get("/api/profile", colleague).json();
+    EXPECT_FALSE(colleague_profile.as_object().contains("registration_open"));
+    const HttpResult refused = server.put("/api/profile", {{"registration_open", true}}, colleague);
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(error_of(refused),
+              "Nur der Kontoinhaber darf die Registrierung öffnen oder schließen.");
+    EXPECT_FALSE(config_lists_registration(server));
+
+    // Opened by the owner (other profile members unchanged), then closed again.
+    const HttpResult opened = server.put("/api/profile", {{"registration_open", true}}, owner);
+    ASSERT_EQ(opened.status, 200) << opened.body;
+    EXPECT_EQ(opened.json().at("registration_open"), true);
+    EXPECT_EQ(opened.json().at("company_name"), "Muster GmbH");
+    EXPECT_TRUE(config_lists_registration(server));
+    EXPECT_EQ(server.post("/api/auth/register", registration("neu", "X")).status, 201);
+    // A profile change without the member leaves the setting as it is.
+    EXPECT_EQ(server.put("/api/profile", {{"city", "Köln"}}, owner).json().at("registration_open"),
+              true);
+    EXPECT_EQ(server.put("/api/profile", {{"registration_open", false}}, owner)
+                  .json()
+                  .at("registration_open"),
+              false);
+    EXPECT_FALSE(config_lists_registration(server));
+    EXPECT_EQ(server.post("/api/auth/register", registration("spaet", "X")).status, 401);
+    // A refused profile change stores nothing, the setting included.
+    const HttpResult invalid =
+        server.put("/api/profile", {{"registration_open", true}, {"username", "x"}}, owner);
+    EXPECT_EQ(invalid.status, 400);
+    EXPECT_FALSE(config_lists_registration(server));
+}
+
 TEST(UsersApi, RegistrationAfterTheOwnerInheritsTheCompanyAndLogsIn) {
     TestServer server;
-    server.post("/api/auth/setup", registration("inhaber", "Muster GmbH"));
+    const HttpResult owner = server.post("/api/auth/setup", registration("inhaber", "Muster GmbH"));
+    const std::string cookie = owner.session_cookie();
+    ASSERT_EQ(server.put("/api/profile", {{"registration_open", true}}, cookie).status, 200);
     json::object request = registration("mitarbeiter", "Fremde AG");
     request["city"] = "Hamburg";
     request["small_business"] = true;

@@ -2,7 +2,7 @@
 // violations of the serious or critical kind. Dialogs keep the keyboard focus inside.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, assertAccessible, screenshot, OWNER } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, assertAccessible, screenshot, seedLedger, OWNER } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -18,6 +18,7 @@ const SCREENS = [
   ["angebote", "Angebote"],
   ["angebote/neu", "Neues Angebot"],
   ["geschaeftspartner", "Geschäftspartner"],
+  ["bank", "Bank"],
   ["konten", "Konten"],
   ["journal", "Journal"],
   ["buchungen", "Buchungen"],
@@ -38,31 +39,6 @@ const SCREENS = [
   ["kennzahlen", "Kennzahlen"],
 ];
 
-async function seed(page) {
-  const customer = await api(page, "POST", "/api/partners", { partner_type: "customer", name: "Müller & Söhne <Nord>" });
-  const project = await api(page, "POST", `/api/partners/${customer.id}/projects`, { project_number: "P-1", name: "Umbau" });
-  const supplier = await api(page, "POST", "/api/partners", { partner_type: "supplier", name: "Bürowelt AG" });
-  const today = new Date().toISOString().slice(0, 10);
-  const sale = await api(page, "POST", "/api/invoices", { invoice_type: "outgoing", invoice_date: today, partner_id: customer.id,
-    project_id: project.id, counter_account_code: "8400", net_amount: "1500", tax_rate: 19 });
-  await api(page, "POST", `/api/invoices/${sale.id}/pay`, { payment_date: today, payment_account_code: "1200", payment_amount: "500" });
-  await api(page, "POST", "/api/invoices", { invoice_type: "incoming", invoice_number: "BW-1", invoice_date: today,
-    partner_id: supplier.id, counter_account_code: "4930", net_amount: "200", tax_rate: 19 });
-  await api(page, "POST", "/api/offers", { offer_date: today, valid_until: today, customer_id: customer.id, subject: "Angebot Umbau",
-    items: [{ description: "Trockenbau", quantity: "12", unit: "m²", unit_price: "45" }] });
-  const contract = textPdf(["Arbeitsvertrag"]).toString("base64");
-  const employee = await api(page, "POST", "/api/employees", { first_name: "Jonas", last_name: "Becker", position: "Dachdecker",
-    employment_type: "full_time", start_date: "2024-02-01", hourly_wage: "18.50", contract_filename: "Vertrag.pdf", contract_content_base64: contract });
-  await api(page, "POST", "/api/time-entries", { work_date: today, employee_id: employee.id, partner_id: customer.id, project_id: project.id,
-    start_time: "08:00", end_time: "16:30", break_minutes: 30, description: "Montage" });
-  await api(page, "POST", "/api/acquisitions", { description: "Notebook", acquisition_date: "2025-08-01", acquisition_costs: "1200",
-    depreciation_enabled: true, depreciation_method: "degressive", afa_asset_key: "laptop" });
-  await api(page, "POST", "/api/gwg-pools", { eligibility_confirmed: true, items: [{ description: "Bürostuhl", acquisition_date: "2024-03-01", acquisition_costs: "300" }] });
-  await api(page, "POST", "/api/loan-documents", { title: "Investitionsdarlehen", lender: "Sparkasse", contract_date: "2024-05-15",
-    original_amount: "25000", filename: "Darlehen.pdf", content_base64: textPdf(["Darlehensvertrag"]).toString("base64") });
-  return { employee };
-}
-
 test("sign-in screens pass the accessibility check", async () => {
   const page = await newPage(browser, server.address);
   await page.goto("/");
@@ -70,11 +46,12 @@ test("sign-in screens pass the accessibility check", async () => {
   await assertAccessible(page, "Ersteinrichtung");
   await screenshot(page, "einrichten");
   await setupOwner(page);
+  await api(page, "PUT", "/api/profile", { registration_open: true });
   await page.request.post("/api/auth/logout", { data: {} });
   await page.goto("/#/anmelden");
   await page.getByRole("heading", { name: "Anmelden" }).waitFor();
   await page.getByRole("button", { name: "Anmelden" }).click();
-  await page.getByRole("alert").filter({ hasText: "Bitte Benutzername und Passwort eingeben." }).waitFor();
+  await page.getByRole("alert").filter({ hasText: "markierten Felder prüfen" }).waitFor();
   await assertAccessible(page, "Anmelden mit Fehlermeldung");
   await page.getByRole("link", { name: "Benutzerprofil registrieren" }).click();
   await page.getByRole("heading", { name: "Benutzerprofil registrieren" }).waitFor();
@@ -84,7 +61,7 @@ test("sign-in screens pass the accessibility check", async () => {
 test("every screen with data passes the accessibility check", async () => {
   const page = await newPage(browser, server.address);
   await page.request.post("/api/auth/login", { data: { username: OWNER.username, password: OWNER.password } });
-  const { employee } = await seed(page);
+  const { employee } = await seedLedger(page);
   await api(page, "POST", "/api/invoice-documents", { filename: "Beleg.pdf",
     content_base64: textPdf(["Rechnungsnummer: X-1", "Gesamtbetrag 119,00 EUR", "19 %"]).toString("base64") });
   await page.goto("/#/belege");

@@ -50,6 +50,9 @@ test("a CSV import with ready, duplicate and invalid rows; the ready row is impo
   assert.equal(await row(3).getByRole("checkbox").isDisabled(), true);
   assert.equal(await row(4).getByRole("checkbox").isDisabled(), true);
   await preview.getByText("1 von 3 Zeilen ausgewählt").waitFor();
+  // Which column became which field.
+  assert.match(await preview.getByRole("heading", { name: "Spaltenzuordnung" }).locator("..").innerText(),
+    /Spalte „Art“\s+Rechnungsart.*Spalte „Netto“\s+Nettobetrag.*Spalte „Konto“\s+Gegenkonto/s);
   await screenshot(page, "import-vorschau");
   await assertAccessible(page, "Importvorschau");
 
@@ -58,6 +61,9 @@ test("a CSV import with ready, duplicate and invalid rows; the ready row is impo
   assert.equal(await preview.getByRole("button", { name: "0 Zeilen importieren" }).isDisabled(), true);
   await preview.getByRole("button", { name: "Alle bereiten Zeilen auswählen" }).click();
   await preview.getByRole("button", { name: "1 Zeile importieren" }).click();
+  const summary = page.getByRole("dialog", { name: "1 Rechnung buchen?" });
+  assert.match(await summary.innerText(), /Rechnungen\.csv.*Ausgangsrechnungen\s+1.*1\.000,00\s€.*1\.190,00\s€.*8400/s);
+  await summary.getByRole("button", { name: "1 Rechnung jetzt buchen" }).click();
   const result = page.getByRole("region", { name: "Ergebnis des Imports" });
   await result.getByText("1 von 1 Zeilen importiert, 0 übersprungen.").waitFor();
   assert.match(await result.getByRole("row").filter({ hasText: "AR-100" }).innerText(), /2.*AR-100.*importiert/s);
@@ -67,6 +73,23 @@ test("a CSV import with ready, duplicate and invalid rows; the ready row is impo
   await result.getByRole("link", { name: "Zur Rechnungsliste" }).click();
   await page.getByRole("heading", { name: "Rechnungen", level: 1 }).waitFor();
   assert.match(await page.getByRole("row").filter({ hasText: "AR-100" }).innerText(), /15\.01\.2025.*Nordlicht GmbH.*1\.190,00\s€.*offen/s);
+  assert.deepEqual(page.scriptErrors, []);
+});
+
+test("a list without an account column takes the account from type and rate", async () => {
+  const page = await newPage(browser, server.address);
+  await page.request.post("/api/auth/login", { data: { username: "inhaberin", password: "Sicher-2025!" } });
+  await page.goto("/#/daten");
+  await page.getByRole("heading", { name: "Daten", level: 1 }).waitFor();
+  const list = ["Art;Rechnungsnummer;Rechnungsdatum;Partner;Netto;Steuersatz", "Ausgang;AR-7;15.01.2025;Buchhandel KG;100,00;7 %",
+    "Ausgang;AR-19;16.01.2025;Agentur AG;200,00;19 %"].join("\r\n");
+  await page.getByLabel("Importdatei (CSV oder PDF)").setInputFiles({ name: "ohne-konto.csv", mimeType: "text/csv", buffer: Buffer.from(list, "utf8") });
+  await page.getByRole("button", { name: "Datei prüfen" }).click();
+  const preview = page.getByRole("region", { name: "Vorschau" });
+  await preview.getByText("2 von 2 Zeilen ausgewählt").waitFor();
+  const row = (number) => preview.getByRole("row").filter({ has: page.getByRole("checkbox", { name: `Zeile ${number} importieren` }) });
+  assert.match(await row(2).innerText(), /bereit.*AR-7.*Gegenkonto 8300 wurde aus Rechnungsart und Steuersatz bestimmt\..*8300.*7 %/s);
+  assert.match(await row(3).innerText(), /bereit.*AR-19.*Gegenkonto 8400 wurde aus Rechnungsart und Steuersatz bestimmt\..*8400.*19 %/s);
   assert.deepEqual(page.scriptErrors, []);
 });
 

@@ -2,7 +2,7 @@
 // and the incoming invoice is prefilled from its booking suggestion and posted.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, screenshot, assertAccessible } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, screenshot, assertAccessible, bookWithConfirmation } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -116,7 +116,7 @@ test("an XML e-invoice is shown and prefills the incoming invoice", async () => 
   assert.match(await page.getByLabel("Lieferant oder Dienstleister").locator("option:checked").innerText(), /Holzhandel Weber KG/);
   await page.getByLabel("Gegenkonto").selectOption("5000");
   await page.getByRole("region", { name: "Buchungsvorschau" }).getByRole("cell", { name: "1600" }).waitFor();
-  await page.getByRole("button", { name: "Rechnung buchen" }).click();
+  await bookWithConfirmation(page, page.getByRole("button", { name: "Rechnung buchen" }));
   await page.getByRole("heading", { name: "Rechnungen" }).waitFor();
   assert.match(await page.getByRole("row").filter({ hasText: "HW-2025-0815" }).innerText(), /Holzhandel Weber KG.*297,50\s€/s);
   assert.deepEqual(page.scriptErrors, []);

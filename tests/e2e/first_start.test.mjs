@@ -32,10 +32,10 @@ test("first start, owner setup, logout and login, return after an ended session"
   await page.getByRole("button", { name: "Einrichtung abschließen" }).click();
   await page.getByRole("heading", { name: "Übersicht" }).waitFor();
   const figures = page.getByRole("region", { name: /Kennzahlen/ });
-  for (const label of ["Einnahmen", "Ausgaben", "Ergebnis", "Offene Forderungen"]) {
+  for (const label of ["Erlöse", "Aufwendungen", "Ergebnis", "Offene Forderungen"]) {
     assert.match(await figures.getByText(label, { exact: true }).locator("..").innerText(), /0,00\s€/);
   }
-  await expectCount(page.getByRole("img", { name: /Einnahmen und Ausgaben je Monat/ }), 1);
+  await expectCount(page.getByRole("img", { name: /Erlöse und Aufwendungen je Monat/ }), 1);
   assert.match(await page.getByRole("banner").innerText(), /Erika Mustermann/);
 
   await page.getByRole("button", { name: "Abmelden" }).click();

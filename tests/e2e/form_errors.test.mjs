@@ -25,6 +25,7 @@ test("a duplicate invoice number is reported in the alert region and the values 
   await page.getByLabel("Steuersatz").selectOption("7");
   await page.getByRole("region", { name: "Buchungsvorschau" }).getByRole("cell", { name: "1571" }).waitFor();
   await page.getByRole("button", { name: "Rechnung buchen" }).click();
+  await page.getByRole("dialog", { name: "Eingangsrechnung buchen?" }).getByRole("button", { name: "Jetzt buchen" }).click();
 
   const alert = page.getByRole("alert");
   await alert.filter({ hasText: "Diese Rechnungsnummer wurde für den Geschäftspartner bereits gebucht." }).waitFor();
@@ -40,7 +41,10 @@ test("a duplicate invoice number is reported in the alert region and the values 
   // An amount the client cannot read never reaches the server.
   await page.getByLabel("Nettobetrag").fill("12,3,4");
   await page.getByRole("button", { name: "Rechnung buchen" }).click();
-  await alert.filter({ hasText: "Bitte einen gültigen Betrag eingeben" }).waitFor();
+  const net = page.getByLabel("Nettobetrag");
+  await page.locator("#" + (await net.getAttribute("id")) + "-error").filter({ hasText: "Bitte einen gültigen Betrag eingeben, z. B. 1.234,56." }).waitFor();
+  assert.equal(await net.getAttribute("aria-invalid"), "true");
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("name")), "net_amount");
   assert.deepEqual(page.scriptErrors, []);
 });
 

@@ -168,3 +168,44 @@ export async function expectPdf(page, urlPart, click) {
   assert.match(answer.headers()["content-type"], /^application\/pdf/);
   return answer;
 }
+
+// Clicks a booking button and confirms the summary that follows; resolves with the summary's
+// text (partner, date, amounts, accounts). Bookings are final, so each asks first.
+export async function bookWithConfirmation(page, button, confirmLabel = /^(Jetzt buchen|Zahlung jetzt buchen)$/) {
+  await button.click();
+  const summary = page.getByRole("dialog", { name: /buchen\?$/ });
+  await summary.waitFor();
+  const text = await summary.innerText();
+  await summary.getByRole("button", { name: confirmLabel }).click();
+  await summary.waitFor({ state: "detached" });
+  return text;
+}
+
+// A ledger with something on every screen: a customer with a project, a supplier, an outgoing
+// invoice partly paid, an incoming invoice, an offer, an employee with a contract and a time
+// entry, an acquisition, a GWG pool and a loan. Returns {employee}.
+export async function seedLedger(page) {
+  const customer = await api(page, "POST", "/api/partners", { partner_type: "customer", name: "Müller & Söhne <Nord>" });
+  const project = await api(page, "POST", `/api/partners/${customer.id}/projects`, { project_number: "P-1", name: "Umbau" });
+  const supplier = await api(page, "POST", "/api/partners", { partner_type: "supplier", name: "Bürowelt AG" });
+  const today = new Date().toISOString().slice(0, 10);
+  const sale = await api(page, "POST", "/api/invoices", { invoice_type: "outgoing", invoice_date: today, partner_id: customer.id,
+    project_id: project.id, counter_account_code: "8400", net_amount: "1500", tax_rate: 19 });
+  await api(page, "POST", `/api/invoices/${sale.id}/pay`, { payment_date: today, payment_account_code: "1200", payment_amount: "500" });
+  await api(page, "POST", "/api/invoices", { invoice_type: "incoming", invoice_number: "BW-1", invoice_date: today,
+    partner_id: supplier.id, counter_account_code: "4930", net_amount: "200", tax_rate: 19 });
+  await api(page, "POST", "/api/offers", { offer_date: today, valid_until: today, customer_id: customer.id, subject: "Angebot Umbau",
+    items: [{ description: "Trockenbau", quantity: "12", unit: "m²", unit_price: "45" }] });
+  const contract = textPdf(["Arbeitsvertrag"]).toString("base64");
+  const employee = await api(page, "POST", "/api/employees", { first_name: "Jonas", last_name: "Becker", position: "Dachdecker",
+    employment_type: "full_time", start_date: "2024-02-01", hourly_wage: "18.50", contract_filename: "Vertrag.pdf", contract_content_base64: contract });
+  await api(page, "POST", "/api/time-entries", { work_date: today, employee_id: employee.id, partner_id: customer.id, project_id: project.id,
+    start_time: "08:00", end_time: "16:30", break_minutes: 30, description: "Montage" });
+  await api(page, "POST", "/api/acquisitions", { description: "Notebook", acquisition_date: "2025-08-01", acquisition_costs: "1200",
+    depreciation_enabled: true, depreciation_method: "degressive", afa_asset_key: "laptop" });
+  await api(page, "POST", "/api/gwg-pools", { eligibility_confirmed: true, items: [{ description: "Bürostuhl", acquisition_date: "2024-03-01", acquisition_costs: "300" }] });
+  await api(page, "POST", "/api/loan-documents", { title: "Investitionsdarlehen", lender: "Sparkasse", contract_date: "2024-05-15",
+    original_amount: "25000", filename: "Darlehen.pdf", content_base64: textPdf(["Darlehensvertrag"]).toString("base64") });
+  return { employee };
+}
+

@@ -2,7 +2,7 @@
 // PDF, then a partial and a final payment; the journal and the trial balance show the entries.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, expectPdf, screenshot, expectCount } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, expectPdf, screenshot, expectCount, bookWithConfirmation } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -44,7 +44,7 @@ test("post, print and pay an outgoing invoice for a new customer", async () => {
   assert.match(await lines.nth(3).innerText(), /1776.*190,00\s€/s);
   await screenshot(page, "rechnung-mit-vorschau");
 
-  await page.getByRole("button", { name: "Rechnung buchen" }).click();
+  await bookWithConfirmation(page, page.getByRole("button", { name: "Rechnung buchen" }));
   await page.getByRole("heading", { name: "Rechnungen" }).waitFor();
   await page.getByRole("status").filter({ hasText: "05-03-2025-0001" }).waitFor();
   const invoiceRow = row(page, "05-03-2025-0001");
@@ -62,7 +62,7 @@ test("post, print and pay an outgoing invoice for a new customer", async () => {
   assert.equal(await payment.getByLabel("Betrag").inputValue(), "1.190,00");
   await payment.getByLabel("Zahlungsdatum").fill("2025-03-20");
   await payment.getByLabel("Betrag").fill("595,00");
-  await payment.getByRole("button", { name: "Zahlung buchen" }).click();
+  await bookWithConfirmation(page, payment.getByRole("button", { name: "Zahlung buchen" }));
   await payment.waitFor({ state: "detached" });
   await invoiceRow.getByText("teilweise bezahlt").waitFor();
   assert.match(await invoiceRow.innerText(), /1\.190,00\s€.*595,00\s€/s);
@@ -71,12 +71,12 @@ test("post, print and pay an outgoing invoice for a new customer", async () => {
   payment = page.getByRole("dialog", { name: /Zahlung erfassen/ });
   assert.equal(await payment.getByLabel("Betrag").inputValue(), "595,00");
   await payment.getByLabel("Kasse (1000)").check();
-  await payment.getByRole("button", { name: "Zahlung buchen" }).click();
+  await bookWithConfirmation(page, payment.getByRole("button", { name: "Zahlung buchen" }));
   await payment.waitFor({ state: "detached" });
   await invoiceRow.getByText("bezahlt", { exact: true }).waitFor();
   await expectCount(invoiceRow.getByRole("button", { name: /Zahlung erfassen/ }), 0);
 
-  await page.getByLabel("Status").selectOption({ label: "offen" });
+  await page.getByLabel("Status").selectOption({ label: "Offen, ohne Zahlung" });
   await page.getByText("Noch keine Rechnungen erfasst.").or(page.getByRole("status").filter({ hasText: "0 von 1" })).first().waitFor();
   await expectCount(row(page, "05-03-2025-0001"), 0);
 

@@ -2,7 +2,7 @@
 // and posting links the document. A document without text can be deleted.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, expectPdf, expectCount } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, textPdf, expectPdf, expectCount, bookWithConfirmation } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -38,7 +38,7 @@ test("a supplier PDF prefills the incoming invoice and is linked on posting", as
   const preview = page.getByRole("region", { name: "Buchungsvorschau" });
   await preview.getByRole("cell", { name: "1600" }).waitFor();
   assert.match(await preview.innerText(), /5000.*250,00\s€.*1576.*47,50\s€.*1600.*297,50\s€/s);
-  await page.getByRole("button", { name: "Rechnung buchen" }).click();
+  await bookWithConfirmation(page, page.getByRole("button", { name: "Rechnung buchen" }));
   await page.getByRole("heading", { name: "Rechnungen" }).waitFor();
 
   const invoiceRow = page.getByRole("row").filter({ hasText: "HW-2025-0815" });

@@ -83,7 +83,8 @@ std::string HttpResult::session_cookie() const {
 
 TestServer::TestServer(const std::string& utc_time,
                        std::optional<std::chrono::milliseconds> idle_timeout,
-                       std::optional<std::size_t> max_connections)
+                       std::optional<std::size_t> max_connections,
+                       std::optional<std::chrono::milliseconds> request_timeout)
     : state_(std::make_unique<State>()) {
     state_->data_dir = make_temp_dir();
     state_->clock = std::make_shared<FixedClock>(parse_utc_timestamp(utc_time));
@@ -94,6 +95,7 @@ TestServer::TestServer(const std::string& utc_time,
                                                             static_dir, false);
     if (idle_timeout) state_->server->set_idle_timeout(*idle_timeout);
     if (max_connections) state_->server->set_max_connections(*max_connections);
+    if (request_timeout) state_->server->set_request_timeout(*request_timeout);
     state_->serving = std::thread([server = state_->server.get()] { server->serve(false); });
 }
 

@@ -48,11 +48,12 @@ struct HttpResult {
 
 class TestServer {
 public:
-    // `idle_timeout` replaces the server's idle time-out (for tests of slow clients),
-    // `max_connections` its connection cap.
+    // `idle_timeout` replaces the server's idle time-out and `request_timeout` its time-out for
+    // a head and a body (for tests of slow clients), `max_connections` its connection cap.
     explicit TestServer(const std::string& utc_time = DEFAULT_TEST_TIME,
                         std::optional<std::chrono::milliseconds> idle_timeout = std::nullopt,
-                        std::optional<std::size_t> max_connections = std::nullopt);
+                        std::optional<std::size_t> max_connections = std::nullopt,
+                        std::optional<std::chrono::milliseconds> request_timeout = std::nullopt);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;

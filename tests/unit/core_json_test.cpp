@@ -3,6 +3,7 @@
 // doubles, and the compact key-sorted form.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,7 @@ TEST(JsonReader, NamesWhyTextIsRefused) {
         {"{'a': 1}", "Syntaxfehler bei Byte 2"},
         {"[1, 2,]", "Syntaxfehler bei Byte 7"},
         {"{} {}", "überzählige Zeichen ab Byte 4"},
+        {"[1e380]", "Zahl außerhalb des Wertebereichs bei Byte 7"},
     };
     for (const auto& [text, failure] : cases) {
         const JsonReadResult read = read_json_text(text);
@@ -86,6 +88,22 @@ TEST(JsonReader, ReadsDecimalNumbersToTheNearestDouble) {
     }
 }
 
+// A number beyond the largest double could only be written back as "Infinity", which is no
+// JSON; one below the smallest is as good as zero and stays readable.
+TEST(JsonReader, RefusesNumbersBeyondTheRangeOfADouble) {
+    const std::string refused[] = {"1e380", "-1e380", "1.8e308", "{\"a\": [2E+400]}",
+                                   "1" + std::string(400, '0'), "1e99999999999999999999"};
+    for (const auto& text : refused) {
+        EXPECT_EQ(parse_json_text(text), std::nullopt) << text.substr(0, 40);
+    }
+    for (const char* text : {"1e-400", "-1e-400", "0.0000000000000000000000000000000000001e-300"}) {
+        const auto value = parse_json_text(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        EXPECT_EQ(std::fabs(value->as_double()), 0.0) << text;
+        EXPECT_EQ(write_json(*value).find("Infinity"), std::string::npos);
+    }
+}
+
 TEST(JsonReader, KeepsIntegersExact) {
     EXPECT_EQ(parse_json_text("9223372036854775807")->as_int64(), 9223372036854775807);
     EXPECT_EQ(parse_json_text("-9223372036854775808")->as_int64(), INT64_MIN);
@@ -110,6 +128,37 @@ TEST(JsonWriter, EscapesQuotesBackslashesAndControlCharacters) {
     const std::string text = std::string("\"\\/\b\f\n\r\t\x01\x1f\x7f") + "\u2028";
     EXPECT_EQ(write_json(boost::json::value(text)),
               "\"\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\u2028\"");
+}
+
+// Whatever bytes a string holds, the text written is valid UTF-8: each invalid part becomes one
+// U+FFFD (the maximal-subpart rule), valid neighbours stay as they are, and keys are treated alike.
+TEST(JsonWriter, NeverWritesInvalidUtf8) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"M\xFCller", "M" + fffd + "ller"},                // Latin-1 byte
+        {"\xFE\xFFRe", fffd + fffd + "Re"},               // UTF-16 byte-order mark
+        {"\xC0\xAF", fffd + fffd},                        // overlong form
+        {"\xED\xA0\x80", fffd + fffd + fffd},            // encoded surrogate
+        {"ab\xE2\x82", "ab" + fffd},                      // cut-off sequence at the end
+        {"\xE2\x82\"x", fffd + "\\\"x"},               // cut off before an escaped quote
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
+        {"ü€😀", "ü€😀"},
+    };
+    for (const auto& [text, written] : cases) {
+        EXPECT_EQ(write_json(boost::json::value(text)), "\"" + written + "\"") << written;
+        std::string item_by_item;
+        JsonWriter out(item_by_item);
+        out.begin_object();
+        out.key("name");
+        out.string(text);
+        out.end_object();
+        EXPECT_EQ(item_by_item, "{\"name\": \"" + written + "\"}");
+        EXPECT_TRUE(parse_json_text(item_by_item).has_value()) << written;
+    }
+    boost::json::object keyed;
+    keyed["Gr\xF6\xDF" "e"] = 1;
+    EXPECT_EQ(write_json(keyed), "{\"Gr" + fffd + fffd + "e\": 1}");
+    EXPECT_EQ(write_json_compact_sorted(keyed), "{\"Gr" + fffd + fffd + "e\":1}");
 }
 
 TEST(JsonWriter, WritesDoublesInShortestRoundTripForm) {

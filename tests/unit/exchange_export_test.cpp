@@ -144,6 +144,16 @@ TEST(ExchangeExportPdf, PrintsTheTableLiterallyWithTotalsOnLandscapePages) {
         last, {"ER-60", "Anzahl", "60", "Netto", "1.293,56 EUR", "Steuer", "245,78 EUR", "Brutto",
                "1.539,34 EUR", "Seite " + std::to_string(read.pages.size())}));
 
+    // The totals box ends with the table, not beyond it: its gross sum ends inside the last
+    // column (the table's right edge lies 25 mm after the start of the "Status" column).
+    const std::size_t last_page = read.pages.size() - 1;
+    const auto* status_header = read.find_word(last_page, "Status");
+    const auto* gross_sum = read.find_word(last_page, "1.539,34");
+    ASSERT_TRUE(status_header && gross_sum);
+    const double table_right = status_header->x - 4 + pdf::mm(25);
+    EXPECT_LE(gross_sum->x + gross_sum->width, table_right - 6);
+    EXPECT_GT(gross_sum->x + gross_sum->width, table_right - pdf::mm(20));
+
     // Header on green, body rows alternate white and soft green, starting with white.
     const auto* first_number = read.find_word(0, "ER-1");
     const auto* second_number = read.find_word(0, "ER-2");

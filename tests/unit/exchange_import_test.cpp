@@ -17,7 +17,10 @@ namespace {
 
 const std::string DERIVED = DERIVED_NET_WARNING;
 const std::string TYPE_MISSING = "Rechnungstyp fehlt oder wurde nicht erkannt.";
-const std::string NO_ACCOUNT = "Gegenkonto nicht gesetzt wurde aus den Vorgaben übernommen.";
+// Without an account in the file or the defaults, the type and the rate give it.
+std::string derived_account(const std::string& code) {
+    return "Gegenkonto " + code + " wurde aus Rechnungsart und Steuersatz bestimmt.";
+}
 
 ImportDefaults incoming_4930() {
     ImportDefaults defaults;
@@ -101,13 +104,22 @@ TEST(ExchangeImportCsv, FilesBecomeTheExpectedRows) {
          "4;A-4;31.02.2024;Vier;0,00;19,00 %;Sonstiges\n",
          typed("outgoing"),
          "utf-8-sig; Trennzeichen ';'",
-         {{2, {"outgoing", "A-1", "2024-03-01", "Eins", "10.00", 7, "", ""}, {}, {NO_ACCOUNT}},
-          {4, {"incoming", "A-2", "2024-03-02", "Zwei", "119.00", 19, "", ""}, {}, {NO_ACCOUNT}},
-          {5, {"outgoing", "A-3", "2024-03-01", "Drei", "1234.56", 19, "", ""}, {}, {NO_ACCOUNT}},
+         {{2,
+           {"outgoing", "A-1", "2024-03-01", "Eins", "10.00", 7, "8300", ""},
+           {},
+           {derived_account("8300")}},
+          {4,
+           {"incoming", "A-2", "2024-03-02", "Zwei", "119.00", 19, "5000", ""},
+           {},
+           {derived_account("5000")}},
+          {5,
+           {"outgoing", "A-3", "2024-03-01", "Drei", "1234.56", 19, "8400", ""},
+           {},
+           {derived_account("8400")}},
           {6,
-           {"outgoing", "A-4", "", "Vier", "0.00", 19, "", ""},
+           {"outgoing", "A-4", "", "Vier", "0.00", 19, "8400", ""},
            {"Rechnungsdatum fehlt oder ist ungültig.", "Positiver Netto- oder Bruttobetrag fehlt."},
-           {NO_ACCOUNT}}}},
+           {derived_account("8400")}}}},
         {"byte-order mark, commas, quoted fields with delimiters, quotes and line breaks",
          "\xEF\xBB\xBFRechnungsnummer,Datum,Geschaeftspartner,Betrag,Konto,Beschreibung\n"
          "\"RE-5\",2024-03-01,\"Meyer, Sohn & Co\",\"1.190,00\",SKR 4930-01,"
@@ -121,9 +133,9 @@ TEST(ExchangeImportCsv, FilesBecomeTheExpectedRows) {
            {},
            {DERIVED}},
           {3,
-           {"incoming", "RE-6", "2024-03-02", "", "1037.45", 19, "", ""},
+           {"incoming", "RE-6", "2024-03-02", "", "1037.45", 19, "5000", ""},
            {"Kunde bzw. Lieferant fehlt."},
-           {DERIVED, NO_ACCOUNT}}}},
+           {DERIVED, derived_account("5000")}}}},
         {"all errors of a row at once, short record",
          "Belegnummer;Belegdatum;Name;Umsatz\n;morgen\n",
          ImportDefaults{},
@@ -143,6 +155,58 @@ TEST(ExchangeImportCsv, FilesBecomeTheExpectedRows) {
         ASSERT_EQ(parsed.rows.size(), test.rows.size());
         for (std::size_t i = 0; i < test.rows.size(); ++i) expect_row(parsed.rows[i], test.rows[i]);
     }
+}
+
+TEST(ExchangeImportCsv, AccountFollowsTypeAndRateWhenTheFileHasNone) {
+    struct Case {
+        std::string type;
+        std::string rate;
+        std::string outgoing_default;
+        std::string account;
+        std::string warning;
+        std::vector<std::string> errors;
+    };
+    const std::string from_defaults = " wurde aus den Vorgaben übernommen.";
+    const std::vector<Case> cases = {
+        {"Ausgang", "7 %", "", "8300", derived_account("8300"), {}},
+        {"Ausgang", "0", "", "8100", derived_account("8100"), {}},
+        {"Eingang", "7 %", "", "5000", derived_account("5000"), {}},
+        // A chosen revenue account of another rate gives way to the account of the row's rate.
+        {"Ausgang", "7 %", "8400", "8300", derived_account("8300"), {}},
+        {"Ausgang", "19 %", "8400", "8400", "Gegenkonto 8400" + from_defaults, {}},
+        {"Eingang", "7 %", "4930", "4930", "Gegenkonto 4930" + from_defaults, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.type + " " + test.rate + " " + test.outgoing_default);
+        ImportDefaults defaults;
+        (test.type == "Ausgang" ? defaults.outgoing_account_code
+                                : defaults.incoming_account_code) = test.outgoing_default;
+        const ImportParseResult parsed = parse_import_file(
+            "liste.csv",
+            "Rechnungsnummer;Datum;Kunde;Netto;USt;Art\nR-1;01.03.2024;Eins;10,00;" + test.rate +
+                ";" + test.type + "\n",
+            defaults);
+        ASSERT_EQ(parsed.rows.size(), 1u);
+        const ImportRow& row = parsed.rows[0];
+        EXPECT_EQ(row.payload.counter_account_code, test.account);
+        EXPECT_EQ(row.errors, test.errors);
+        EXPECT_EQ(row.warnings,
+                  test.warning.empty() ? std::vector<std::string>{}
+                                       : std::vector<std::string>{test.warning});
+    }
+}
+
+TEST(ExchangeImportCsv, OutgoingRateWithoutRevenueAccountIsAnError) {
+    ImportDefaults defaults;
+    defaults.tax_rate = 16;  // a default rate the chart has no revenue account for
+    const ImportParseResult parsed = parse_import_file(
+        "liste.csv", "Rechnungsnummer;Datum;Kunde;Netto;Art\nR-1;01.03.2024;Eins;10,00;Ausgang\n",
+        defaults);
+    ASSERT_EQ(parsed.rows.size(), 1u);
+    EXPECT_EQ(parsed.rows[0].payload.counter_account_code, "");
+    EXPECT_EQ(parsed.rows[0].errors,
+              std::vector<std::string>{
+                  "Für den Steuersatz 16 % gibt es kein Erlöskonto; bitte ein Gegenkonto angeben."});
 }
 
 TEST(ExchangeImportCsv, NormalisesHeadersAndTypeWords) {

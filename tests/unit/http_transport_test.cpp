@@ -13,9 +13,11 @@
 
 #include <boost/asio.hpp>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -73,7 +75,9 @@ TEST(RequestHead, BodyFramedInTwoWaysConflicts) {
     const std::pair<const char*, bool> cases[] = {
         {"POST / HTTP/1.1\r\nContent-Length: 5", false},
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\ncontent-length: 5", false},
-        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: +05", false},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: +05", true},
+        {"POST / HTTP/1.1\r\nContent-Length: +36", true},
+        {"POST / HTTP/1.1\r\nContent-Length: 00036", true},
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6", true},
         {"POST / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 40", true},
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: abc", true},
@@ -84,7 +88,7 @@ TEST(RequestHead, BodyFramedInTwoWaysConflicts) {
     for (const auto& [text, conflicting] : cases) {
         const auto head = parse_request_head(text);
         ASSERT_TRUE(head.has_value()) << text;
-        EXPECT_EQ(head->has_conflicting_framing(), conflicting) << text;
+        EXPECT_EQ(head->has_faulty_framing(), conflicting) << text;
     }
     // A second length hidden behind a first of 0 still announces a body.
     EXPECT_TRUE(parse_request_head("GET / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 9")
@@ -133,6 +137,39 @@ TEST(OwnSite, AcceptsOnlyItsOwnHostsAndOriginsWhileOnLoopback) {
     const OwnSite everywhere("0.0.0.0", 8000, false);
     EXPECT_TRUE(everywhere.accepts_host("buero-pc.fritz.box:8000"));
     EXPECT_FALSE(everywhere.accepts_origin("http://attacker.example:8000"));
+
+    // In an office network the page may come from the name and port its request went to; every
+    // other origin is foreign as before, and on loopback the Host never vouches for an origin.
+    struct OfficeCase {
+        const char* origin;
+        std::optional<std::string> host;
+        bool accepted;
+    };
+    const OfficeCase office[] = {
+        {"http://192.168.1.20:8000", "192.168.1.20:8000", true},
+        {"http://Buero-PC.fritz.box:8000", "buero-pc.FRITZ.box:8000", true},
+        {"http://buero-pc", "buero-pc:80", true},
+        {"http://buero-pc:80", "buero-pc", true},
+        {"http://[fe80::1]:8000", "[fe80::1]:8000", true},
+        {"http://localhost:8000", "192.168.1.20:8000", true},
+        {"http://192.168.1.20:8001", "192.168.1.20:8000", false},
+        {"http://192.168.1.20", "192.168.1.20:8000", false},
+        {"https://192.168.1.20:8000", "192.168.1.20:8000", false},
+        {"http://192.168.1.21:8000", "192.168.1.20:8000", false},
+        {"http://attacker.example:8000", "192.168.1.20:8000", false},
+        {"http://192.168.1.20:8000", std::nullopt, false},
+        {"http://:8000", ":8000", false},
+        {"null", "null", false},
+        {"http://192.168.1.20:8000/", "192.168.1.20:8000", false},
+    };
+    for (const auto& c : office) {
+        EXPECT_EQ(everywhere.accepts_origin(c.origin, c.host), c.accepted)
+            << c.origin << " / " << c.host.value_or("(none)");
+    }
+    EXPECT_FALSE(loopback.accepts_origin("http://attacker.example:8000",
+                                         std::string("attacker.example:8000")));
+    EXPECT_TRUE(loopback.loopback_only());
+    EXPECT_FALSE(everywhere.loopback_only());
     EXPECT_TRUE(everywhere.accepts_origin("http://127.0.0.1:8000"));
 }
 
@@ -154,6 +191,11 @@ TEST(RequestHead, RefusesMalformedOrOversizedHeads) {
         "GET / HTTP/1.1\r\n: leer",
         "GET / HTTP/1.1\r\nX Name: 1",
         "GET / HTTP/1.1\r\nHost: a\r\n folded: b",
+        "GET / HTTP/1.1\r\nHost: a\r\nHost: b",
+        "GET / HTTP/1.1\r\nHost: a\r\nhost: a",
+        std::string("GET / HTTP/1.1\r\nX-Wert: a") + '\0' + "b",
+        "GET / HTTP/1.1\r\nX-Wert: a\rb",
+        "GET / HTTP/1.1\r\nX-Wert: a\nTransfer-Encoding: chunked",
         "GET /" + std::string(MAX_REQUEST_LINE_BYTES, 'a') + " HTTP/1.1",
         "GET / HTTP/1.1\r\nX-Lang: " + std::string(MAX_REQUEST_LINE_BYTES, 'a'),
         many_headers,
@@ -169,17 +211,19 @@ TEST(RequestHead, RefusesMalformedOrOversizedHeads) {
     EXPECT_TRUE(parse_request_head(allowed).has_value());
 }
 
-TEST(ContentLength, IsADecimalIntegerWithBlanksAndOptionalSign) {
+TEST(ContentLength, IsAPlainDecimalIntegerWithBlanksAround) {
     constexpr long long LARGEST = std::numeric_limits<long long>::max();
     const std::pair<const char*, std::optional<long long>> cases[] = {
         {"2", 2},
         {" \t12 ", 12},
-        {"+2", 2},
-        {"-2", -2},
-        {"007", 7},
+        {"0", 0},
         {"15000001", 15000001},
         {"99999999999999999999999", LARGEST},
-        {"-99999999999999999999999", -LARGEST},
+        {"+2", std::nullopt},
+        {"-2", std::nullopt},
+        {"007", std::nullopt},
+        {"00", std::nullopt},
+        {"-99999999999999999999999", std::nullopt},
         {"", std::nullopt},
         {"+", std::nullopt},
         {"- 2", std::nullopt},
@@ -352,6 +396,18 @@ TEST(HttpTransport, MethodsWithoutHandlerAndBrokenRequestsGetTheErrorPage) {
     }
     const std::string garbage = server.raw_exchange("NONSENSE\r\n\r\n");
     EXPECT_TRUE(garbage.starts_with("HTTP/1.1 400 ")) << garbage;
+    // Two Host headers, or a header value with a bare LF or CR in it: the error page, and the
+    // request after it on the same connection is never answered.
+    for (const std::string head :
+         {"GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: attacker.example\r\n\r\n",
+          "GET /api/config HTTP/1.1\r\nX-Wert: a\nContent-Length: 5\r\n\r\n",
+          "GET /api/config HTTP/1.1\r\nX-Wert: a\rb\r\n\r\n"}) {
+        const std::string answer =
+            server.raw_exchange(head + "GET /api/config HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << answer;
+        EXPECT_THAT(answer, HasSubstr("Connection: close\r\n"));
+        EXPECT_EQ(answer.find("app_version"), std::string::npos) << answer;
+    }
     const std::string huge = server.raw_exchange("GET / HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n");
     EXPECT_TRUE(huge.starts_with("HTTP/1.1 431 ")) << huge.substr(0, 40);
     // The server still answers afterwards.
@@ -435,25 +491,76 @@ TEST(HttpTransport, ForeignHostNamesGetTheForbiddenPage) {
     }
 }
 
-TEST(HttpTransport, ConnectionsBeyondTheCapGetTheBusyPage) {
+// Reads what the server sends on `socket` until it closes the connection or `wait` passes
+// without a byte; `closed` tells which.
+struct Received {
+    std::string bytes;
+    bool closed = false;
+};
+Received receive(boost::asio::ip::tcp::socket& socket, std::chrono::milliseconds wait) {
+    Received received;
+    char chunk[4096];
+    while (true) {
+        pollfd entry{socket.native_handle(), POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(wait.count())) <= 0) break;
+        const ssize_t count = ::recv(socket.native_handle(), chunk, sizeof chunk, 0);
+        if (count <= 0) {
+            received.closed = true;
+            break;
+        }
+        received.bytes.append(chunk, static_cast<std::size_t>(count));
+    }
+    return received;
+}
+
+// At the cap, the connection that has waited longest for request bytes is closed to make room:
+// clients that send their heads slowly cannot keep a newcomer out, and the others go on.
+TEST(HttpTransport, AtTheCapTheSlowestWaitingConnectionMakesRoom) {
     namespace asio = boost::asio;
+    using namespace std::chrono_literals;
     constexpr std::size_t CAP = 2;
     TestServer server(DEFAULT_TEST_TIME, std::nullopt, CAP);
     asio::io_context io;
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
                                            static_cast<unsigned short>(server.port()));
-    // Connections that were answered once and stay open, each holding its server thread.
+    std::vector<asio::ip::tcp::socket> slow;
+    for (std::size_t i = 0; i < CAP; ++i) {
+        slow.emplace_back(io);
+        slow.back().connect(endpoint);
+        asio::write(slow.back(), asio::buffer(std::string("GET /api/con")));
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(server.get("/api/config").status, 200);
+    const Received oldest = receive(slow.front(), 2000ms);
+    EXPECT_TRUE(oldest.closed);
+    EXPECT_EQ(oldest.bytes, "");
+    // The younger one is still served.
+    const std::string rest = "fig HTTP/1.1\r\nConnection: close\r\n\r\n";
+    asio::write(slow.back(), asio::buffer(rest));
+    const Received younger = receive(slow.back(), 2000ms);
+    EXPECT_EQ(younger.bytes.find("HTTP/1.1 200 OK"), 0u) << younger.bytes;
+}
+
+// Connections that are being answered are never closed to make room: when every place holds
+// one, a further connection gets the busy page, and a place that ends is free again.
+TEST(HttpTransport, ConnectionsBeyondTheCapGetTheBusyPage) {
+    namespace asio = boost::asio;
+    constexpr std::size_t CAP = 2;
+    TestServer server(DEFAULT_TEST_TIME, std::nullopt, CAP);
+    // Far more than the socket buffers hold, so that the server is still writing it.
+    std::ofstream(server.data_dir() / "static" / "big.js") << std::string(64 * 1024 * 1024, 'x');
+    asio::io_context io;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
+                                           static_cast<unsigned short>(server.port()));
+    // Clients that asked for the large file and read only its first bytes.
     std::vector<asio::ip::tcp::socket> held;
     for (std::size_t i = 0; i < CAP; ++i) {
         held.emplace_back(io);
         held.back().connect(endpoint);
-        asio::write(held.back(), asio::buffer(std::string(
-                                     "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
-        std::string answer;
-        char chunk[4096];
-        while (answer.find("account_registration") == std::string::npos) {
-            answer.append(chunk, held.back().read_some(asio::buffer(chunk)));
-        }
+        asio::write(held.back(),
+                    asio::buffer(std::string("GET /big.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
+        char chunk[16];
+        asio::read(held.back(), asio::buffer(chunk));
     }
 
     const HttpResult refused = server.get("/api/config");
@@ -463,6 +570,7 @@ TEST(HttpTransport, ConnectionsBeyondTheCapGetTheBusyPage) {
     EXPECT_THAT(refused.body, HasSubstr("Service Unavailable"));
 
     // Once a held connection ends, its place is free again.
+    held.front().set_option(asio::socket_base::linger(true, 0));
     held.front().close();
     int status = 0;
     for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
@@ -470,14 +578,15 @@ TEST(HttpTransport, ConnectionsBeyondTheCapGetTheBusyPage) {
         if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(status, 200);
+    held.back().set_option(asio::socket_base::linger(true, 0));
 }
 
-TEST(HttpTransport, RequestHeadsMustArriveWithinTheIdleTimeout) {
+TEST(HttpTransport, RequestHeadsAndBodiesMustArriveWithinTheirTimeouts) {
     namespace asio = boost::asio;
     using namespace std::chrono_literals;
     constexpr auto IDLE = 500ms;
     constexpr auto TRICKLE_PAUSE = 100ms;
-    TestServer server(DEFAULT_TEST_TIME, IDLE);
+    TestServer server(DEFAULT_TEST_TIME, IDLE, std::nullopt, IDLE);
     asio::io_context io;
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
                                            static_cast<unsigned short>(server.port()));
@@ -526,8 +635,8 @@ TEST(HttpTransport, RequestHeadsMustArriveWithinTheIdleTimeout) {
     const Trickled idle = trickle({"GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
     EXPECT_EQ(idle.answer.find("HTTP/1.1 200 OK"), 0u) << idle.answer;
 
-    // The whole body has the same time-out as the head: one that arrives in parts within it is
-    // read, one that trickles in for longer is refused, however often its bytes come.
+    // The whole body has a time-out of its own: one that arrives in parts within it is read, one
+    // that trickles in for longer is refused, however often its bytes come.
     const std::string logout_head =
         "POST /api/auth/logout HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 8\r\n\r\n";
     const Trickled quick_body = trickle({logout_head, "{   ", " }\r\n"}, true);
@@ -538,6 +647,83 @@ TEST(HttpTransport, RequestHeadsMustArriveWithinTheIdleTimeout) {
     const Trickled body = trickle(slow_body, true);
     EXPECT_EQ(body.answer.find("HTTP/1.1 400 Bad Request"), 0u) << body.answer;
     EXPECT_THAT(body.answer, HasSubstr("Connection: close"));
+}
+
+// A head has a short deadline of its own from its first byte, apart from the keep-alive idle
+// time: a connection may stay silent for longer than that deadline, but a head sent one byte at
+// a time is cut off when the deadline has passed, however steadily its bytes come.
+TEST(HttpTransport, AHeadSentByteByByteMeetsItsOwnDeadline) {
+    namespace asio = boost::asio;
+    using namespace std::chrono_literals;
+    constexpr auto HEAD_DEADLINE = 400ms;
+    TestServer server(DEFAULT_TEST_TIME, std::nullopt, std::nullopt, HEAD_DEADLINE);
+    asio::io_context io;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
+                                           static_cast<unsigned short>(server.port()));
+
+    asio::ip::tcp::socket trickling(io);
+    trickling.connect(endpoint);
+    const std::string head = "GET /api/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const auto started = std::chrono::steady_clock::now();
+    bool cut_off = false;
+    for (const char c : head) {
+        boost::system::error_code error;
+        asio::write(trickling, asio::buffer(&c, 1), error);
+        if (error) {
+            cut_off = true;
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    const Received answer = receive(trickling, 2000ms);
+    EXPECT_TRUE(cut_off || answer.closed);
+    EXPECT_EQ(answer.bytes, "") << answer.bytes;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms * head.size() + 2500ms);
+
+    // Silence for longer than the head's deadline, then a head sent at once: served.
+    asio::ip::tcp::socket patient(io);
+    patient.connect(endpoint);
+    std::this_thread::sleep_for(2 * HEAD_DEADLINE);
+    asio::write(patient, asio::buffer(head));
+    const Received served = receive(patient, 2000ms);
+    EXPECT_EQ(served.bytes.find("HTTP/1.1 200 OK"), 0u) << served.bytes;
+}
+
+// When serving ends, every connection is ended and its thread has returned before serve() does:
+// an idle connection is closed at once instead of after its idle time, and a request that is
+// being answered is finished first, so that no connection thread outlives the server.
+TEST(HttpTransport, ServingEndsOnlyAfterEveryConnectionThreadHasEnded) {
+    namespace asio = boost::asio;
+    using namespace std::chrono_literals;
+    std::atomic<bool> answering{false};
+    std::atomic<bool> answered{false};
+    const RequestHandler slow = [&](const RequestHead&, BodySource&) {
+        answering = true;
+        std::this_thread::sleep_for(300ms);
+        answered = true;
+        HandledRequest result;
+        result.response.content_type = "text/plain";
+        result.response.body = "fertig";
+        return result;
+    };
+    ConnectionListener listener("127.0.0.1", 0, ConnectionSettings{slow, RequestLog(false)});
+    std::thread serving([&] { listener.serve(false); });
+    asio::io_context io;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
+                                           static_cast<unsigned short>(listener.port()));
+    asio::ip::tcp::socket idle(io);
+    idle.connect(endpoint);
+    asio::ip::tcp::socket busy(io);
+    busy.connect(endpoint);
+    asio::write(busy, asio::buffer(std::string("GET /langsam HTTP/1.1\r\n\r\n")));
+    while (!answering) std::this_thread::sleep_for(5ms);
+
+    const auto stopping = std::chrono::steady_clock::now();
+    listener.stop();
+    serving.join();
+    EXPECT_TRUE(answered);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+    EXPECT_TRUE(receive(idle, 2000ms).closed);
 }
 
 TEST(HttpTransport, VanishingAndSilentClientsDoNotDisturbOthers) {

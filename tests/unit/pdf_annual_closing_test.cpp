@@ -114,7 +114,7 @@ TEST(AnnualClosingPdf, DraftOfAnEmptyYear) {
         balances,
         {"Summen- und Saldenliste zum 31.12.",
          "Müller Bau GmbH | Geschaeftsjahr 2025 | Arbeitsgrundlage", "Konto", "Abschlussposition",
-         "Saldo", "Keine", "bis zum", "Entwurf - nicht festgestellt | Seite 2"}));
+         "Saldo", "Keine", "Kontenbewe-", "gungen bis", "Entwurf - nicht festgestellt | Seite 2"}));
 }
 
 TEST(AnnualClosingPdf, FinalizedYearWithBookings) {

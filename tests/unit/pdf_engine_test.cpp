@@ -7,6 +7,7 @@
 
 #include "kontavia/pdf/document.h"
 #include "kontavia/pdf/hpdf_document.h"
+#include "kontavia/pdf/hyphenation.h"
 #include "kontavia/pdf/paragraph_layout.h"
 #include "kontavia/pdf/raster_image.h"
 #include "kontavia/pdf/winansi.h"
@@ -74,7 +75,13 @@ TEST(PdfLineBreaking, BreaksAtBlanksAndLineBreaksAndNeverBeyondTheWidth) {
         {"eins\r\n\r\nzwei", 0, {"eins", "", "zwei"}},
         {"zeile\n", 0, {"zeile", ""}},
         {"a  b", 0, {"a  b"}},
-        {"Donaudampfschifffahrt", 0, {"Donaudampf", "schifffahrt"}},
+        // Divided by German hyphenation, the added hyphen within the width.
+        {"Donaudampfschifffahrt", 0, {"Donau-", "dampfschiff-", "fahrt"}},
+        {"Versandkosten Kontenbewegungen", 0, {"Versandkos-", "ten", "Kontenbewe-", "gungen"}},
+        // A hyphen of the word is a place to divide it, without another one.
+        {"Rechnungs-Nr.", 0, {"Rechnungs-", "Nr."}},
+        // Without a hyphenation point that fits, between characters.
+        {"WWWWWWWWWWWWWW", 0, {"WWWWWW", "WWWWWW", "WW"}},
         {"Donaudampf", 0, {"Donaudampf"}},
         {"Donaudampfsc", 12, {"Donaudampfsc"}},
     };
@@ -82,6 +89,34 @@ TEST(PdfLineBreaking, BreaksAtBlanksAndLineBreaksAndNeverBeyondTheWidth) {
         const auto lines = break_lines(Paragraph(BODY, c.text), width, c.overhang);
         EXPECT_EQ(line_texts(lines), c.lines) << c.text;
         for (const TextLine& line : lines) EXPECT_LE(line.width, width + c.overhang) << c.text;
+    }
+}
+
+TEST(PdfHyphenation, GermanPointsInRunsOfLetters) {
+    ASSERT_TRUE(hyphenation_available());
+    const struct {
+        std::string word;  // UTF-8, set in WinAnsi as the layout engine does
+        std::string divided;
+    } cases[] = {
+        {"Versandkosten", "Ver-sand-kos-ten"},
+        {"Kontenbewegungen", "Kon-ten-be-we-gun-gen"},
+        {"ÜBERWEISUNG", "ÜBER-WEI-SUNG"},
+        {"Straße", "Stra-ße"},
+        // Digits and punctuation are never divided; short runs of letters neither.
+        {"RE-2025-0001", "RE-2025-0001"},
+        {"Rechnungs-Nr.", "Rech-nungs-Nr."},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string word = encode_winansi(c.word);
+        std::string divided;
+        std::size_t last = 0;
+        for (const std::size_t point : hyphenation_points(word)) {
+            divided += word.substr(last, point - last) + "-";
+            last = point;
+        }
+        divided += word.substr(last);
+        EXPECT_EQ(divided, encode_winansi(c.divided)) << c.word;
     }
 }
 

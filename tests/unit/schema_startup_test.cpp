@@ -63,7 +63,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
     SchemaTestFolder::start(database);
 
     EXPECT_TRUE(std::filesystem::exists(database));
-    EXPECT_EQ(user_version(database), 24);
+    EXPECT_EQ(user_version(database), 25);
     EXPECT_THAT(folder.backups(), IsEmpty());
     for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".bak")) << entry.path();
@@ -72,10 +72,12 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
         query_rows(database,
                    "SELECT name FROM sqlite_master WHERE type = 'table' "
                    "AND name <> 'sqlite_sequence' ORDER BY name"),
-        ElementsAre("accounts", "acquisitions", "afa_assets", "annual_closings", "auth_sessions",
-                    "bookings",
-                    "e_invoices", "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
-                    "invoice_items", "invoice_tax_breakdown", "invoices", "journal_entries", "journal_lines", "loan_documents", "offer_items",
+        ElementsAre("access_settings", "accounts", "acquisitions", "afa_assets",
+                    "annual_closings", "auth_sessions", "bank_accounts", "bank_statement_imports",
+                    "bank_transaction_entries", "bank_transactions", "bookings", "e_invoices",
+                    "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
+                    "invoice_items", "invoice_tax_breakdown", "invoices", "journal_entries",
+                    "journal_lines", "loan_documents", "offer_items",
                     "offers", "partners", "projects", "time_entries", "users"));
     EXPECT_THAT(query_rows(database,
                            "SELECT code, name, category, selectable, usage, "
@@ -282,7 +284,7 @@ TEST(SchemaStartup, RepeatedStartsOnACurrentFileChangeNothing) {
     EXPECT_EQ(watcher.execAndGet("PRAGMA data_version").getInt64(), version_before);
     EXPECT_EQ(database_dump(folder.database()), dump);
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 24);
+    EXPECT_EQ(user_version(folder.database()), 25);
 }
 
 TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {

@@ -206,7 +206,7 @@ TEST(SchemaUpgrade, LegacyJournalsAreRebuiltKeepingEntriesKindsAndLineIds) {
         EXPECT_THAT(query_rows(db, "SELECT name FROM sqlite_master WHERE name LIKE '%legacy%'"),
                     IsEmpty());
         EXPECT_THAT(query_rows(db, "PRAGMA foreign_key_check"), IsEmpty());
-        EXPECT_EQ(user_version(db), 24);
+        EXPECT_EQ(user_version(db), 25);
 
         // The copy holds the journal as it was.
         const auto copy = folder.backup(c.backup_suffix);
@@ -378,7 +378,7 @@ TEST(SchemaUpgrade, FailingRebuildChangesNothingAndCanBeRepeated) {
         db.exec("DELETE FROM journal_lines WHERE id = 12");
     }
     folder.start();
-    EXPECT_EQ(user_version(folder.database()), 24);
+    EXPECT_EQ(user_version(folder.database()), 25);
     EXPECT_THAT(query_rows(folder.database(), "SELECT COUNT(*) FROM journal_lines"),
                 ElementsAre("6"));
     EXPECT_EQ(file_bytes(copy), copy_bytes);
@@ -405,7 +405,7 @@ TEST(SchemaUpgrade, CurrentJournalOnlyRaisesTheVersionToThree) {
         folder.start();
         EXPECT_EQ(user_version(folder.backup(".pre-partner-project-v3.bak")), std::max(stored, 3));
         // The later steps write their numbers whatever was stored before.
-        EXPECT_EQ(user_version(folder.database()), 24);
+        EXPECT_EQ(user_version(folder.database()), 25);
         EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-payment-v1.bak")));
         EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
     }
@@ -439,7 +439,8 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-user-roles-v22.bak", 22},
         {".pre-free-bookings.bak", 23},
         {".pre-invoice-model-v23.bak", 23},
-        {".pre-tax-settings.bak", 24},
+        {".pre-bank-statements-v24.bak", 24},
+        {".pre-tax-settings.bak", 25},
     };
     std::set<std::string> expected;
     for (const auto& [suffix, version] : copies) {
@@ -447,7 +448,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         EXPECT_EQ(user_version(folder.backup(suffix)), version) << suffix;
     }
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 24);
+    EXPECT_EQ(user_version(folder.database()), 25);
 
     // Spot checks that a copy holds the schema before its own change.
     EXPECT_FALSE(column_names(folder.backup(".pre-partner-project-v3.bak"), "invoices").empty());
@@ -511,10 +512,10 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
         VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x');)sql";
 
     // The copies every file with business data gets: the depreciation and pool steps, the
-    // invoice model step and the tax settings step.
+    // invoice model step, the bank-statement step and the tax settings step.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
                                           ".pre-gwg-pools-v18.bak", ".pre-invoice-model-v23.bak",
-                                          ".pre-tax-settings.bak"};
+                                          ".pre-bank-statements-v24.bak", ".pre-tax-settings.bak"};
     auto with_assets = [&](std::set<std::string> suffixes) {
         suffixes.insert(assets.begin(), assets.end());
         return suffixes;

@@ -67,16 +67,34 @@ TEST(LoginThrottle, StartedAttemptsCountBeforeTheyFinish) {
     EXPECT_FALSE(t.throttle.locked("anna"));
 }
 
-TEST(LoginThrottle, ForgetsTheLeastRecentlyFailedNamesBeyondItsBound) {
+// Invented names never push a name that still counts out of the table: while every place holds
+// one, unseen names are refused as locked for a minute, and a place frees up once a name's
+// failures have all left the window.
+TEST(LoginThrottle, NeverForgetsANameThatStillCounts) {
     Throttled t;  // remembers three names
     t.fail("a", 10);
-    t.fail("b", 10);
-    t.fail("c", 10);
-    t.fail("a", 1);  // a failed most recently now, b least recently
+    t.fail("b", 1);
+    t.fail("c", 1);
+    EXPECT_FALSE(t.throttle.begin_attempt("invented"));
+    EXPECT_TRUE(t.throttle.locked("invented"));
     t.fail("d", 1);
     EXPECT_TRUE(t.throttle.locked("a"));
-    EXPECT_FALSE(t.throttle.locked("b"));
-    EXPECT_TRUE(t.throttle.locked("c"));
+    // The names in the table go on as before.
+    EXPECT_TRUE(t.throttle.begin_attempt("b"));
+    t.throttle.clear("c");
+    // A place that a successful login freed is taken once the minute of refusal is over.
+    t.clock.advance(LOGIN_LOCKOUT - seconds(1));
+    EXPECT_FALSE(t.throttle.begin_attempt("e"));
+    t.clock.advance(seconds(1));
+    EXPECT_TRUE(t.throttle.begin_attempt("e"));
+    EXPECT_FALSE(t.throttle.begin_attempt("f"));
+
+    // Once the failures of "a" have left the window, its place goes to a new name.
+    t.clock.advance(FAILED_LOGIN_WINDOW);
+    t.fail("b", 1);
+    t.fail("e", 1);
+    EXPECT_TRUE(t.throttle.begin_attempt("f"));
+    EXPECT_FALSE(t.throttle.locked("a"));
 }
 
 }  // namespace

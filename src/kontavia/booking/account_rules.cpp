@@ -11,6 +11,15 @@ namespace {
 
 constexpr int REDUCED_RATE = 7;
 constexpr int STANDARD_RATE = 19;
+constexpr int NO_RATE = 0;
+
+struct RevenueAccount {
+    int tax_rate;
+    std::string_view code;
+};
+constexpr RevenueAccount REVENUE_ACCOUNTS[] = {
+    {NO_RATE, "8100"}, {REDUCED_RATE, "8300"}, {STANDARD_RATE, "8400"}};
+constexpr std::string_view EXPENSE_ACCOUNT = "5000";
 
 }  // namespace
 
@@ -27,6 +36,21 @@ std::optional<std::string_view> input_tax_account(int tax_rate) {
 std::optional<std::string_view> output_tax_account(int tax_rate) {
     if (tax_rate == REDUCED_RATE) return "1771";
     if (tax_rate == STANDARD_RATE) return "1776";
+    return std::nullopt;
+}
+
+std::optional<std::string_view> standard_counter_account(InvoiceType type, int tax_rate) {
+    if (type == InvoiceType::INCOMING) return EXPENSE_ACCOUNT;
+    for (const RevenueAccount& account : REVENUE_ACCOUNTS) {
+        if (account.tax_rate == tax_rate) return account.code;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> revenue_account_rate(std::string_view code) {
+    for (const RevenueAccount& account : REVENUE_ACCOUNTS) {
+        if (account.code == code) return account.tax_rate;
+    }
     return std::nullopt;
 }
 

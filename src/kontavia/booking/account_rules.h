@@ -27,6 +27,15 @@ std::optional<std::string_view> input_tax_account(int tax_rate);
 // The output tax account of a rate: 7 -> "1771", 19 -> "1776"; nullopt otherwise.
 std::optional<std::string_view> output_tax_account(int tax_rate);
 
+// The counter account of the standard chart for an invoice of `type` at `tax_rate` when none is
+// named: revenue of the rate for outgoing invoices (0 -> "8100", 7 -> "8300", 19 -> "8400"),
+// material and goods expense "5000" for incoming ones; nullopt for an outgoing rate without
+// revenue account.
+std::optional<std::string_view> standard_counter_account(InvoiceType type, int tax_rate);
+// The rate a revenue account of the standard chart is bound to ("8300" -> 7); nullopt for every
+// other account.
+std::optional<int> revenue_account_rate(std::string_view code);
+
 // Checks that `account` may be the counter account of an invoice of `type` at `tax_rate`, in
 // this order: it is selectable ("Das gewählte Konto darf nicht direkt bebucht werden."), its
 // usage admits the type ("Das gewählte Konto ist für diese Rechnungsart nicht freigegeben."),

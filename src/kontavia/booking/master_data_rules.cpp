@@ -4,15 +4,13 @@
 
 #include "kontavia/core/decimal.h"
 #include "kontavia/core/errors.h"
+#include "kontavia/core/iban.h"
 #include "kontavia/core/unicode.h"
 
 namespace kontavia {
 
 namespace {
 
-constexpr std::size_t MIN_IBAN_LENGTH = 15;
-constexpr std::size_t MAX_IBAN_LENGTH = 34;
-constexpr int IBAN_MODULUS = 97;
 constexpr std::size_t SHORT_BIC_LENGTH = 8;
 constexpr std::size_t LONG_BIC_LENGTH = 11;
 constexpr std::size_t BIC_LETTER_PREFIX = 6;
@@ -40,32 +38,10 @@ std::string compact_upper(std::string_view text) {
 
 }  // namespace
 
-bool iban_check_digits_valid(std::string_view iban) {
-    if (iban.size() < 4) return false;
-    // The first four characters move to the end; letters count as 10 to 35; the number mod 97
-    // must be 1. Computed piecewise, so that no digit string is ever held as a whole number.
-    int remainder = 0;
-    const auto feed = [&](char c) {
-        if (is_ascii_digit(c)) {
-            remainder = (remainder * 10 + (c - '0')) % IBAN_MODULUS;
-        } else {
-            const int value = c - 'A' + 10;
-            remainder = (remainder * 100 + value) % IBAN_MODULUS;
-        }
-    };
-    for (char c : iban.substr(4)) feed(c);
-    for (char c : iban.substr(0, 4)) feed(c);
-    return remainder == 1;
-}
-
 std::string checked_iban(std::string_view text, std::string_view label) {
     std::string iban = compact_upper(text);
     if (iban.empty()) return iban;
-    bool shape = iban.size() >= MIN_IBAN_LENGTH && iban.size() <= MAX_IBAN_LENGTH &&
-                 is_ascii_letter(iban[0]) && is_ascii_letter(iban[1]) &&
-                 is_ascii_digit(iban[2]) && is_ascii_digit(iban[3]);
-    for (char c : iban) shape = shape && is_ascii_alnum(c);
-    if (!shape || !iban_check_digits_valid(iban)) {
+    if (!is_valid_iban(iban)) {
         refuse(label, "Bitte Länderkennung, Prüfziffer und Kontonummer prüfen.");
     }
     return iban;

@@ -40,7 +40,4 @@ inline constexpr int MAX_PAYMENT_TERMS_DAYS = 365;
 [[nodiscard]] std::optional<int> checked_payment_terms_days(std::string_view text,
                                                             std::string_view label);
 
-// True when the text (without blanks) passes the ISO 13616 mod-97 check.
-[[nodiscard]] bool iban_check_digits_valid(std::string_view compact_iban);
-
 }  // namespace kontavia

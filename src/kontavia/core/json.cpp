@@ -3,10 +3,13 @@
 #include "kontavia/core/unicode.h"
 
 #include <boost/json/basic_parser_impl.hpp>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iostream>
 #include <vector>
 
 namespace kontavia {
@@ -16,16 +19,55 @@ bool needs_escape(char c) {
     return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
 }
 
-void write_string(std::string& out, std::string_view text) {
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+// One line on standard error for a string whose invalid UTF-8 was replaced. It names the member
+// the string belongs to where that name is plain ASCII, never the text itself.
+void log_replaced_utf8(std::string_view member) {
+    const bool printable = !member.empty() && member.size() <= 64 &&
+                           std::all_of(member.begin(), member.end(), [](char c) {
+                               return c > 0x20 && c < 0x7F;
+                           });
+    std::string line = "Warnung: ungültiges UTF-8 in einer JSON-Antwort durch U+FFFD ersetzt";
+    if (printable) line.append(" (Feld ").append(member).append(")");
+    line += "\n";
+    std::cerr << line << std::flush;
+}
+
+// Writes `text` as a JSON string. Every byte sequence that is not well-formed UTF-8 becomes one
+// U+FFFD per maximal invalid part (ICU's rule), and the replacement is logged, so that an answer
+// is valid UTF-8 whatever bytes the stored data hold. `member`: the name of the member the string
+// is the key or value of, for the log ("" when none).
+void write_string(std::string& out, std::string_view text, std::string_view member) {
     static constexpr char HEX[] = "0123456789abcdef";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    bool replaced = false;
     out.push_back('"');
     std::size_t run_start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < text.size()) {
         const char c = text[i];
-        if (!needs_escape(c)) continue;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            auto next = static_cast<std::int32_t>(i);
+            UChar32 code_point = 0;
+            U8_NEXT(bytes, next, length, code_point);
+            if (code_point < 0) {
+                out.append(text.data() + run_start, i - run_start);
+                out.append(REPLACEMENT_CHARACTER);
+                replaced = true;
+                run_start = static_cast<std::size_t>(next);
+            }
+            i = static_cast<std::size_t>(next);
+            continue;
+        }
+        if (!needs_escape(c)) {
+            ++i;
+            continue;
+        }
         // Copy the plain run before this character in one piece.
         out.append(text.data() + run_start, i - run_start);
-        run_start = i + 1;
+        run_start = ++i;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -44,6 +86,7 @@ void write_string(std::string& out, std::string_view text) {
     }
     out.append(text.data() + run_start, text.size() - run_start);
     out.push_back('"');
+    if (replaced) log_replaced_utf8(member);
 }
 
 void append_integer(std::string& out, auto number) {
@@ -60,21 +103,23 @@ struct Style {
 
 constexpr Style HOUSE_STYLE{", ", ": ", false};
 
-void write_value(std::string& out, const boost::json::value& value, const Style& style) {
+// `member`: the name of the member `value` belongs to ("" at the top), for write_string's log.
+void write_value(std::string& out, const boost::json::value& value, const Style& style,
+                 std::string_view member = {}) {
     switch (value.kind()) {
         case boost::json::kind::null: out += "null"; break;
         case boost::json::kind::bool_: out += value.get_bool() ? "true" : "false"; break;
         case boost::json::kind::int64: append_integer(out, value.get_int64()); break;
         case boost::json::kind::uint64: append_integer(out, value.get_uint64()); break;
         case boost::json::kind::double_: out += shortest_double_text(value.get_double()); break;
-        case boost::json::kind::string: write_string(out, value.get_string()); break;
+        case boost::json::kind::string: write_string(out, value.get_string(), member); break;
         case boost::json::kind::array: {
             out.push_back('[');
             bool first = true;
             for (const auto& item : value.get_array()) {
                 if (!first) out += style.item_separator;
                 first = false;
-                write_value(out, item, style);
+                write_value(out, item, style, member);
             }
             out.push_back(']');
             break;
@@ -83,9 +128,9 @@ void write_value(std::string& out, const boost::json::value& value, const Style&
             const auto& object = value.get_object();
             auto write_member = [&](const boost::json::key_value_pair& member, bool first) {
                 if (!first) out += style.item_separator;
-                write_string(out, member.key());
+                write_string(out, member.key(), member.key());
                 out += style.key_separator;
-                write_value(out, member.value(), style);
+                write_value(out, member.value(), style, member.key());
             };
             out.push_back('{');
             if (style.sort_keys) {
@@ -169,14 +214,22 @@ public:
         stack_.push_uint64(number);
         return true;
     }
-    bool on_double(double approximate, string_view last_part, error_code&) {
+    bool on_double(double approximate, string_view last_part, error_code& error) {
         number_text_.append(last_part.data(), last_part.size());
         double exact = approximate;
         const char* end = number_text_.data() + number_text_.size();
         const auto result = std::from_chars(number_text_.data(), end, exact);
-        // Out of range (beyond the largest or below the smallest double): keep Boost's value.
-        if (result.ec != std::errc() || result.ptr != end) exact = approximate;
         number_text_.clear();
+        // Beyond the largest double: refused. Below the smallest one the number is as good as 0,
+        // and Boost's value (0 or the nearest subnormal) is kept.
+        const bool beyond_largest = result.ec == std::errc::result_out_of_range
+                                        ? !(std::fabs(approximate) < 1.0)
+                                        : !std::isfinite(exact);
+        if (beyond_largest) {
+            error = boost::json::error::exponent_overflow;
+            return false;
+        }
+        if (result.ec != std::errc() || result.ptr != end) exact = approximate;
         stack_.push_double(exact);
         return true;
     }
@@ -210,6 +263,10 @@ JsonReadResult read_json_text(std::string_view text) {
     }
     if (error == boost::json::error::incomplete || (!error && !parser.done())) {
         return {std::nullopt, "unvollständig"};
+    }
+    if (error == boost::json::error::exponent_overflow) {
+        return {std::nullopt,
+                "Zahl außerhalb des Wertebereichs bei Byte " + std::to_string(used + 1)};
     }
     if (error) return {std::nullopt, "Syntaxfehler bei Byte " + std::to_string(used + 1)};
     if (used != text.size()) {
@@ -268,14 +325,15 @@ void JsonWriter::end_object() {
 
 void JsonWriter::key(std::string_view name) {
     before_item();
-    write_string(out_, name);
+    write_string(out_, name, name);
     out_ += ": ";
+    last_key_.assign(name);
     after_key_ = true;
 }
 
 void JsonWriter::string(std::string_view text) {
     before_item();
-    write_string(out_, text);
+    write_string(out_, text, last_key_);
 }
 
 void JsonWriter::integer(std::int64_t number) {

@@ -2,10 +2,14 @@
 //
 // Reading: strict UTF-8, no byte-order mark, nesting deeper than 64 refused, a repeated member
 // keeps its last value, numbers with a fraction or an exponent read as the nearest double.
-// Writing: one line with ", " and ": " between items, non-ASCII written as UTF-8 (not escaped),
-// members in insertion order, doubles in their shortest round-trip form (12.5 -> "12.5",
-// 1.0 -> "1.0", 1e16 -> "1e+16"). The compact mode writes "," and ":" with object members sorted
-// by key; the annual-closing snapshot is hashed in that form.
+// A number beyond the range of a double (1e380) is refused: it could only be written back as
+// "Infinity", which no JSON reader takes.
+// Writing: always valid UTF-8: whatever bytes a string holds, each sequence that is not
+// well-formed UTF-8 is written as U+FFFD and one warning line goes to standard error (naming the
+// member, never the text). One line with ", " and ": " between items, non-ASCII written as
+// UTF-8 (not escaped), members in insertion order, doubles in their shortest round-trip form
+// (12.5 -> "12.5", 1.0 -> "1.0", 1e16 -> "1e+16"). The compact mode writes "," and ":" with
+// object members sorted by key; the annual-closing snapshot is hashed in that form.
 //
 //   std::optional<boost::json::value> v = parse_json_text(R"({"a": 1})");
 //   std::string text = write_json(*v);           // {"a": 1}
@@ -39,6 +43,7 @@ std::optional<boost::json::value> parse_json_text(std::string_view text);
 
 // The outcome of reading JSON text: the value, or a short German reason why the text was refused
 // ("kein gültiges UTF-8", "mehr als 64 Ebenen verschachtelt", "unvollständig",
+// "Zahl außerhalb des Wertebereichs bei Byte 9",
 // "Syntaxfehler bei Byte 17", "überzählige Zeichen ab Byte 5"), for logs.
 struct JsonReadResult {
     std::optional<boost::json::value> value;
@@ -87,6 +92,8 @@ class JsonWriter {
     // For each open container: whether it still has no item.
     std::vector<bool> empty_;
     bool after_key_ = false;
+    // The latest key, for the log of a replaced invalid string (json.cpp).
+    std::string last_key_;
 };
 
 // The shortest decimal text that reads back as `value`, in the form used by write_json

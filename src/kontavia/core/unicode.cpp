@@ -55,6 +55,14 @@ std::u32string decode_utf8(std::string_view text) {
     return out;
 }
 
+std::string to_valid_utf8(std::string_view text) {
+    if (is_valid_utf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char32_t c : decode_utf8(text)) append_utf8(out, c);
+    return out;
+}
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));

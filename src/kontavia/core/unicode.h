@@ -50,4 +50,8 @@ void append_utf8(std::string& out, char32_t code_point);
 // Decodes UTF-8 into code points; invalid sequences become U+FFFD.
 std::u32string decode_utf8(std::string_view text);
 
+// `text` with every part that is not well-formed UTF-8 replaced by U+FFFD (one per maximal
+// invalid part, as decode_utf8 does); valid text comes back unchanged.
+std::string to_valid_utf8(std::string_view text);
+
 }  // namespace kontavia

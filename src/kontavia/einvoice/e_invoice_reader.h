@@ -21,10 +21,14 @@
 #include <optional>
 #include <string_view>
 
+#include "kontavia/core/xml_document.h"
 #include "kontavia/einvoice/e_invoice.h"
-#include "kontavia/einvoice/xml_document.h"
 
 namespace kontavia::einvoice {
+
+// A file that cannot be read as an e-invoice: the XML errors of xml_document.h and a document
+// that is no invoice share one kind.
+using EInvoiceError = XmlError;
 
 inline constexpr std::string_view NOT_AN_E_INVOICE_MESSAGE =
     "Die XML-Datei ist keine E-Rechnung (XRechnung, ZUGFeRD oder Factur-X).";

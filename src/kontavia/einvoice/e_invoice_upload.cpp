@@ -4,8 +4,8 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
+#include "kontavia/core/xml_document.h"
 #include "kontavia/documents/pdf_upload.h"
-#include "kontavia/einvoice/xml_document.h"
 
 namespace kontavia::einvoice {
 namespace {

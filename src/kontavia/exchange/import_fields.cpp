@@ -65,6 +65,48 @@ ColumnMap canonical_headers(const std::vector<std::string>& headers) {
     return columns;
 }
 
+namespace {
+
+struct FieldText {
+    std::string_view name;
+    std::string_view label;
+};
+// Indexed by ImportField.
+constexpr std::array<FieldText, IMPORT_FIELD_COUNT> FIELD_TEXTS{{
+    {"invoice_type", "Rechnungsart"},
+    {"invoice_number", "Rechnungsnummer"},
+    {"invoice_date", "Rechnungsdatum"},
+    {"partner_name", "Kunde bzw. Lieferant"},
+    {"net_amount", "Nettobetrag"},
+    {"gross_amount", "Bruttobetrag"},
+    {"tax_rate", "Steuersatz"},
+    {"counter_account_code", "Gegenkonto"},
+    {"description", "Beschreibung"},
+}};
+
+}  // namespace
+
+std::string_view field_name(ImportField field) {
+    return FIELD_TEXTS[static_cast<std::size_t>(field)].name;
+}
+
+std::string_view field_label(ImportField field) {
+    return FIELD_TEXTS[static_cast<std::size_t>(field)].label;
+}
+
+std::vector<ColumnUse> column_uses(const std::vector<std::string>& headers,
+                                   const ColumnMap& columns) {
+    std::vector<ColumnUse> uses;
+    for (std::size_t column = 0; column < headers.size(); ++column) {
+        for (std::size_t field = 0; field < IMPORT_FIELD_COUNT; ++field) {
+            if (columns[field] == column) {
+                uses.push_back({headers[column], static_cast<ImportField>(field)});
+            }
+        }
+    }
+    return uses;
+}
+
 std::optional<std::string> parse_invoice_type(std::string_view word) {
     const std::string normal = normalize_header(word);
     if (contains(OUTGOING_WORDS, normal)) return std::string("outgoing");

@@ -48,6 +48,19 @@ std::string normalize_header(std::string_view header);
 using ColumnMap = std::array<std::optional<std::size_t>, IMPORT_FIELD_COUNT>;
 ColumnMap canonical_headers(const std::vector<std::string>& headers);
 
+// The field's payload name ("invoice_number") and its German label ("Rechnungsnummer").
+std::string_view field_name(ImportField field);
+std::string_view field_label(ImportField field);
+
+// A column of a list that became a field: its header as written and the field.
+struct ColumnUse {
+    std::string header;
+    ImportField field;
+};
+// The columns that `columns` maps to fields, from left to right.
+std::vector<ColumnUse> column_uses(const std::vector<std::string>& headers,
+                                   const ColumnMap& columns);
+
 // "incoming" or "outgoing" for a type word ("Erlös", "Ausgang", "Einnahme", "outgoing",
 // "Ausgangsrechnung"; "Aufwand", "Ausgabe", "Eingang", "incoming", "Eingangsrechnung"), in any
 // spelling that normalises to one of them; nullopt for anything else.

@@ -57,6 +57,8 @@ DelimitedRows parse_delimited_text(std::string_view text, const ImportDefaults& 
     if (!has(ImportField::net_amount) && !has(ImportField::gross_amount)) {
         throw AccountingError("Die Kopfzeile muss einen Netto- oder Bruttobetrag enthalten.");
     }
+    for (std::string& header : fields) header = trim_unicode(header);
+    result.columns = column_uses(fields, columns);
 
     std::size_t record_number = 1;
     while (reader.next(fields)) {
@@ -97,6 +99,7 @@ ImportParseResult parse_import_file(std::string_view filename, std::string_view 
         result.source_format = "CSV";
         result.extraction_status = decoded.encoding + "; " + delimiter_note(list.dialect);
         result.rows = std::move(list.rows);
+        result.columns = std::move(list.columns);
     } else {
         const PdfText extracted = extract_pdf_text(content);
         if (extracted.status != ExtractionStatus::extracted) {

@@ -32,6 +32,8 @@ struct ImportParseResult {
     std::string source_format;      // "CSV" or "PDF"
     std::string extraction_status;  // "utf-8-sig; Trennzeichen ';'" or "extracted"
     std::vector<ImportRow> rows;
+    // Which column of a CSV list became which field; empty for a PDF list.
+    std::vector<ColumnUse> columns;
 };
 
 // The file kind is the lower-cased text after the last "." of the name: "csv" or "pdf".
@@ -45,6 +47,7 @@ ImportParseResult parse_import_file(std::string_view filename, std::string_view 
 struct DelimitedRows {
     Dialect dialect;
     std::vector<ImportRow> rows;
+    std::vector<ColumnUse> columns;
 };
 
 // The rows of a delimited list: the first record names the columns, data records are numbered

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "kontavia/booking/account_rules.h"
 #include "kontavia/core/money.h"
 #include "kontavia/documents/invoice_analysis.h"
 #include "kontavia/exchange/cell_readers.h"
@@ -26,6 +27,32 @@ std::optional<std::string> row_type(std::string_view value, const ImportDefaults
         return defaults.invoice_type;
     }
     return std::nullopt;
+}
+
+// The counter account of a row whose file names none: the default of the type, unless that is a
+// revenue account of another rate than the row's (then the revenue account of the row's rate);
+// without a default the account of the standard chart for type and rate. Adds the warning that
+// says where the account came from.
+std::string fallback_account(const std::string& type, int tax_rate,
+                             const ImportDefaults& defaults, ImportRow& row) {
+    const InvoiceType invoice_type = type == "outgoing" ? InvoiceType::OUTGOING
+                                                        : InvoiceType::INCOMING;
+    const std::string& chosen =
+        type == "outgoing" ? defaults.outgoing_account_code : defaults.incoming_account_code;
+    const auto bound_rate = revenue_account_rate(chosen);
+    if (!chosen.empty() && (!bound_rate || *bound_rate == tax_rate)) {
+        row.warnings.push_back("Gegenkonto " + chosen + " wurde aus den Vorgaben übernommen.");
+        return chosen;
+    }
+    const auto standard = standard_counter_account(invoice_type, tax_rate);
+    if (!standard) {
+        row.errors.push_back("Für den Steuersatz " + std::to_string(tax_rate) +
+                             " % gibt es kein Erlöskonto; bitte ein Gegenkonto angeben.");
+        return "";
+    }
+    row.warnings.push_back("Gegenkonto " + std::string(*standard) +
+                           " wurde aus Rechnungsart und Steuersatz bestimmt.");
+    return std::string(*standard);
 }
 
 }  // namespace
@@ -69,11 +96,7 @@ ImportRow row_payload(const ImportRecord& record, const ImportDefaults& defaults
 
     payload.counter_account_code = account_digits(value(ImportField::counter_account_code));
     if (payload.counter_account_code.empty() && type) {
-        const std::string& fallback =
-            *type == "outgoing" ? defaults.outgoing_account_code : defaults.incoming_account_code;
-        payload.counter_account_code = fallback;
-        row.warnings.push_back("Gegenkonto " + (fallback.empty() ? "nicht gesetzt" : fallback) +
-                               " wurde aus den Vorgaben übernommen.");
+        payload.counter_account_code = fallback_account(*type, payload.tax_rate, defaults, row);
     }
     payload.description = value(ImportField::description);
     return row;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "kontavia/core/errors.h"
+#include "kontavia/core/unicode.h"
 #include "kontavia/documents/invoice_analysis.h"
 
 namespace kontavia::exchange {
@@ -79,9 +80,16 @@ CsvExportWriter::CsvExportWriter() {
     end_line();
 }
 
-void CsvExportWriter::field(std::string_view text) {
+void CsvExportWriter::field(std::string_view raw) {
     if (!line_start_) body_.push_back(DELIMITER);
     line_start_ = false;
+    // The file is UTF-8 whatever bytes the stored values hold.
+    std::string replaced;
+    std::string_view text = raw;
+    if (!is_valid_utf8(raw)) {
+        replaced = to_valid_utf8(raw);
+        text = replaced;
+    }
     if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
         body_.append(text);
         return;

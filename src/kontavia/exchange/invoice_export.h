@@ -52,7 +52,8 @@ std::string_view csv_type_word(std::string_view invoice_type);
 std::string_view pdf_type_word(std::string_view invoice_type);
 std::string_view status_word(std::string_view status);
 
-// The CSV export: UTF-8 with byte-order mark, ";" between fields, CR LF after every line, the
+// The CSV export: UTF-8 with byte-order mark (stored bytes that are no UTF-8 become U+FFFD),
+// ";" between fields, CR LF after every line, the
 // German header line first. A field is quoted only when it holds ";", a double quote, CR or LF;
 // quotes inside are doubled. Amounts are written 1234,56.
 class CsvExportWriter {

@@ -59,12 +59,13 @@ HandledRequest Dispatcher::handle(const RequestHead& head, BodySource& body) con
         result.response = error_page(501);
         return result;
     }
-    if (head.has_conflicting_framing()) {
+    if (head.has_faulty_framing()) {
         result.response = send_json(boost::json::object{{"error", MALFORMED_LENGTH}}, 400);
         result.response.close_connection = true;
         return result;
     }
-    if (changes_data(head.method) && !site_.accepts_origin(head.header("Origin"))) {
+    if (changes_data(head.method) &&
+        !site_.accepts_origin(head.header("Origin"), head.header("Host"))) {
         result.response = send_json(boost::json::object{{"error", FOREIGN_SITE}}, FORBIDDEN_STATUS);
         return result;
     }

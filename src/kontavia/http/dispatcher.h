@@ -8,9 +8,11 @@
 //
 // The order of the checks, for the methods GET, POST, PUT and DELETE (any other gets the 501
 // error page):
-//   0. A head that frames its body in two ways (http_message.h) gets 400 "Ungültige
+//   0. A head whose body framing readers may disagree on (http_message.h: a Content-Length that
+//      is not plain digits, two lengths, a length with Transfer-Encoding) gets 400 "Ungültige
 //      Anfragegröße." and the connection ends. A POST, PUT or DELETE whose Origin is a foreign
-//      site (own_site.h) gets 403 "Anfrage von einer fremden Seite abgelehnt.".
+//      site (own_site.h, which also weighs the request's Host) gets 403 "Anfrage von einer
+//      fremden Seite abgelehnt.".
 //   1. GET of a path outside /api/: the static files.
 //   2. POST and PUT: the body is read and checked first, with the limit of the matching route
 //      (the standard limit when no route matches); nothing else happens before.

@@ -120,6 +120,9 @@ class RouteTable {
     // The features of ADVERTISED_FEATURES that at least one route provides, in that order.
     std::vector<std::string_view> features() const;
 
+    // Every route in the order it was added.
+    const std::vector<Route>& routes() const { return routes_; }
+
   private:
     std::vector<Route> routes_;
 };
@@ -136,6 +139,7 @@ void register_closing_routes(RouteTable& table);
 void register_reports_routes(RouteTable& table);
 void register_exchange_routes(RouteTable& table);
 void register_bookings_routes(RouteTable& table);
+void register_bank_routes(RouteTable& table);
 void register_tax_routes(RouteTable& table);
 
 // The table with every area's routes.

@@ -50,6 +50,11 @@ ApiResponse create_project(const RouteContext& context) {
         CREATED);
 }
 
+ApiResponse next_project_number(const RouteContext& context) {
+    return send_json(
+        json::object{{"project_number", PartnersStore(context.repository).next_project_number()}});
+}
+
 ApiResponse invoices(const RouteContext& context) {
     return send_json_text(InvoicingStore(context.repository).list_invoices_json());
 }
@@ -205,6 +210,7 @@ void register_bookkeeping_routes(RouteTable& table) {
     table.add({"POST", "/api/partners",               USER, STANDARD, {}, {}, create_partner});
     table.add({"PUT",  "/api/partners/<id>",          USER, STANDARD, {}, {}, update_partner});
     table.add({"POST", "/api/partners/<id>/projects", USER, STANDARD, {}, {}, create_project});
+    table.add({"GET",  "/api/projects/next-number",   USER, NONE, {}, {}, next_project_number});
     table.add({"GET",  "/api/invoices",               USER, NONE, {}, {}, invoices});
     table.add({"GET",  "/api/invoices/next-number",   USER, NONE, {}, {}, next_invoice_number});
     table.add({"POST", "/api/invoices/preview",       USER, STANDARD, {}, {}, preview_invoice});

@@ -1,4 +1,7 @@
 // Routes of uploaded invoice documents and of the loan register.
+#include <charconv>
+
+#include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/einvoice/e_invoice_upload.h"
 #include "kontavia/http/route_table.h"
@@ -15,6 +18,10 @@ namespace json = boost::json;
 constexpr int CREATED = 201;
 constexpr std::string_view XML_CONTENT_TYPE = "application/xml";
 
+constexpr std::size_t DEFAULT_LIST_LIMIT = 50;
+constexpr std::size_t MAX_LIST_LIMIT = 200;
+constexpr std::size_t MAX_LIST_OFFSET = 1000000000;
+
 ApiResponse deleted() { return send_json(json::object{{"deleted", true}}); }
 
 ApiResponse upload_invoice_document(const RouteContext& context) {
@@ -28,6 +35,95 @@ ApiResponse download_invoice_document(const RouteContext& context) {
     return send_pdf(InvoiceDocumentsStore(context.repository)
                         .get_invoice_document(context.request.path_id)
                         .as_pdf());
+}
+
+// A whole number from `low` to `high` written in ASCII digits only, or nullopt.
+std::optional<std::size_t> bounded_count(std::string_view text, std::size_t low, std::size_t high) {
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
+    if (value < low || value > high) return {};
+    return value;
+}
+
+DocumentListPage read_document_page(const ApiRequest& request) {
+    DocumentListPage page;
+    const std::string status = request.query_value("status").value_or("");
+    if (status.empty() || status == "all") {
+        page.status = DocumentListStatus::all;
+    } else if (status == "unbooked") {
+        page.status = DocumentListStatus::unbooked;
+    } else if (status == "booked") {
+        page.status = DocumentListStatus::booked;
+    } else {
+        throw AccountingError("Ungültiger Belegstatus: erlaubt sind unbooked, booked und all.");
+    }
+    const std::string limit = request.query_value("limit").value_or("");
+    if (!limit.empty()) {
+        const auto value = bounded_count(limit, 1, MAX_LIST_LIMIT);
+        if (!value) {
+            throw AccountingError("Der Wert für limit muss eine ganze Zahl von 1 bis " +
+                                  std::to_string(MAX_LIST_LIMIT) + " sein.");
+        }
+        page.limit = *value;
+    } else {
+        page.limit = DEFAULT_LIST_LIMIT;
+    }
+    const std::string offset = request.query_value("offset").value_or("");
+    if (!offset.empty()) {
+        const auto value = bounded_count(offset, 0, MAX_LIST_OFFSET);
+        if (!value) throw AccountingError("Der Wert für offset muss eine ganze Zahl ab 0 sein.");
+        page.offset = *value;
+    }
+    return page;
+}
+
+json::value document_invoice_json(const std::optional<DocumentInvoice>& invoice) {
+    if (!invoice) return nullptr;
+    return json::object{{"id", invoice->id},
+                        {"invoice_type", invoice->invoice_type},
+                        {"invoice_number", invoice->invoice_number},
+                        {"invoice_date", invoice->invoice_date},
+                        {"partner_name", invoice->partner_name},
+                        {"gross_cents", invoice->gross_cents}};
+}
+
+json::object document_entry_json(const InvoiceDocumentListEntry& entry) {
+    json::object out;
+    out["id"] = entry.id;
+    out["filename"] = entry.filename;
+    out["size_bytes"] = entry.size_bytes;
+    out["extraction_status"] = entry.extraction_status;
+    out["created_at"] = entry.created_at;
+    out["status"] = entry.booked() ? "booked" : "unbooked";
+    out["e_invoice"] = entry.e_invoice_syntax.has_value();
+    out["e_invoice_syntax"] = entry.e_invoice_syntax ? json::value(*entry.e_invoice_syntax)
+                                                     : json::value(nullptr);
+    out["invoice"] = document_invoice_json(entry.invoice);
+    out["booking_number"] = entry.booking_number ? json::value(*entry.booking_number)
+                                                 : json::value(nullptr);
+    out["suggestions"] = suggestions_to_json(entry.suggestions);
+    return out;
+}
+
+ApiResponse list_invoice_documents(const RouteContext& context) {
+    const DocumentListPage page = read_document_page(context.request);
+    const InvoiceDocumentList list =
+        InvoiceDocumentsStore(context.repository).list_invoice_documents(page);
+    json::array documents;
+    documents.reserve(list.documents.size());
+    for (const InvoiceDocumentListEntry& entry : list.documents) {
+        documents.push_back(document_entry_json(entry));
+    }
+    return send_json(json::object{{"documents", std::move(documents)},
+                                  {"limit", page.limit},
+                                  {"offset", page.offset},
+                                  {"has_more", list.has_more}});
+}
+
+ApiResponse invoice_document_details(const RouteContext& context) {
+    return send_json(document_entry_json(
+        InvoiceDocumentsStore(context.repository).get_invoice_document_entry(context.request.path_id)));
 }
 
 ApiResponse remove_invoice_document(const RouteContext& context) {
@@ -78,10 +174,14 @@ void register_documents_routes(RouteTable& table) {
     // clang-format off
     table.add({"POST",   "/api/invoice-documents",        USER, LARGE, {}, {},
                upload_invoice_document});
+    table.add({"GET",    "/api/invoice-documents",        USER, NONE, {}, {},
+               list_invoice_documents});
     table.add({"GET",    "/api/invoice-documents/<id>",   USER, NONE, {}, {},
                download_invoice_document});
     table.add({"DELETE", "/api/invoice-documents/<id>",   USER, NONE, {}, {},
                remove_invoice_document});
+    table.add({"GET",    "/api/invoice-documents/<id>/details",       USER, NONE, {}, {},
+               invoice_document_details});
     table.add({"GET",    "/api/invoice-documents/<id>/e-invoice",     USER, NONE, {}, {},
                read_e_invoice_record});
     table.add({"GET",    "/api/invoice-documents/<id>/e-invoice.xml", USER, NONE, {}, {},

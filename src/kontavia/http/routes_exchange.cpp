@@ -31,6 +31,17 @@ exchange::ExportScope requested_scope(const RouteContext& context) {
     return exchange::parse_export_scope(context.request.query_value("invoice_type").value_or(""));
 }
 
+// [{column, field, label}]: which header of the list became which invoice field.
+json::array columns_json(const std::vector<exchange::ColumnUse>& columns) {
+    json::array out;
+    for (const exchange::ColumnUse& use : columns) {
+        out.push_back(json::object{{"column", use.header},
+                                   {"field", exchange::field_name(use.field)},
+                                   {"label", exchange::field_label(use.field)}});
+    }
+    return out;
+}
+
 ApiResponse preview_import(const RouteContext& context) {
     const exchange::ImportPreviewRequest request =
         exchange::read_import_preview_request(context.request.body);
@@ -44,7 +55,8 @@ ApiResponse preview_import(const RouteContext& context) {
                                   {"source_format", parsed.source_format},
                                   {"extraction_status", parsed.extraction_status},
                                   {"rows", std::move(checked.at("rows"))},
-                                  {"summary", std::move(checked.at("summary"))}});
+                                  {"summary", std::move(checked.at("summary"))},
+                                  {"columns", columns_json(parsed.columns)}});
 }
 
 ApiResponse commit_import(const RouteContext& context) {

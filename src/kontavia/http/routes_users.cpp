@@ -4,6 +4,7 @@
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
+#include "kontavia/storage/access_settings.h"
 #include "kontavia/storage/users_store.h"
 
 namespace kontavia {
@@ -48,7 +49,8 @@ ApiResponse setup(const RouteContext& context) {
 
 ApiResponse register_account(const RouteContext& context) {
     return logged_in(context.repository,
-                     UsersStore(context.repository).register_user(context.request.body), CREATED);
+                     AccessSettingsStore(context.repository).register_self(context.request.body),
+                     CREATED);
 }
 
 ApiResponse login(const RouteContext& context) {
@@ -65,12 +67,38 @@ ApiResponse logout(const RouteContext& context) {
                      {{"Set-Cookie", _clear_session_cookie()}});
 }
 
-ApiResponse get_profile(const RouteContext& context) { return send_json(session_user(context)); }
+constexpr std::string_view REGISTRATION_OPEN = "registration_open";
 
+bool is_owner(const json::object& user) { return read_text(user, "role") == "owner"; }
+
+// The profile answer: the user record, and for the owner whether self-registration is open.
+ApiResponse profile_answer(AccountingRepository& repository, json::object user) {
+    if (is_owner(user)) {
+        user[REGISTRATION_OPEN] = AccessSettingsStore(repository).registration_open();
+    }
+    return send_json(user);
+}
+
+ApiResponse get_profile(const RouteContext& context) {
+    return profile_answer(context.repository, session_user(context));
+}
+
+// The profile update; the owner may also open or close self-registration with the flag
+// `registration_open` (absent: unchanged). Nobody else may send it.
 ApiResponse update_profile(const RouteContext& context) {
-    return send_json(UsersStore(context.repository)
-                         .update_user(user_id(session_user(context)), context.request.body,
-                                      _session_token(context.request)));
+    const json::object user = session_user(context);
+    const json::value* registration = context.request.body.if_contains(REGISTRATION_OPEN);
+    if (registration != nullptr && !is_owner(user)) {
+        throw AuthenticationError(
+            "Nur der Kontoinhaber darf die Registrierung öffnen oder schließen.");
+    }
+    json::object updated = UsersStore(context.repository)
+                               .update_user(user_id(user), context.request.body,
+                                            _session_token(context.request));
+    if (registration != nullptr) {
+        AccessSettingsStore(context.repository).set_registration_open(boolean_flag(*registration));
+    }
+    return profile_answer(context.repository, std::move(updated));
 }
 
 ApiResponse upload_logo(const RouteContext& context) {

@@ -9,6 +9,13 @@
 namespace kontavia {
 namespace {
 
+// Printed at start when other machines can reach the server: nothing it sends is encrypted.
+constexpr const char* UNENCRYPTED_NOTICE =
+    "Achtung: Kontavia ist im Netzwerk erreichbar, die Verbindung ist aber unverschlüsselt "
+    "(HTTP): Passwörter und Buchungsdaten gehen im Klartext durch das Netz. Für den Betrieb im "
+    "Büro einen TLS-Reverse-Proxy (Caddy oder nginx) davorschalten, siehe README, Abschnitt "
+    "\"Im Büronetz\".";
+
 // The request handler of the transport: the dispatcher, holding a share of the repository so
 // that a connection thread still at work after the server stopped never sees it destroyed.
 RequestHandler dispatching_handler(std::shared_ptr<AccountingRepository> repository,
@@ -48,6 +55,7 @@ void run_server(const std::string& host, int port, const std::string& database_p
     if (error) shown = std::filesystem::absolute(database_path);
     std::cout << "Kontavia läuft auf http://" << host << ":" << port << "\n"
               << "Datenbank: " << shown.string() << std::endl;
+    if (!server.loopback_only()) std::cout << UNENCRYPTED_NOTICE << std::endl;
     server.serve(true);
 }
 

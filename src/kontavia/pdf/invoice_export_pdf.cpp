@@ -54,6 +54,20 @@ Paragraph money_cell(std::int64_t cents) {
     return Paragraph(EXCHANGE_CELL_RIGHT, format_money(cents));
 }
 
+double total_width(const std::vector<double>& widths) {
+    double sum = 0;
+    for (const double width : widths) sum += width;
+    return sum;
+}
+
+// The totals, right-aligned under the invoice table: inside a frame as wide as that table and
+// centred like it, so the box never reaches past the table's right edge.
+Table under_the_table(Table totals) {
+    Table frame({total_width(INVOICE_COLUMNS)}, {{TableCell(std::move(totals))}});
+    frame.style.padding({}, Padding{0, 0, 0, 0}).align({}, TextAlign::RIGHT);
+    return frame;
+}
+
 Table totals_table(std::int64_t count, std::int64_t net, std::int64_t tax, std::int64_t gross) {
     Table totals(
         TOTALS_COLUMNS,
@@ -114,7 +128,7 @@ std::string InvoiceExportPdf::finish() && {
     story.emplace_back(Spacer{GAP_AFTER_META});
     story.emplace_back(std::move(invoices));
     story.emplace_back(Spacer{GAP_AFTER_TABLE});
-    story.emplace_back(totals_table(count_, net_cents_, tax_cents_, gross_cents_));
+    story.emplace_back(under_the_table(totals_table(count_, net_cents_, tax_cents_, gross_cents_)));
 
     DocumentTemplate document;
     document.page = PageSetup{PageOrientation::LANDSCAPE, EXPORT_MARGINS};

@@ -1,14 +1,18 @@
 #include "kontavia/pdf/paragraph_layout.h"
 
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 #include "kontavia/core/unicode.h"
+#include "kontavia/pdf/hyphenation.h"
 #include "kontavia/pdf/winansi.h"
 
 namespace kontavia::pdf {
 namespace {
 
 constexpr char BLANK = ' ';
+constexpr char HYPHEN = '-';
 constexpr char32_t LINE_FEED = U'\n';
 constexpr char32_t CARRIAGE_RETURN = U'\r';
 constexpr char32_t LINE_SEPARATOR = U'\u2028';
@@ -115,7 +119,12 @@ class LineBreaker {
                 if (!seen_visible && i > start) return i;  // drop the leading blanks
                 const bool hangs = used + width <= width_ + overhang_ + WIDTH_TOLERANCE;
                 if (!hangs) {
-                    // A word wider than the line: break it between characters, at least one.
+                    // A word wider than the line: divided where German hyphenation allows it
+                    // (or after a hyphen it has), else between characters, at least one.
+                    if (const auto division = fitting_division(start, i)) {
+                        emit(start, division->position, division->adds_hyphen);
+                        return division->position;
+                    }
                     const std::size_t cut = i > start ? i : start + 1;
                     emit(start, cut);
                     return cut;
@@ -128,7 +137,54 @@ class LineBreaker {
         return end;
     }
 
-    void emit(std::size_t begin, std::size_t end) {
+    struct Division {
+        std::size_t position;  // where the next line starts
+        bool adds_hyphen;
+    };
+
+    // The last place of the word that starts at `start` (the line holds no blank to break at)
+    // where the line may end before `overflow`, the first character that does not fit: after a
+    // hyphen of the word, or at a hyphenation point with the added hyphen still fitting.
+    std::optional<Division> fitting_division(std::size_t start, std::size_t overflow) const {
+        std::size_t word_end = overflow;
+        while (word_end < text_.bytes.size() && !is_blank(word_end) &&
+               !is_forced_break(word_end)) {
+            ++word_end;
+        }
+        const std::string_view word(text_.bytes.data() + start, word_end - start);
+        std::optional<Division> best;
+        double used = 0;
+        std::vector<std::size_t> points = hyphenation_points(word);
+        std::size_t next_point = 0;
+        for (std::size_t k = 1; start + k <= overflow; ++k) {
+            used += text_.widths[start + k - 1];
+            const std::size_t position = start + k;
+            if (text_.bytes[position - 1] == HYPHEN && k < word.size()) {
+                best = Division{position, false};
+            }
+            while (next_point < points.size() && points[next_point] < k) ++next_point;
+            if (next_point < points.size() && points[next_point] == k) {
+                const double hyphen = hyphen_width(position - 1);
+                if (used + hyphen <= width_ + WIDTH_TOLERANCE) best = Division{position, true};
+            }
+        }
+        return best;
+    }
+
+    bool is_forced_break(std::size_t position) const {
+        for (const std::size_t forced : text_.breaks) {
+            if (forced == position) return true;
+        }
+        return false;
+    }
+
+    // The width of a hyphen in the style of the character at `index`.
+    double hyphen_width(std::size_t index) const {
+        const TextStyle& style = text_.styles[text_.style_of[index]];
+        return font_metrics(style.font).char_width(static_cast<unsigned char>(HYPHEN), style.size);
+    }
+
+    void emit(std::size_t begin, std::size_t end, bool adds_hyphen = false) {
         while (end > begin && is_blank(end - 1)) --end;
         TextLine line;
         double x = 0;
@@ -139,6 +195,10 @@ class LineBreaker {
             }
             line.fragments.back().text.push_back(text_.bytes[i]);
             x += text_.widths[i];
+        }
+        if (adds_hyphen && end > begin) {
+            line.fragments.back().text.push_back(HYPHEN);
+            x += hyphen_width(end - 1);
         }
         line.width = x;
         lines_.push_back(std::move(line));

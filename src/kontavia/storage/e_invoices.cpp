@@ -62,7 +62,7 @@ std::string read_document_content(SQLite::Database& db, const std::string& docum
 // its PDF carries an e-invoice that cannot be read, else InvoiceNotFoundError.
 [[noreturn]] void refuse_missing_e_invoice(const std::string& pdf) {
     const einvoice::EmbeddedSearch search =
-        einvoice::examine_embedded_e_invoice(embedded_pdf_files(pdf, einvoice::MAX_XML_BYTES));
+        einvoice::examine_embedded_e_invoice(embedded_pdf_files(pdf, MAX_XML_BYTES));
     if (!search.failure.empty()) throw UnreadableFileError(search.failure);
     throw InvoiceNotFoundError(std::string(NO_E_INVOICE));
 }

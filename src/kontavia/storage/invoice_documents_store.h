@@ -12,9 +12,13 @@
 #pragma once
 
 #include <boost/json.hpp>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "kontavia/documents/invoice_analysis.h"
 #include "kontavia/documents/pdf_text.h"
 #include "kontavia/documents/pdf_upload.h"
 #include "kontavia/einvoice/embedded_invoice.h"
@@ -46,6 +50,48 @@ struct InvoiceDocumentRecord {
     StoredPdf as_pdf() const { return {filename, content}; }
 };
 
+// Which documents a list holds: those not posted yet, those attached to an invoice, or both.
+enum class DocumentListStatus { unbooked, booked, all };
+
+// One page of the document list, newest upload first.
+struct DocumentListPage {
+    DocumentListStatus status = DocumentListStatus::unbooked;
+    std::size_t limit = 50;
+    std::size_t offset = 0;
+};
+
+// The invoice a booked document is attached to.
+struct DocumentInvoice {
+    std::string id;
+    std::string invoice_type;
+    std::string invoice_number;
+    std::string invoice_date;
+    std::string partner_name;
+    std::int64_t gross_cents = 0;
+};
+
+// A document of the list, without its bytes. It is booked when an invoice was posted with it
+// (`invoice`) or a free booking names it (`booking_number`, the lowest of them). `suggestions`
+// are read from the stored text for documents not booked yet (empty for booked ones); `e_invoice_syntax` names the syntax of the
+// e-invoice the document carries ("cii", "zugferd1", "ubl"), nullopt when it carries none.
+struct InvoiceDocumentListEntry {
+    std::string id;
+    std::string filename;
+    std::int64_t size_bytes = 0;
+    std::string extraction_status;
+    std::string created_at;
+    std::optional<std::string> e_invoice_syntax;
+    std::optional<DocumentInvoice> invoice;
+    std::optional<std::int64_t> booking_number;
+    InvoiceSuggestions suggestions;
+    bool booked() const { return invoice.has_value() || booking_number.has_value(); }
+};
+
+struct InvoiceDocumentList {
+    std::vector<InvoiceDocumentListEntry> documents;
+    bool has_more = false;  // further documents follow after this page
+};
+
 class InvoiceDocumentsStore {
   public:
     explicit InvoiceDocumentsStore(AccountingRepository& database) : database_(database) {}
@@ -60,6 +106,13 @@ class InvoiceDocumentsStore {
                                                 const einvoice::EmbeddedEInvoice& e_invoice);
     // InvoiceNotFoundError "Der PDF-Beleg wurde nicht gefunden." for an unknown id.
     InvoiceDocumentRecord get_invoice_document(const std::string& document_id);
+    // One page of stored documents, newest upload first (ties: the later stored first), with their e-invoice state
+    // and, for booked ones, their invoice: one indexed query for the page, plus one read of the
+    // partner names when the page holds an unbooked document (for its suggestions).
+    InvoiceDocumentList list_invoice_documents(const DocumentListPage& page);
+    // The list entry of one document (for the invoice form that starts from it);
+    // InvoiceNotFoundError "Der PDF-Beleg wurde nicht gefunden." for an unknown id.
+    InvoiceDocumentListEntry get_invoice_document_entry(const std::string& document_id);
     // Deletes an unattached document; refuses an attached one (AccountingError) and an unknown id
     // (InvoiceNotFoundError).
     void delete_invoice_document(const std::string& document_id);
@@ -71,5 +124,9 @@ class InvoiceDocumentsStore {
 
     AccountingRepository& database_;
 };
+
+// The list statement of a status (its parameters: limit, offset); also what the tests ask the
+// query planner about.
+const std::string& invoice_document_list_sql(DocumentListStatus status);
 
 }  // namespace kontavia

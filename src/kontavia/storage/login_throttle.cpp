@@ -8,37 +8,56 @@ LoginThrottle::LoginThrottle(const Clock& clock, std::size_t max_names)
     : clock_(clock), max_names_(std::max<std::size_t>(max_names, 1)) {}
 
 bool LoginThrottle::locked(const std::string& name) const {
+    const TimePoint now = clock_.now();
     const std::lock_guard lock(mutex_);
     const auto found = by_name_.find(name);
-    return found != by_name_.end() && clock_.now() < found->second->locked_until;
+    if (found == by_name_.end()) return refusing_unseen(now);
+    return now < found->second->locked_until;
 }
 
 bool LoginThrottle::begin_attempt(const std::string& name) {
     const TimePoint now = clock_.now();
     const std::lock_guard lock(mutex_);
-    const auto found = by_name_.find(name);
-    if (found != by_name_.end() && now < found->second->locked_until) return false;
-    record_failure_at(name, now);
+    Failures* entry = entry_for(name, now);
+    if (entry == nullptr || now < entry->locked_until) return false;
+    count_failure(*entry, now);
     return true;
 }
 
 void LoginThrottle::record_failure(const std::string& name) {
     const TimePoint now = clock_.now();
     const std::lock_guard lock(mutex_);
-    record_failure_at(name, now);
+    if (Failures* entry = entry_for(name, now)) count_failure(*entry, now);
 }
 
-void LoginThrottle::record_failure_at(const std::string& name, TimePoint now) {
-    auto found = by_name_.find(name);
-    if (found == by_name_.end()) {
-        order_.push_back(Failures{name});
-        found = by_name_.emplace(name, std::prev(order_.end())).first;
-        forget_oldest_beyond_limit();
-    } else {
-        // The most recently failed name moves to the back, away from being forgotten.
-        order_.splice(order_.end(), order_, found->second);
+bool LoginThrottle::refusing_unseen(TimePoint now) const { return now < full_until_; }
+
+LoginThrottle::Failures* LoginThrottle::entry_for(const std::string& name, TimePoint now) {
+    const auto found = by_name_.find(name);
+    if (found != by_name_.end()) return &*found->second;
+    if (refusing_unseen(now)) return nullptr;
+    if (order_.size() >= max_names_) {
+        // The front failed least recently: when even its latest failure is still within the
+        // window (a lockout is shorter than the window), every name in the table still counts.
+        const Failures& oldest = order_.front();
+        const bool still_counts = oldest.count > 0 &&
+                                  now - oldest.times[oldest.count - 1] < FAILED_LOGIN_WINDOW;
+        if (still_counts || now < oldest.locked_until) {
+            full_until_ = now + LOGIN_LOCKOUT;
+            return nullptr;
+        }
+        by_name_.erase(oldest.name);
+        order_.pop_front();
     }
-    Failures& failures = *found->second;
+    order_.push_back(Failures{name});
+    by_name_.emplace(name, std::prev(order_.end()));
+    return &order_.back();
+}
+
+void LoginThrottle::count_failure(Failures& failures, TimePoint now) {
+    // The most recently failed name moves to the back, away from being forgotten.
+    const auto position = by_name_.at(failures.name);
+    order_.splice(order_.end(), order_, position);
     // Failures older than the window no longer count.
     const auto recent =
         std::find_if(failures.times.begin(), failures.times.begin() + failures.count,
@@ -60,13 +79,6 @@ void LoginThrottle::clear(const std::string& name) {
     if (found == by_name_.end()) return;
     order_.erase(found->second);
     by_name_.erase(found);
-}
-
-void LoginThrottle::forget_oldest_beyond_limit() {
-    while (order_.size() > max_names_) {
-        by_name_.erase(order_.front().name);
-        order_.pop_front();
-    }
 }
 
 }  // namespace kontavia

@@ -6,8 +6,11 @@
 //
 // Names are counted as given (the caller normalises them), whether a user of that name exists or
 // not, so that the answers never tell known names from unknown ones. The state is memory only and
-// bounded: beyond MAX_THROTTLED_NAMES names, those whose last failure is oldest are forgotten.
-// Time comes from the injected clock.
+// bounded to MAX_THROTTLED_NAMES names. A name that is locked or has failures within the window
+// is never forgotten, so that invented names cannot flush a locked account out of the table; a
+// new name takes the place of one whose failures have all left the window. When every place
+// holds a name that still counts, attempts for names not in the table are refused as locked for
+// LOGIN_LOCKOUT (the known names go on as before). Time comes from the injected clock.
 //
 // Safe for concurrent use (one mutex around the table).
 //
@@ -41,7 +44,8 @@ class LoginThrottle {
     LoginThrottle(const LoginThrottle&) = delete;
     LoginThrottle& operator=(const LoginThrottle&) = delete;
 
-    // True while attempts for `name` are refused.
+    // True while attempts for `name` are refused (also for a name not in the table while the
+    // table is full).
     bool locked(const std::string& name) const;
     // Starts a login attempt for `name`: false while the name is locked; otherwise the attempt is
     // counted as a failure at once and true is returned, so that attempts running at the same
@@ -64,15 +68,22 @@ class LoginThrottle {
     };
     using Order = std::list<Failures>;  // least recently failed first
 
-    void forget_oldest_beyond_limit();
-    // record_failure with the mutex held.
-    void record_failure_at(const std::string& name, TimePoint now);
+    // The entry of `name`, added when absent and a place is free (or can be freed from a name
+    // whose failures have all left the window); nullptr when the table is full, which then
+    // refuses unseen names until LOGIN_LOCKOUT from `now`. Mutex held.
+    Failures* entry_for(const std::string& name, TimePoint now);
+    // True while names not in the table are refused. Mutex held.
+    bool refusing_unseen(TimePoint now) const;
+    // Counts a failure for `entry` and moves it behind every other. Mutex held.
+    void count_failure(Failures& entry, TimePoint now);
 
     const Clock& clock_;
     const std::size_t max_names_;
     mutable std::mutex mutex_;
     Order order_;
     std::unordered_map<std::string, Order::iterator> by_name_;
+    // Until when names not in the table are refused, after the table was found full.
+    TimePoint full_until_{};
 };
 
 }  // namespace kontavia

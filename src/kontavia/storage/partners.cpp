@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "kontavia/booking/project_number.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/uuid.h"
@@ -327,6 +328,15 @@ std::string PartnersStore::list_partners_json() const {
     }
     out.end_array();
     return body;
+}
+
+std::string PartnersStore::next_project_number() const {
+    Connection db = database_.connect();
+    SQLite::Statement query(
+        db, "SELECT project_number FROM projects ORDER BY created_at DESC, rowid DESC");
+    std::vector<std::string> numbers;
+    while (query.executeStep()) numbers.push_back(query.getColumn(0).getString());
+    return kontavia::next_project_number(numbers);
 }
 
 }  // namespace kontavia

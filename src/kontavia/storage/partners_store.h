@@ -44,6 +44,9 @@ class PartnersStore {
     // All partners (customers, suppliers, service providers; then by name and number in binary
     // order) with their projects and invoice totals, as JSON text written from the rows.
     std::string list_partners_json() const;
+    // The project number proposed for the next project (booking/project_number.h), from the
+    // numbers in use in one query.
+    std::string next_project_number() const;
 
   private:
     AccountingRepository& database_;

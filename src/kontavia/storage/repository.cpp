@@ -63,10 +63,11 @@ AccountingRepository::AccountingRepository(std::filesystem::path database_path,
     if (!folder.empty()) std::filesystem::create_directories(folder);
     // Base tables, the upgrade chain and the chart of accounts, then the ledger lookup indexes
     // (after the journal rebuild has replaced the journal tables), all on one connection that is
-    // closed again before the constructor returns.
+    // closed again before the constructor returns. The document list indexes follow.
     Connection db = connect();
     SchemaUpgrade(db, database_path_).run();
     schema::execute_all(db, schema::LEDGER_LOOKUP_INDEXES);
+    schema::execute_all(db, schema::DOCUMENT_LIST_INDEXES);
 }
 
 Connection AccountingRepository::connect() const {

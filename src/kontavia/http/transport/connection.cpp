@@ -26,23 +26,29 @@ constexpr std::chrono::milliseconds LINGER_TIME = std::chrono::seconds(2);
 constexpr std::size_t MAX_DISCARDED_BYTES = 16 * 1024 * 1024;
 
 // One accepted connection as a plain socket descriptor, owned by its connection thread. It is
-// detached from the listener's io_context on purpose, so that a connection thread may outlive the
-// listener without touching anything the listener owned. Reads keep a carry-over buffer, so
-// that bytes after one request head or body stay for the next request.
+// detached from the listener's io_context on purpose: the connection thread never touches what
+// the io_context owns, only its own socket and its registry slot. Reads keep a carry-over buffer,
+// so that bytes after one request head or body stay for the next request.
 class Connection final : public BodySource {
 public:
-    // `body_timeout`: how long the whole body of one request may take to arrive.
-    Connection(int descriptor, std::chrono::milliseconds body_timeout)
-        : descriptor_(descriptor), body_timeout_(body_timeout) {}
+    // `request_timeout`: how long a head may take from its first byte, and the base of a body's
+    // time-out. `slot`: the registry's record of this connection, or nullptr.
+    Connection(int descriptor, std::chrono::milliseconds request_timeout,
+               ConnectionRegistry::Slot* slot)
+        : descriptor_(descriptor), request_timeout_(request_timeout), slot_(slot) {}
     ~Connection() override { close(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // The next request head (without its empty line). nullopt when the client is gone or the
-    // head is not complete by `deadline` (a client that trickles a head in byte by byte is idle
-    // too); sets `too_large` when the head exceeds the limit.
-    std::optional<std::string> read_head(bool& too_large, SteadyClock::time_point deadline) {
+    // The next request head (without its empty line). nullopt when the client is gone, when no
+    // byte of it arrived by `idle_deadline`, or when it is not complete within the request
+    // time-out from its first byte; sets `too_large` when the head exceeds the limit.
+    std::optional<std::string> read_head(bool& too_large, SteadyClock::time_point idle_deadline) {
         too_large = false;
+        const Waiting waiting(slot_);
+        // Bytes left over from the request before count as the head's first.
+        std::optional<SteadyClock::time_point> head_deadline;
+        if (!buffer_.empty()) head_deadline = SteadyClock::now() + request_timeout_;
         while (true) {
             const std::size_t end = buffer_.find("\r\n\r\n");
             if (end != std::string::npos && end > MAX_REQUEST_HEAD_BYTES) {
@@ -60,14 +66,18 @@ public:
                 too_large = true;
                 return std::nullopt;
             }
-            if (!wait_for_input(deadline) || !fill()) return std::nullopt;
+            if (!wait_for_input(head_deadline.value_or(idle_deadline)) || !fill()) {
+                return std::nullopt;
+            }
+            if (!head_deadline) head_deadline = SteadyClock::now() + request_timeout_;
         }
     }
 
-    // The whole body must arrive within the body time-out, however it is spread out: a client
-    // that trickles it in byte by byte must not hold the connection's thread for longer.
+    // The whole body must arrive within its time-out, however it is spread out: a client that
+    // trickles it in byte by byte must not hold the connection's thread for longer.
     std::optional<std::string> read_exactly(std::size_t count) override {
-        const auto deadline = SteadyClock::now() + body_timeout_;
+        const Waiting waiting(slot_);
+        const auto deadline = SteadyClock::now() + body_timeout(count);
         while (buffer_.size() < count) {
             if (!wait_for_input(deadline) || !fill()) return std::nullopt;
         }
@@ -118,6 +128,8 @@ public:
 
     void close() {
         if (descriptor_ < 0) return;
+        // First out of the registry's reach: the number may be reused once it is closed.
+        if (slot_ != nullptr) slot_->release_descriptor();
         ::shutdown(descriptor_, SHUT_RDWR);
         ::close(descriptor_);
         descriptor_ = -1;
@@ -141,6 +153,31 @@ public:
     }
 
 private:
+    // Marks the connection as waiting for request bytes for its lifetime: the registry may end
+    // such a connection to make room at the cap.
+    class Waiting {
+    public:
+        explicit Waiting(ConnectionRegistry::Slot* slot) : slot_(slot) {
+            if (slot_ != nullptr) slot_->waiting(true);
+        }
+        ~Waiting() {
+            if (slot_ != nullptr) slot_->waiting(false);
+        }
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+
+    private:
+        ConnectionRegistry::Slot* slot_;
+    };
+
+    // The request time-out plus a second for every MIN_BODY_BYTES_PER_SECOND bytes.
+    std::chrono::milliseconds body_timeout(std::size_t count) const {
+        const auto allowance = std::chrono::milliseconds(
+            count / MIN_BODY_BYTES_PER_SECOND * 1000 +
+            count % MIN_BODY_BYTES_PER_SECOND * 1000 / MIN_BODY_BYTES_PER_SECOND);
+        return request_timeout_ + allowance;
+    }
+
     // True when input (or the end of the stream) is waiting before `deadline`.
     bool wait_for_input(SteadyClock::time_point deadline) const {
         constexpr auto LONGEST_POLL = std::chrono::milliseconds(std::numeric_limits<int>::max());
@@ -168,7 +205,8 @@ private:
     }
 
     int descriptor_;
-    std::chrono::milliseconds body_timeout_;
+    std::chrono::milliseconds request_timeout_;
+    ConnectionRegistry::Slot* slot_;
     std::string buffer_;
 };
 
@@ -182,10 +220,11 @@ void send_error_page(Connection& connection, const RequestLog& log, int status,
 
 }  // namespace
 
-void serve_connection(int descriptor, const ConnectionSettings& settings) {
+void serve_connection(int descriptor, const ConnectionSettings& settings,
+                      ConnectionRegistry::Slot* slot) {
     // Every failure here ends only this connection.
     try {
-        Connection connection(descriptor, settings.idle_timeout);
+        Connection connection(descriptor, settings.request_timeout, slot);
         connection.set_timeouts(settings.idle_timeout);
         bool unread_input = false;
         while (true) {

@@ -8,13 +8,16 @@
 // itself (http_message.h) and hands the body to the handler as a BodySource to read on demand.
 //
 // The connection loop, for each request:
-//   1. read the head within the idle time-out (a head that trickles in byte by byte counts as
-//      idle too); a head above MAX_REQUEST_HEAD_BYTES gets the 431 error page, a malformed one
+//   1. wait for the first byte of the next head within the idle time-out (the keep-alive time),
+//      then for the rest of the head within the request time-out counted from that first byte,
+//      however it is spread out (a head that trickles in byte by byte cannot hold the thread
+//      longer); a head above MAX_REQUEST_HEAD_BYTES gets the 431 error page, a malformed one
 //      the 400 error page, and the connection ends;
 //   2. while bound to a loopback address, a Host header that names a foreign site gets the 403
 //      error page and the connection ends (own_site.h: DNS rebinding);
 //   3. ask the handler for the response; it may read the body through the BodySource, which
-//      gives the whole body the same time-out as the head;
+//      gives the whole body the request time-out plus a second for every MIN_BODY_BYTES_PER_SECOND
+//      bytes it holds;
 //   4. write the response; the connection ends after it when the client asked so, when the
 //      response says so (error pages), or when an announced body was left unread or came in
 //      transfer coding: such bytes must never be taken for a further request. Input the client is
@@ -26,6 +29,7 @@
 // Every response line and error page is written to the console log (request_log.h).
 #pragma once
 
+#include "kontavia/http/transport/connection_registry.h"
 #include "kontavia/http/transport/http_message.h"
 #include "kontavia/http/transport/own_site.h"
 #include "kontavia/http/transport/request_log.h"
@@ -38,12 +42,21 @@
 
 namespace kontavia {
 
-// How long a connection may take for its next request head (idle keep-alive time included), for
-// the whole body of a request, and the longest wait of one write.
+// How long a connection may wait for the first byte of its next request (the keep-alive idle
+// time), and the longest wait of one write.
 inline constexpr std::chrono::milliseconds DEFAULT_IDLE_TIMEOUT = std::chrono::seconds(120);
 
-// Connections served at the same time, each on a thread of its own; a connection beyond them is
-// answered with the 503 error page and closed (listener.h).
+// How long a request head may take from its first byte to its empty line, and the base of the
+// time a body may take from its first byte to its last.
+inline constexpr std::chrono::milliseconds DEFAULT_REQUEST_TIMEOUT = std::chrono::seconds(10);
+
+// The slowest body rate that a body's time-out allows for beyond the request time-out, so that a
+// large upload over a slow office network still arrives (15 MB: 10 s + 229 s).
+inline constexpr std::size_t MIN_BODY_BYTES_PER_SECOND = 65536;
+
+// Connections served at the same time, each on a thread of its own. At the cap the connection
+// that has waited longest for request bytes is closed to make room; when every one is being
+// answered, a further connection gets the 503 error page (listener.h).
 inline constexpr std::size_t MAX_CONNECTIONS = 512;
 
 // Where the request body comes from: the connection (or a string in tests).
@@ -71,13 +84,17 @@ struct ConnectionSettings {
     RequestHandler handler;
     RequestLog log;
     std::chrono::milliseconds idle_timeout = DEFAULT_IDLE_TIMEOUT;
+    std::chrono::milliseconds request_timeout = DEFAULT_REQUEST_TIMEOUT;
     std::size_t max_connections = MAX_CONNECTIONS;
     // The listener fills it in from the address it bound.
     OwnSite site{};
 };
 
 // Serves the connection on the socket `descriptor` (which it owns and closes) until it ends.
-// Never throws: a failure ends only this connection and is written to standard error.
-void serve_connection(int descriptor, const ConnectionSettings& settings);
+// Never throws: a failure ends only this connection and is written to standard error. With a
+// `slot`, the connection reports to its registry when it waits for request bytes and gives its
+// socket back before closing it (connection_registry.h).
+void serve_connection(int descriptor, const ConnectionSettings& settings,
+                      ConnectionRegistry::Slot* slot = nullptr);
 
 }  // namespace kontavia

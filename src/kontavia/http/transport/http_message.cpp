@@ -61,19 +61,17 @@ bool RequestHead::announces_body() const {
     });
 }
 
-bool RequestHead::has_conflicting_framing() const {
+bool RequestHead::has_faulty_framing() const {
     std::optional<std::string_view> first_length;
     for (const auto& [name, value] : headers) {
         if (to_lower_ascii(name) != "content-length") continue;
         const std::string_view length = trim_blanks(value);
+        if (!parse_content_length(length)) return true;
         if (!first_length) {
             first_length = length;
             continue;
         }
-        const bool same = length == *first_length ||
-                          (parse_content_length(length).has_value() &&
-                           parse_content_length(length) == parse_content_length(*first_length));
-        if (!same) return true;
+        if (length != *first_length) return true;
     }
     return first_length.has_value() && header("Transfer-Encoding").has_value();
 }
@@ -114,20 +112,30 @@ std::optional<RequestHead> parse_request_head(std::string_view head) {
         for (char c : name) {
             if (!is_token_char(c)) return std::nullopt;
         }
-        result.headers.emplace_back(std::string(name), std::string(trim_blanks(line.substr(colon + 1))));
+        const std::string_view value = trim_blanks(line.substr(colon + 1));
+        // NUL, CR and LF never belong to a field value: a reader that splits lines on a bare LF
+        // or CR would see another header there than we do.
+        if (value.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) {
+            return std::nullopt;
+        }
+        result.headers.emplace_back(std::string(name), std::string(value));
         if (result.headers.size() > MAX_HEADER_COUNT) return std::nullopt;
     }
+    // Two Host headers name two sites at once; which of them the request meant cannot be known.
+    const auto host_headers = std::count_if(result.headers.begin(), result.headers.end(),
+                                            [](const auto& entry) {
+                                                return to_lower_ascii(entry.first) == "host";
+                                            });
+    if (host_headers > 1) return std::nullopt;
     return result;
 }
 
 std::optional<long long> parse_content_length(std::string_view text) {
     text = trim_blanks(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
     if (text.empty()) return std::nullopt;
+    // "+36" and "00036" are read as 36 by some readers and refused by others; only the one plain
+    // form leaves no doubt about where the body ends.
+    if (text.size() > 1 && text.front() == '0') return std::nullopt;
     constexpr long long LARGEST = std::numeric_limits<long long>::max();
     long long value = 0;
     for (char c : text) {
@@ -135,7 +143,7 @@ std::optional<long long> parse_content_length(std::string_view text) {
         const int digit = c - '0';
         value = value > (LARGEST - digit) / 10 ? LARGEST : value * 10 + digit;
     }
-    return negative ? -value : value;
+    return value;
 }
 
 std::string_view reason_phrase(int status) {

@@ -32,11 +32,12 @@ struct RequestHead {
     // True when the request announces a body (a Content-Length other than 0, or
     // Transfer-Encoding).
     bool announces_body() const;
-    // True when the head frames its body in two ways at once: Content-Length headers with
-    // different values, or Content-Length together with Transfer-Encoding. Such a request is
-    // never served: one reader of it could take another body length than the next, and the
+    // True when the head frames its body in a way that readers may disagree on: a
+    // Content-Length that is not a plain decimal (parse_content_length), Content-Length headers
+    // with different values, or Content-Length together with Transfer-Encoding. Such a request
+    // is never served: one reader of it could take another body length than the next, and the
     // rest of the body would then run as a request of its own (request smuggling).
-    bool has_conflicting_framing() const;
+    bool has_faulty_framing() const;
 };
 
 // One response as the connection writes it. Route handlers build theirs with the send_*
@@ -54,12 +55,13 @@ struct ApiResponse {
 };
 
 // Parses the request head (everything before the empty line, without it). nullopt when the head
-// is malformed or exceeds the limits.
+// is malformed or exceeds the limits, when a header value holds NUL, CR or LF, or when it has
+// more than one Host header.
 std::optional<RequestHead> parse_request_head(std::string_view head);
 
-// A Content-Length value read as a decimal integer: blanks around it and a leading "+" or "-"
-// allowed, nothing else. nullopt when it is not such an integer; values beyond the range of
-// long long saturate (they are far above any body limit either way).
+// A Content-Length value read as a plain decimal integer: blanks around it allowed, no sign and
+// no leading zero ("0" itself aside). nullopt when it is not such an integer; values beyond the
+// range of long long saturate (they are far above any body limit either way).
 std::optional<long long> parse_content_length(std::string_view text);
 
 // The standard reason phrase of a status ("Not Found").

@@ -82,8 +82,7 @@ ConnectionListener::ConnectionListener(const std::string& host, int port,
                                        ConnectionSettings settings)
     : acceptor_(io_),
       retry_timer_(io_),
-      settings_(std::make_shared<ConnectionSettings>(std::move(settings))),
-      open_connections_(std::make_shared<std::atomic<std::size_t>>(0)) {
+      settings_(std::make_shared<ConnectionSettings>(std::move(settings))) {
     const tcp::endpoint endpoint = resolve_endpoint(io_, host, port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
@@ -112,14 +111,19 @@ void ConnectionListener::set_idle_timeout(std::chrono::milliseconds timeout) {
     settings_->idle_timeout = timeout;
 }
 
+void ConnectionListener::set_request_timeout(std::chrono::milliseconds timeout) {
+    settings_->request_timeout = timeout;
+}
+
 void ConnectionListener::set_max_connections(std::size_t count) {
     settings_->max_connections = count;
 }
 
 void ConnectionListener::start_connection(tcp::socket socket) {
-    // Only this thread adds to the count, so the test and the increment cannot race; connection
-    // threads only take away.
-    if (open_connections_->load() >= settings_->max_connections) {
+    registry_.reap();
+    // Only this thread adds connections, so the test and the addition cannot race; connection
+    // threads only finish.
+    if (registry_.open_count() >= settings_->max_connections && !registry_.evict_slowest()) {
         settings_->log.log_message("code " + std::to_string(BUSY_STATUS) + ", message " +
                                    std::string(reason_phrase(BUSY_STATUS)));
         std::make_shared<RefusedConnection>(
@@ -131,16 +135,17 @@ void ConnectionListener::start_connection(tcp::socket socket) {
     boost::system::error_code release_error;
     const int descriptor = socket.release(release_error);
     if (release_error) return;
-    open_connections_->fetch_add(1);
+    ConnectionRegistry::Slot& slot = registry_.add(descriptor);
     // When no thread can be had, only this connection is dropped; the listener goes on.
     try {
-        std::thread([settings = std::shared_ptr<const ConnectionSettings>(settings_),
-                     open = open_connections_, descriptor] {
-            serve_connection(descriptor, *settings);
-            open->fetch_sub(1);
-        }).detach();
+        registry_.start(slot, std::thread([settings = std::shared_ptr<const ConnectionSettings>(
+                                               settings_),
+                                           &slot, descriptor] {
+                            serve_connection(descriptor, *settings, &slot);
+                            slot.finished();
+                        }));
     } catch (const std::exception&) {
-        open_connections_->fetch_sub(1);
+        registry_.remove(slot);
         ::close(descriptor);
     }
 }
@@ -171,6 +176,7 @@ void ConnectionListener::serve(bool stop_on_interrupt) {
     }
     accept_next();
     io_.run();
+    registry_.stop_all();
 }
 
 void ConnectionListener::stop() {

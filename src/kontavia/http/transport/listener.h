@@ -1,12 +1,15 @@
 // ConnectionListener: the listening side of the HTTP transport. It binds an IPv4 TCP socket
-// (address reuse on), accepts connections and hands each one to a detached thread of its own,
-// which serves it with serve_connection() (connection.h). A connection thread shares ownership of
-// the settings, so it may outlive the listener; the listener never waits for it.
+// (address reuse on), accepts connections and hands each one to a thread of its own, which
+// serves it with serve_connection() (connection.h). The listener keeps every connection thread
+// in its registry (connection_registry.h) and, when serving ends, shuts down every connection
+// and waits for its thread, so that none outlives the server.
 //
-// At most `max_connections` connections are served at once. A connection beyond them gets no
-// thread: the listener's own thread answers it with the 503 error page without reading its
-// request, drains what the client still sends for a short while (so that the client reads the
-// answer instead of a reset) and closes it.
+// At most `max_connections` connections are served at once. At the cap, the connection that has
+// waited longest for request bytes (idle, or a head or body still arriving) is closed to make
+// room for the new one. When every connection is being answered, the new one gets no thread:
+// the listener's own thread answers it with the 503 error page without reading its request,
+// drains what the client still sends for a short while (so that the client reads the answer
+// instead of a reset) and closes it.
 //
 //   ConnectionListener listener("127.0.0.1", 0, ConnectionSettings{handler, RequestLog(false)});
 //   std::thread serving([&] { listener.serve(false); });
@@ -18,11 +21,11 @@
 #pragma once
 
 #include "kontavia/http/transport/connection.h"
+#include "kontavia/http/transport/connection_registry.h"
 #include "kontavia/http/transport/own_site.h"
 
 #include <boost/asio.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -61,13 +64,15 @@ class ConnectionListener {
     // These replace a setting; call them before serve().
     void set_handler(RequestHandler handler);
     void set_idle_timeout(std::chrono::milliseconds timeout);
+    void set_request_timeout(std::chrono::milliseconds timeout);
     void set_max_connections(std::size_t count);
 
-    // Accepts connections until stop(). With `stop_on_interrupt`, the interrupt and termination
-    // signals print "\nServer wird beendet." to the console log and stop.
+    // Accepts connections until stop(), then ends every open connection and returns once all
+    // their threads have ended. With `stop_on_interrupt`, the interrupt and termination signals
+    // print "\nServer wird beendet." to the console log and stop.
     void serve(bool stop_on_interrupt);
 
-    // Closes the listening socket and ends serve(); open connections are not waited for.
+    // Closes the listening socket and ends serve() (which ends the open connections).
     void stop();
 
   private:
@@ -78,9 +83,10 @@ class ConnectionListener {
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer retry_timer_;
     std::shared_ptr<ConnectionSettings> settings_;
-    // Connections whose thread is still serving; shared with those threads.
-    std::shared_ptr<std::atomic<std::size_t>> open_connections_;
     std::unique_ptr<boost::asio::signal_set> signals_;
+    // Last, so that it is destroyed first: its destructor ends and joins every connection
+    // thread while everything they use still exists.
+    ConnectionRegistry registry_;
 };
 
 }  // namespace kontavia

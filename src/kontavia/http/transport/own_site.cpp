@@ -57,14 +57,22 @@ bool OwnSite::accepts_host(const std::optional<std::string>& host) const {
            (!authority->port || is_own_port(*authority->port));
 }
 
-bool OwnSite::accepts_origin(const std::optional<std::string>& origin) const {
+bool OwnSite::accepts_origin(const std::optional<std::string>& origin,
+                             const std::optional<std::string>& host) const {
     if (names_.empty() || !origin) return true;
     const std::string lowered = to_lower_ascii(*origin);
     if (!lowered.starts_with(HTTP_SCHEME)) return false;
     const auto authority = split_authority(std::string_view(lowered).substr(HTTP_SCHEME.size()));
-    if (!authority || !is_own_name(authority->name)) return false;
+    if (!authority || authority->name.empty()) return false;
     // A browser leaves out the port of its Origin when it is the scheme's default.
-    return authority->port ? is_own_port(*authority->port) : port_ == DEFAULT_HTTP_PORT;
+    const std::string_view origin_port = authority->port.value_or(DEFAULT_HTTP_PORT);
+    if (is_own_name(authority->name) && is_own_port(origin_port)) return true;
+    if (check_host_ || !host) return false;
+    // In an office network: the page comes from the very name and port the request went to.
+    const std::string lowered_host = to_lower_ascii(*host);
+    const auto requested = split_authority(lowered_host);
+    return requested && requested->name == authority->name &&
+           requested->port.value_or(DEFAULT_HTTP_PORT) == origin_port;
 }
 
 }  // namespace kontavia

@@ -136,6 +136,15 @@ inline constexpr std::array LEDGER_LOOKUP_INDEXES = {
         "CREATE INDEX IF NOT EXISTS idx_journal_entries_invoice ON journal_entries(invoice_id)"},
 };
 
+// The document list of the Belege screen, newest first: all documents, and (partial) those not
+// attached to an invoice yet. Plain additions, created at every start when missing.
+inline constexpr std::array DOCUMENT_LIST_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoice_documents_created ON "
+                     "invoice_documents(created_at)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoice_documents_unbooked ON "
+                     "invoice_documents(created_at) WHERE invoice_id IS NULL"},
+};
+
 // The free bookings (entries of kind 'booking' and their reversals of kind 'reversal'): what the
 // user entered, beside the journal entry that books it. A booking is reversed at most once.
 inline constexpr std::string_view CREATE_BOOKINGS = R"sql(
@@ -277,6 +286,16 @@ CREATE TABLE IF NOT EXISTS e_invoices (
     size_bytes INTEGER NOT NULL CHECK (size_bytes > 0),
     sha256 TEXT NOT NULL,
     created_at TEXT NOT NULL
+))sql";
+
+// The owner's access settings: one row at most; without it self-registration is closed. Not part
+// of the numbered upgrade chain: the start-up creates it when missing, like the base tables, and
+// it holds nothing an older file could have.
+inline constexpr std::string_view CREATE_ACCESS_SETTINGS = R"sql(
+CREATE TABLE IF NOT EXISTS access_settings (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    registration_open INTEGER NOT NULL DEFAULT 0 CHECK (registration_open IN (0, 1)),
+    updated_at TEXT NOT NULL
 ))sql";
 
 inline constexpr std::string_view CREATE_LOAN_DOCUMENTS = R"sql(
@@ -812,5 +831,82 @@ inline constexpr std::array DEMO_ACCOUNTS = {
 inline constexpr std::string_view INSERT_DEMO_ACCOUNT = R"sql(
 INSERT OR IGNORE INTO accounts (code, name, category, selectable, usage, allowed_tax_rate)
 VALUES (?, ?, ?, ?, ?, ?))sql";
+
+// ---------------------------------------------------------------- bank statements
+
+inline constexpr std::string_view CREATE_BANK_ACCOUNTS = R"sql(
+CREATE TABLE IF NOT EXISTS bank_accounts (
+    id TEXT PRIMARY KEY,
+    iban TEXT NOT NULL UNIQUE,
+    name TEXT NOT NULL,
+    ledger_account_code TEXT NOT NULL UNIQUE REFERENCES accounts(code),
+    currency TEXT NOT NULL DEFAULT 'EUR' CHECK (currency = 'EUR'),
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+))sql";
+
+inline constexpr std::string_view CREATE_BANK_STATEMENT_IMPORTS = R"sql(
+CREATE TABLE IF NOT EXISTS bank_statement_imports (
+    id TEXT PRIMARY KEY,
+    bank_account_id TEXT NOT NULL REFERENCES bank_accounts(id),
+    filename TEXT NOT NULL,
+    source_format TEXT NOT NULL CHECK (source_format IN ('camt.053', 'MT940', 'CSV')),
+    sha256 TEXT NOT NULL,
+    statement_count INTEGER NOT NULL CHECK (statement_count >= 0),
+    new_count INTEGER NOT NULL CHECK (new_count >= 0),
+    known_count INTEGER NOT NULL CHECK (known_count >= 0),
+    imported_by_user_id TEXT NULL REFERENCES users(id),
+    imported_at TEXT NOT NULL
+))sql";
+
+// A transaction is 'open' until it is matched to invoice payments or booked as a booking of its
+// own; the journal entries it led to are listed in bank_transaction_entries.
+inline constexpr std::string_view CREATE_BANK_TRANSACTIONS = R"sql(
+CREATE TABLE IF NOT EXISTS bank_transactions (
+    id TEXT PRIMARY KEY,
+    bank_account_id TEXT NOT NULL REFERENCES bank_accounts(id),
+    import_id TEXT NOT NULL REFERENCES bank_statement_imports(id),
+    identity TEXT NOT NULL,
+    booking_date TEXT NOT NULL,
+    value_date TEXT NOT NULL,
+    amount_cents INTEGER NOT NULL,
+    currency TEXT NOT NULL,
+    reversal INTEGER NOT NULL DEFAULT 0 CHECK (reversal IN (0, 1)),
+    counterparty_name TEXT NOT NULL DEFAULT '',
+    counterparty_iban TEXT NOT NULL DEFAULT '',
+    counterparty_bic TEXT NOT NULL DEFAULT '',
+    ultimate_counterparty_name TEXT NOT NULL DEFAULT '',
+    remittance_text TEXT NOT NULL DEFAULT '',
+    end_to_end_reference TEXT NOT NULL DEFAULT '',
+    mandate_reference TEXT NOT NULL DEFAULT '',
+    creditor_id TEXT NOT NULL DEFAULT '',
+    customer_reference TEXT NOT NULL DEFAULT '',
+    bank_reference TEXT NOT NULL DEFAULT '',
+    transaction_code TEXT NOT NULL DEFAULT '',
+    booking_text TEXT NOT NULL DEFAULT '',
+    status TEXT NOT NULL DEFAULT 'open' CHECK (status IN ('open', 'matched', 'booked')),
+    created_at TEXT NOT NULL,
+    UNIQUE (bank_account_id, identity)
+))sql";
+
+inline constexpr std::string_view CREATE_BANK_TRANSACTION_ENTRIES = R"sql(
+CREATE TABLE IF NOT EXISTS bank_transaction_entries (
+    bank_transaction_id TEXT NOT NULL REFERENCES bank_transactions(id),
+    journal_entry_id TEXT NOT NULL REFERENCES journal_entries(id),
+    PRIMARY KEY (bank_transaction_id, journal_entry_id)
+))sql";
+
+inline constexpr std::array BANK_STATEMENT_STATEMENTS = {
+    CREATE_BANK_ACCOUNTS,
+    CREATE_BANK_STATEMENT_IMPORTS,
+    CREATE_BANK_TRANSACTIONS,
+    CREATE_BANK_TRANSACTION_ENTRIES,
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_bank_transactions_status_date "
+                     "ON bank_transactions(status, booking_date)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_bank_transactions_account_date "
+                     "ON bank_transactions(bank_account_id, booking_date)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_bank_transaction_entries_entry "
+                     "ON bank_transaction_entries(journal_entry_id)"},
+};
 
 }  // namespace kontavia::schema

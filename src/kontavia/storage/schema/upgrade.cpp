@@ -53,6 +53,7 @@ constexpr Step ANNUAL_CLOSING_STEP{20, ".pre-annual-closing-v19.bak"};
 constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
+constexpr Step BANK_STATEMENT_STEP{25, ".pre-bank-statements-v24.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
@@ -188,6 +189,7 @@ void SchemaUpgrade::run() {
     _migrate_user_role_schema();
     _migrate_free_booking_schema();
     _migrate_invoice_model_schema();
+    _migrate_bank_statement_schema();
     _migrate_tax_settings_schema();
     create_addition_tables();
     seed_chart_of_accounts();
@@ -237,7 +239,16 @@ void SchemaUpgrade::create_base_tables() {
     execute_all(db_, BASE_STATEMENTS);
 }
 
-void SchemaUpgrade::create_addition_tables() { db_.exec(std::string(CREATE_E_INVOICES)); }
+void SchemaUpgrade::create_addition_tables() {
+    db_.exec(std::string(CREATE_E_INVOICES));
+    create_access_settings_table();
+}
+
+// The owner's access settings (self-registration), kept beside the chain: a new, empty table
+// that changes nothing already stored, so it needs neither a version nor a backup.
+void SchemaUpgrade::create_access_settings_table() {
+    db_.exec(std::string(CREATE_ACCESS_SETTINGS));
+}
 
 // ---------------------------------------------------------------- step 1: journal rebuild
 
@@ -599,6 +610,16 @@ void SchemaUpgrade::_migrate_invoice_model_schema() {
     db_.exec(std::string(ADD_MISSING_INVOICE_BREAKDOWN));
     execute_all(db_, INVOICE_MODEL_INDEXES);
     stamp_version(INVOICE_MODEL_STEP.version);
+}
+
+// ---------------------------------------------------------------- step 25: bank statements
+
+void SchemaUpgrade::_migrate_bank_statement_schema() {
+    if (!table_exists(db_, "bank_transactions") && any_rows_in(db_, BUSINESS_DATA)) {
+        backup(BANK_STATEMENT_STEP.backup_suffix);
+    }
+    execute_all(db_, BANK_STATEMENT_STATEMENTS);
+    stamp_version(BANK_STATEMENT_STEP.version);
 }
 
 // ---------------------------------------------------------------- tax settings

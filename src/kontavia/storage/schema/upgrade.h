@@ -1,6 +1,6 @@
 // The start-up of a database file: creates the base tables, runs the 21 upgrade steps of the
-// chain in their fixed order, creates the tables kept beside the chain (e-invoices) and seeds the
-// standard chart of accounts, all on one connection.
+// chain in their fixed order, creates the tables kept beside the chain (e-invoices, access
+// settings) and seeds the standard chart of accounts, all on one connection.
 // Every step looks at the schema and data itself and changes only what is missing, so the whole
 // sequence runs on every start, on new, old and current files alike. Before a risky change a
 // step commits the work so far and takes its one-time backup copy (schema_backup.h). The
@@ -37,6 +37,7 @@ class SchemaUpgrade {
     // Tables added beside the chain without a version of their own; after the chain, because
     // they refer to tables that its steps create.
     void create_addition_tables();
+    void create_access_settings_table();
 
     void _migrate_journal_schema();
     void _migrate_partner_project_schema();
@@ -63,6 +64,8 @@ class SchemaUpgrade {
     void _migrate_free_booking_schema();
     // Step 24: invoice positions, tax breakdown, tax cases and the new master data members.
     void _migrate_invoice_model_schema();
+    // Step 25: bank accounts, statement imports and bank transactions.
+    void _migrate_bank_statement_schema();
     // The tax members of the profile; beside the numbered chain, with its own backup.
     void _migrate_tax_settings_schema();
 

@@ -1,12 +1,12 @@
-// Reading XML that comes from outside (uploaded e-invoices, files embedded in uploaded PDFs) with
-// libxml2, and querying it with XPath under registered namespace prefixes.
+// Reading XML that comes from outside (uploaded e-invoices, files embedded in uploaded PDFs, bank
+// statements) with libxml2, and querying it with XPath under registered namespace prefixes.
 //
 // The parser never touches the network (XML_PARSE_NONET), never loads a DTD and never substitutes
 // entities; a document whose DOCTYPE declares any entity is refused outright, so that neither
 // nested entities ("billion laughs") nor external entities naming local files can do harm. The
 // size and the number of attributes on each element are checked before parsing (libxml2's check
 // for repeated attributes takes time quadratic in their number), the element depth while
-// parsing. Every failure throws EInvoiceError with a German message; nothing of libxml2's own
+// parsing. Every failure throws XmlError with a German message; nothing of libxml2's own
 // error output is printed. The limits suit e-invoices and can be set per kind of file.
 //
 //   XmlDocument document = XmlDocument::parse(bytes);
@@ -32,10 +32,11 @@
 
 #include "kontavia/core/errors.h"
 
-namespace kontavia::einvoice {
+namespace kontavia {
 
-// An XML file that cannot be read as an e-invoice: broken, hostile, too large or no invoice.
-class EInvoiceError : public AccountingError {
+// An XML file that cannot be read: broken, hostile or too large. The readers of each format throw
+// it too when the document is not of their kind.
+class XmlError : public AccountingError {
   public:
     using AccountingError::AccountingError;
 };
@@ -68,7 +69,7 @@ struct XPathObjectFree {
 // One parsed XML document. Move-only.
 class XmlDocument {
   public:
-    // Parses `bytes` with the rules above; throws EInvoiceError on any failure.
+    // Parses `bytes` with the rules above; throws XmlError on any failure.
     [[nodiscard]] static XmlDocument parse(std::string_view bytes, const XmlLimits& limits = {});
 
     xmlDoc* handle() const { return document_.get(); }
@@ -119,4 +120,4 @@ std::string node_text(const xmlNode* node);
 std::string_view namespace_of(const xmlNode* element);
 std::string_view local_name_of(const xmlNode* element);
 
-}  // namespace kontavia::einvoice
+}  // namespace kontavia

@@ -1,4 +1,4 @@
-#include "kontavia/einvoice/xml_document.h"
+#include "kontavia/core/xml_document.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -12,7 +12,7 @@
 
 #include "kontavia/core/unicode.h"
 
-namespace kontavia::einvoice {
+namespace kontavia {
 namespace {
 
 constexpr std::string_view EMPTY_MESSAGE = "Die XML-Datei ist leer.";
@@ -165,12 +165,12 @@ std::size_t most_attributes_on_one_element(std::string_view bytes, std::size_t s
 }
 
 XmlDocument XmlDocument::parse(std::string_view bytes, const XmlLimits& limits) {
-    if (bytes.empty()) throw EInvoiceError(std::string(EMPTY_MESSAGE));
+    if (bytes.empty()) throw XmlError(std::string(EMPTY_MESSAGE));
     if (bytes.size() > limits.max_bytes || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw EInvoiceError(too_large_message(limits.max_bytes));
+        throw XmlError(too_large_message(limits.max_bytes));
     }
     if (most_attributes_on_one_element(bytes, limits.max_attributes) > limits.max_attributes) {
-        throw EInvoiceError(std::string(ATTRIBUTES_MESSAGE));
+        throw XmlError(std::string(ATTRIBUTES_MESSAGE));
     }
     initialise_libxml();
 
@@ -188,10 +188,10 @@ XmlDocument XmlDocument::parse(std::string_view bytes, const XmlLimits& limits) 
     std::unique_ptr<xmlDoc, XmlDocumentFree> document(
         xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
                           nullptr, PARSE_OPTIONS));
-    if (guard.entity_declared) throw EInvoiceError(std::string(ENTITY_MESSAGE));
-    if (guard.too_deep) throw EInvoiceError(std::string(DEPTH_MESSAGE));
+    if (guard.entity_declared) throw XmlError(std::string(ENTITY_MESSAGE));
+    if (guard.too_deep) throw XmlError(std::string(DEPTH_MESSAGE));
     if (!document || !context->wellFormed || xmlDocGetRootElement(document.get()) == nullptr) {
-        throw EInvoiceError(malformed_message(*context));
+        throw XmlError(malformed_message(*context));
     }
     return XmlDocument(document.release());
 }
@@ -258,4 +258,4 @@ std::string_view local_name_of(const xmlNode* element) {
     return reinterpret_cast<const char*>(element->name);
 }
 
-}  // namespace kontavia::einvoice
+}  // namespace kontavia

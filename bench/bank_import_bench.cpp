@@ -1,0 +1,169 @@
+// Bank statement benchmark: importing a camt.053 statement of 10,000 transactions into a fresh
+// database (reading, checking, storing every transaction once, through the bank store without
+// HTTP) next to libxml2's own `xmllint --noout` parsing the same file. The reading alone is shown
+// and the parsing by itself too.
+//
+//   ./build-test/bank_import_bench
+//
+// The statement is generated: German SEPA credit transfers and direct debits with a counterparty,
+// an IBAN, an end-to-end reference and a remittance text each, balances that add up. Every figure
+// is the median of 5 runs; the import starts from an empty database each time. Needs `xmllint` on
+// the PATH.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kontavia/bank/statement_checks.h"
+#include "kontavia/bank/statement_file.h"
+#include "kontavia/bank/transaction_identity.h"
+#include "kontavia/core/xml_document.h"
+#include "kontavia/storage/bank_store.h"
+#include "kontavia/storage/repository.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace kontavia;
+using Clock = std::chrono::steady_clock;
+
+constexpr int TRANSACTIONS = 10000;
+constexpr int RUNS = 5;
+constexpr const char* ACCOUNT_IBAN = "DE89370400440532013000";
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double milliseconds_of(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string cents_text(long long cents) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%02lld", cents / 100, cents % 100);
+    return text;
+}
+
+std::string generated_statement() {
+    std::string entries;
+    long long sum = 0;
+    for (int index = 0; index < TRANSACTIONS; ++index) {
+        const bool credit = index % 3 != 0;
+        const long long cents = 1000 + (index * 7919) % 250000;
+        sum += credit ? cents : -cents;
+        const std::string day = std::to_string(1 + index % 28);
+        const std::string date = "2025-03-" + std::string(day.size() == 1 ? "0" : "") + day;
+        const std::string party = credit ? "Dbtr" : "Cdtr";
+        entries += "<Ntry><Amt Ccy=\"EUR\">" + cents_text(cents) + "</Amt><CdtDbtInd>" +
+                   (credit ? "CRDT" : "DBIT") +
+                   "</CdtDbtInd><RvslInd>false</RvslInd><Sts>BOOK</Sts>"
+                   "<BookgDt><Dt>" +
+                   date + "</Dt></BookgDt><ValDt><Dt>" + date +
+                   "</Dt></ValDt>"
+                   "<AcctSvcrRef>REF" +
+                   std::to_string(index) +
+                   "</AcctSvcrRef>"
+                   "<BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>RCDT</Cd><SubFmlyCd>ESCT</SubFmlyCd></"
+                   "Fmly></Domn></BkTxCd>"
+                   "<NtryDtls><TxDtls><Refs><EndToEndId>E2E-" +
+                   std::to_string(index) + "</EndToEndId></Refs><RltdPties><" + party +
+                   "><Nm>Kunde " + std::to_string(index % 500) + " GmbH</Nm></" + party + "><" +
+                   party + "Acct><Id><IBAN>DE02120300000000202051</IBAN></Id></" + party +
+                   "Acct></RltdPties><RmtInf><Ustrd>Rechnung RE-2025-" + std::to_string(index) +
+                   " vom 01.03.2025, Kundennummer K-" + std::to_string(index % 500) +
+                   "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>\n";
+    }
+    const long long opening = 10000000;
+    const long long closing = opening + sum;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt>"
+           "<GrpHdr><MsgId>BENCH</MsgId><CreDtTm>2025-03-31T20:00:00</CreDtTm></"
+           "GrpHdr><Stmt><Id>2025-03</Id>"
+           "<Acct><Id><IBAN>" +
+           std::string(ACCOUNT_IBAN) +
+           "</IBAN></Id><Ccy>EUR</Ccy></Acct>"
+           "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" +
+           cents_text(opening) +
+           "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2025-02-28</Dt></Dt></Bal>"
+           "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" +
+           cents_text(closing) +
+           "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2025-03-31</Dt></Dt></Bal>\n" + entries +
+           "</Stmt></BkToCstmrStmt></Document>\n";
+}
+
+double xmllint_ms(const std::filesystem::path& file) {
+    const std::string path = file.string();
+    std::vector<char*> argv{const_cast<char*>("xmllint"), const_cast<char*>("--noout"),
+                            const_cast<char*>(path.c_str()), nullptr};
+    return milliseconds_of([&argv] {
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "xmllint", nullptr, nullptr, argv.data(), environ) != 0) {
+            std::fprintf(stderr, "xmllint nicht gefunden\n");
+            std::exit(1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+    });
+}
+
+}  // namespace
+
+int main() {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("kontavia-bank-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string xml = generated_statement();
+    const std::filesystem::path file = folder / "camt053.xml";
+    std::ofstream(file, std::ios::binary) << xml;
+
+    std::vector<double> parsing;
+    std::vector<double> reading;
+    std::vector<double> importing;
+    std::vector<double> xmllint;
+    for (int run = 0; run < RUNS; ++run) {
+        parsing.push_back(milliseconds_of([&xml] { (void)XmlDocument::parse(xml); }));
+        reading.push_back(milliseconds_of([&xml] {
+            const bank::StatementFile parsed = bank::read_statement_file(xml, {});
+            bank::check_statement_file(parsed, ACCOUNT_IBAN);
+            (void)bank::transaction_identities(parsed);
+        }));
+        AccountingRepository repository(folder / ("run-" + std::to_string(run)) / "accounting.db");
+        BankStore store(repository);
+        const BankAccount account =
+            store.create_bank_account({ACCOUNT_IBAN, "Girokonto", std::nullopt}, std::nullopt);
+        bank::StatementUploadRequest request{"camt053.xml", xml, account.id, {}};
+        StatementImport result;
+        importing.push_back(
+            milliseconds_of([&] { result = store.import_statement(request, std::nullopt); }));
+        if (result.new_count != TRANSACTIONS) {
+            std::fprintf(stderr, "unerwartet: %lld neue Umsätze\n",
+                         static_cast<long long>(result.new_count));
+            return 1;
+        }
+        xmllint.push_back(xmllint_ms(file));
+    }
+    std::filesystem::remove_all(folder);
+
+    const double import_median = median(importing);
+    const double xmllint_median = median(xmllint);
+    std::printf("camt.053 mit %d Umsätzen, %.1f MB\n", TRANSACTIONS,
+                static_cast<double>(xml.size()) / 1e6);
+    std::printf("davon XML-Parsen allein (Median):      %.1f ms\n", median(parsing));
+    std::printf("Lesen und Prüfen (Median):             %.1f ms\n", median(reading));
+    std::printf("Import in leere Datenbank (Median):    %.1f ms\n", import_median);
+    std::printf("xmllint --noout, gleiche Datei:        %.1f ms\n", xmllint_median);
+    std::printf("Verhältnis Import / xmllint:           %.2f\n", import_median / xmllint_median);
+    return 0;
+}
