@@ -4,6 +4,7 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
+#include "kontavia/reports/fiscal_period.h"
 #include "kontavia/storage/tax_store.h"
 #include "kontavia/tax/tax_settings.h"
 #include "kontavia/tax/vat_return.h"
@@ -110,13 +111,73 @@ ApiResponse get_vat_return(const RouteContext& context) {
         TaxStore(context.repository).vat_return(period, tax_settings_of_user(user))));
 }
 
+FiscalPeriod requested_days(const RouteContext& context) {
+    const auto value = [&](std::string_view name) {
+        return context.request.query_value(name).value_or("");
+    };
+    const auto period = read_fiscal_period("", value("from"), value("to"));
+    if (!period) throw AccountingError("Bitte Beginn und Ende des Zeitraums angeben.");
+    return *period;
+}
+
+std::string exported_by(const json::object& user) { return read_text(user, "display_name"); }
+
+DatevExport datev_bookings(const RouteContext& context, const FiscalPeriod& period) {
+    const json::object& user = session_user(context);
+    return TaxStore(context.repository)
+        .datev_bookings(period.from, period.to, tax_settings_of_user(user), exported_by(user));
+}
+
+ApiResponse get_datev_bookings(const RouteContext& context) {
+    const FiscalPeriod period = requested_days(context);
+    DatevExport exported = datev_bookings(context, period);
+    ApiResponse response =
+        send_download(std::move(exported.file.bytes), "text/csv; charset=windows-1252",
+                      "EXTF_Buchungsstapel_" + format_iso_date(period.from) + "_" +
+                          format_iso_date(period.to) + ".csv");
+    response.headers.emplace_back("X-Kontavia-Replaced-Characters",
+                                  std::to_string(exported.file.replaced.size()));
+    return response;
+}
+
+// What the export of the days holds and what it had to change: shown before the download.
+ApiResponse get_datev_check(const RouteContext& context) {
+    const FiscalPeriod period = requested_days(context);
+    const DatevExport exported = datev_bookings(context, period);
+    json::array warnings;
+    for (const std::string& warning : exported.warnings) warnings.push_back(json::value(warning));
+    json::array replaced;
+    for (const std::string& text : exported.file.replaced) replaced.push_back(json::value(text));
+    return send_json(json::object{{"period_start", format_iso_date(period.from)},
+                                  {"period_end", format_iso_date(period.to)},
+                                  {"line_count", exported.line_count},
+                                  {"amount_cents", exported.amount_cents},
+                                  {"warnings", std::move(warnings)},
+                                  {"replaced_characters", std::move(replaced)}});
+}
+
+ApiResponse get_datev_partners(const RouteContext& context) {
+    const json::object& user = session_user(context);
+    DatevExport exported = TaxStore(context.repository)
+                               .datev_partners(tax_settings_of_user(user), exported_by(user));
+    ApiResponse response = send_download(std::move(exported.file.bytes),
+                                         "text/csv; charset=windows-1252",
+                                         "EXTF_Debitoren_Kreditoren.csv");
+    response.headers.emplace_back("X-Kontavia-Replaced-Characters",
+                                  std::to_string(exported.file.replaced.size()));
+    return response;
+}
+
 }  // namespace
 
 void register_tax_routes(RouteTable& table) {
     constexpr auto USER = Access::USER;
     constexpr auto NONE = BodyLimit::NONE;
     // method, path pattern, access, body, query defaults, features, handler
-    table.add({"GET", "/api/vat-return", USER, NONE, {}, {}, get_vat_return});
+    table.add({"GET", "/api/vat-return",            USER, NONE, {}, {}, get_vat_return});
+    table.add({"GET", "/api/datev/bookings.csv",    USER, NONE, {}, {}, get_datev_bookings});
+    table.add({"GET", "/api/datev/check",           USER, NONE, {}, {}, get_datev_check});
+    table.add({"GET", "/api/datev/partners.csv",    USER, NONE, {}, {}, get_datev_partners});
 }
 
 }  // namespace kontavia

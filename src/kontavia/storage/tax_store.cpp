@@ -1,6 +1,11 @@
 #include "kontavia/storage/tax_store.h"
 
 #include <map>
+#include <set>
+
+#include "kontavia/booking/account_catalogue.h"
+#include "kontavia/core/clock.h"
+#include "kontavia/core/errors.h"
 #include <string>
 #include <vector>
 
@@ -98,7 +103,162 @@ std::int64_t previous_year_prepayments(const MonthSums& months, VatReturnInterva
     return total;
 }
 
+constexpr const char* DATEV_NUMBERS_MISSING =
+    "Bitte zuerst die DATEV-Beraternummer und die DATEV-Mandantennummer im Profil hinterlegen.";
+
+// Every partner with its rank in the order of creation (partner numbers are handed out in that
+// order within a second): the stable base of its personal accounts, as partners are never
+// deleted.
+constexpr const char* PARTNER_RANKS_SQL = R"sql(
+SELECT id, ROW_NUMBER() OVER (ORDER BY created_at, partner_number, id), partner_type, name,
+       street, house_number, postal_code, city, country_code, vat_id, email, phone, iban, bic
+FROM partners ORDER BY created_at, partner_number, id)sql";
+
+// The journal lines of the days with their entry, account and invoice, in entry order.
+constexpr const char* DATEV_LINES_SQL = R"sql(
+SELECT e.id, e.entry_date, e.reference, e.description, i.invoice_number, i.invoice_type,
+       i.partner_id, COALESCE(i.delivery_date, i.service_period_end), l.account_code,
+       l.debit_cents, l.credit_cents, a.allowed_tax_rate
+FROM journal_entries e
+JOIN journal_lines l ON l.journal_entry_id = e.id
+LEFT JOIN accounts a ON a.code = l.account_code
+LEFT JOIN invoices i ON i.id = e.invoice_id
+WHERE e.entry_date BETWEEN ?1 AND ?2
+ORDER BY e.entry_date, e.created_at, e.id, l.id)sql";
+
+std::map<std::string, std::int64_t> partner_ranks(SQLite::Database& db) {
+    SQLite::Statement query(db, PARTNER_RANKS_SQL);
+    std::map<std::string, std::int64_t> ranks;
+    while (query.executeStep()) ranks[query.getColumn(0).getString()] = query.getColumn(1).getInt64();
+    return ranks;
+}
+
+// JJJJMMTTHHMMSSFFF of the clock's local time.
+std::string datev_timestamp(TimePoint now) {
+    const std::string local = local_timestamp(now);  // "YYYY-MM-DDTHH:MM:SS..."
+    std::string digits;
+    for (const char c : local.substr(0, 19)) {
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    return digits + "000";
+}
+
+DatevHeader datev_header(const TaxSettings& settings, const std::string& exported_by,
+                         TimePoint now) {
+    if (!settings.datev_consultant_number || !settings.datev_client_number) {
+        throw AccountingError(DATEV_NUMBERS_MISSING);
+    }
+    DatevHeader header;
+    header.consultant_number = *settings.datev_consultant_number;
+    header.client_number = *settings.datev_client_number;
+    header.created_at = datev_timestamp(now);
+    header.exported_by = exported_by;
+    return header;
+}
+
 }  // namespace
+
+DatevExport TaxStore::datev_bookings(const CalendarDate& from, const CalendarDate& to,
+                                     const TaxSettings& settings,
+                                     const std::string& exported_by) const {
+    DatevHeader header = datev_header(settings, exported_by, database_.clock().now());
+    header.fiscal_year_start = {from.year, 1, 1};
+    header.from = from;
+    header.to = to;
+    header.title = "Kontavia " + format_german_date(format_iso_date(from)) + "-" +
+                   format_german_date(format_iso_date(to));
+
+    Connection db = database_.connect();
+    SQLite::Transaction transaction(db);
+    const auto ranks = partner_ranks(db);
+    std::vector<DatevEntry> entries;
+    std::set<std::string> foreign_accounts;
+    {
+        SQLite::Statement query(db, DATEV_LINES_SQL);
+        query.bind(1, format_iso_date(from));
+        query.bind(2, format_iso_date(to));
+        std::string current;
+        while (query.executeStep()) {
+            const std::string id = query.getColumn(0).getString();
+            if (id != current) {
+                current = id;
+                DatevEntry entry;
+                entry.date = parse_iso_date(query.getColumn(1).getString()).value_or(from);
+                const bool invoice = !query.getColumn(4).isNull();
+                entry.document_number = invoice ? query.getColumn(4).getString()
+                                                : query.getColumn(2).getString();
+                entry.text = query.getColumn(3).getString();
+                if (!query.getColumn(7).isNull()) {
+                    entry.service_date = parse_iso_date(query.getColumn(7).getString());
+                }
+                if (invoice) {
+                    const auto found = query.getColumn(6).isNull()
+                                           ? ranks.end()
+                                           : ranks.find(query.getColumn(6).getString());
+                    const std::int64_t rank = found == ranks.end() ? 0 : found->second;
+                    entry.personal_account = query.getColumn(5).getString() == "outgoing"
+                                                 ? datev_debtor_account(rank)
+                                                 : datev_creditor_account(rank);
+                }
+                entries.push_back(std::move(entry));
+            }
+            DatevJournalLine line;
+            line.account_code = query.getColumn(8).getString();
+            line.debit_cents = query.getColumn(9).getInt64();
+            line.credit_cents = query.getColumn(10).getInt64();
+            if (!query.getColumn(11).isNull()) line.allowed_tax_rate = query.getColumn(11).getInt();
+            if (find_catalogue_account(line.account_code) == nullptr) {
+                foreign_accounts.insert(line.account_code);
+            }
+            entries.back().lines.push_back(std::move(line));
+        }
+    }
+    transaction.commit();
+
+    DatevExport result;
+    const std::vector<DatevLine> lines = datev_lines(entries);
+    for (const DatevLine& line : lines) result.amount_cents += line.amount_cents;
+    result.line_count = static_cast<std::int64_t>(lines.size());
+    result.file = write_datev_bookings(header, lines);
+    for (const std::string& code : foreign_accounts) {
+        result.warnings.push_back("Das Konto " + code +
+                                  " gehört nicht zum SKR03-Katalog; bitte mit der "
+                                  "Steuerberatung abstimmen.");
+    }
+    return result;
+}
+
+DatevExport TaxStore::datev_partners(const TaxSettings& settings,
+                                     const std::string& exported_by) const {
+    const DatevHeader header = datev_header(settings, exported_by, database_.clock().now());
+    Connection db = database_.connect();
+    SQLite::Statement query(db, PARTNER_RANKS_SQL);
+    std::vector<DatevPartner> partners;
+    while (query.executeStep()) {
+        const std::int64_t rank = query.getColumn(1).getInt64();
+        DatevPartner partner;
+        partner.account = query.getColumn(2).getString() == "customer"
+                              ? datev_debtor_account(rank)
+                              : datev_creditor_account(rank);
+        partner.name = query.getColumn(3).getString();
+        partner.street = query.getColumn(4).getString();
+        const std::string house_number = query.getColumn(5).getString();
+        if (!house_number.empty()) partner.street += " " + house_number;
+        partner.postal_code = query.getColumn(6).getString();
+        partner.city = query.getColumn(7).getString();
+        partner.country_code = query.getColumn(8).getString();
+        partner.vat_id = query.getColumn(9).getString();
+        partner.email = query.getColumn(10).getString();
+        partner.phone = query.getColumn(11).getString();
+        partner.iban = query.getColumn(12).getString();
+        partner.bic = query.getColumn(13).getString();
+        partners.push_back(std::move(partner));
+    }
+    DatevExport result;
+    result.line_count = static_cast<std::int64_t>(partners.size());
+    result.file = write_datev_partners(header, partners);
+    return result;
+}
 
 VatReturn TaxStore::vat_return(const VatPeriod& period, const TaxSettings& settings) const {
     Connection db = database_.connect();

@@ -7,11 +7,23 @@
 //   VatReturn figures = tax.vat_return(read_vat_period("2027-01"), settings);
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "kontavia/storage/repository.h"
+#include "kontavia/tax/datev_export.h"
 #include "kontavia/tax/tax_settings.h"
 #include "kontavia/tax/vat_return.h"
 
 namespace kontavia {
+
+// A DATEV file with what the export had to say about it.
+struct DatevExport {
+    DatevFile file;
+    std::vector<std::string> warnings;  // accounts outside SKR03
+    std::int64_t line_count = 0;
+    std::int64_t amount_cents = 0;      // the sum of the Umsatz column
+};
 
 class TaxStore {
   public:
@@ -22,6 +34,17 @@ class TaxStore {
     // payments of outgoing invoices), and for the last return of a monthly filer with the
     // extension the same for last year's prepayments. All in one read transaction.
     VatReturn vat_return(const VatPeriod& period, const TaxSettings& settings) const;
+
+    // The DATEV Buchungsstapel of the days `from` to `to` (one fiscal year): one statement for
+    // the journal lines with their entries and invoices, one for the partners' ranks. The
+    // consultant and client numbers come from `settings` (AccountingError "Bitte zuerst die
+    // DATEV-Beraternummer und die DATEV-Mandantennummer im Profil hinterlegen." when missing).
+    DatevExport datev_bookings(const CalendarDate& from, const CalendarDate& to,
+                               const TaxSettings& settings, const std::string& exported_by) const;
+
+    // The partners as DATEV Debitoren/Kreditoren: customers on their debtor account, suppliers
+    // and service providers on their creditor account.
+    DatevExport datev_partners(const TaxSettings& settings, const std::string& exported_by) const;
 
   private:
     AccountingRepository& database_;
