@@ -6,11 +6,15 @@
 #include <string>
 
 #include "api/bookkeeping_test_support.h"
+#include "unit/pdf_test_reader.h"
 
 namespace kontavia::testing {
 namespace {
 
 namespace json = boost::json;
+using pdf::testing::appear_in_order;
+using pdf::testing::read_pdf;
+using pdf::testing::ReadPdf;
 
 class TaxApi : public BookkeepingApiTest {
   protected:
@@ -166,11 +170,31 @@ TEST_F(TaxApi, SpecialPrepaymentFromLastYear) {
     EXPECT_TRUE(december.at("payment_booking").is_null());
 }
 
+TEST_F(TaxApi, ThePrintFormShowsTheKennzahlenAndTheBasis) {
+    post_invoice(outgoing_invoice("2025-03-05", "1234.56"));
+    const HttpResult accrual = server.get("/api/vat-return.pdf?period=2025-03", cookie);
+    ASSERT_EQ(accrual.status, 200) << accrual.body;
+    EXPECT_EQ(accrual.header("Content-Type"), "application/pdf");
+    const ReadPdf pdf = read_pdf(accrual.body);
+    ASSERT_EQ(pdf.pages.size(), 1u);
+    const std::string& text = pdf.pages[0].text;
+    EXPECT_TRUE(appear_in_order(text, {"Umsatzsteuer-Voranmeldung März 2025",
+                                       "Soll-Versteuerung", "Umsätze zum Steuersatz von 19 %",
+                                       "81", "1.234 €", "234,46 €", "83", "Abgleich",
+                                       "Mein ELSTER"}));
+    put_profile({{"vat_basis", "cash"}});
+    const HttpResult cash = server.get("/api/vat-return.pdf?period=2025-03", cookie);
+    EXPECT_TRUE(appear_in_order(read_pdf(cash.body).pages.at(0).text,
+                                {"Ist-Versteuerung, § 20 UStG", "vereinnahmten Entgelten"}));
+}
+
 TEST_F(TaxApi, SmallBusinessesFileNoReturn) {
     put_profile({{"small_business", true}});
     const json::value answer = expect_get("/api/vat-return?period=2025-03");
     EXPECT_EQ(answer.at("small_business"), true);
     EXPECT_EQ(answer.at("message"),
+              "Als Kleinunternehmer nach § 19 UStG geben Sie keine Umsatzsteuer-Voranmeldung ab.");
+    EXPECT_EQ(expect_get("/api/vat-return.pdf?period=2025-03", 400).at("error"),
               "Als Kleinunternehmer nach § 19 UStG geben Sie keine Umsatzsteuer-Voranmeldung ab.");
 }
 

@@ -4,6 +4,7 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
+#include "kontavia/pdf/vat_return_pdf.h"
 #include "kontavia/reports/fiscal_period.h"
 #include "kontavia/storage/tax_store.h"
 #include "kontavia/tax/tax_settings.h"
@@ -111,6 +112,20 @@ ApiResponse get_vat_return(const RouteContext& context) {
         TaxStore(context.repository).vat_return(period, tax_settings_of_user(user))));
 }
 
+ApiResponse get_vat_return_pdf(const RouteContext& context) {
+    const VatPeriod period = requested_vat_period(context);
+    const json::object& user = session_user(context);
+    if (small_business(user)) throw AccountingError(std::string(SMALL_BUSINESS_NO_VAT_RETURN));
+    const VatReturn figures =
+        TaxStore(context.repository).vat_return(period, tax_settings_of_user(user));
+    const VatReturnPdfProfile profile{read_text(user, "company_name"),
+                                      read_text(user, "tax_number")};
+    return send_pdf(StoredPdf{
+        vat_return_pdf_filename(period),
+        generate_vat_return_pdf(figures, profile,
+                                local_date(context.repository.clock().now()))});
+}
+
 FiscalPeriod requested_days(const RouteContext& context) {
     const auto value = [&](std::string_view name) {
         return context.request.query_value(name).value_or("");
@@ -175,6 +190,7 @@ void register_tax_routes(RouteTable& table) {
     constexpr auto NONE = BodyLimit::NONE;
     // method, path pattern, access, body, query defaults, features, handler
     table.add({"GET", "/api/vat-return",            USER, NONE, {}, {}, get_vat_return});
+    table.add({"GET", "/api/vat-return.pdf",        USER, NONE, {}, {}, get_vat_return_pdf});
     table.add({"GET", "/api/datev/bookings.csv",    USER, NONE, {}, {}, get_datev_bookings});
     table.add({"GET", "/api/datev/check",           USER, NONE, {}, {}, get_datev_check});
     table.add({"GET", "/api/datev/partners.csv",    USER, NONE, {}, {}, get_datev_partners});

@@ -106,9 +106,8 @@ std::int64_t previous_year_prepayments(const MonthSums& months, VatReturnInterva
 constexpr const char* DATEV_NUMBERS_MISSING =
     "Bitte zuerst die DATEV-Beraternummer und die DATEV-Mandantennummer im Profil hinterlegen.";
 
-// Every partner with its rank in the order of creation (partner numbers are handed out in that
-// order within a second): the stable base of its personal accounts, as partners are never
-// deleted.
+// Every partner with its rank by creation time, then partner number: the stable base of its
+// personal accounts, as partners are never deleted and neither value changes.
 constexpr const char* PARTNER_RANKS_SQL = R"sql(
 SELECT id, ROW_NUMBER() OVER (ORDER BY created_at, partner_number, id), partner_type, name,
        street, house_number, postal_code, city, country_code, vat_id, email, phone, iban, bic
