@@ -183,6 +183,16 @@ ApiResponse get_datev_partners(const RouteContext& context) {
     return response;
 }
 
+ApiResponse get_audit_export(const RouteContext& context) {
+    const auto period = read_fiscal_period(context.request.query_value("year").value_or(""), "", "");
+    if (!period || !period->year) throw AccountingError("Bitte ein gültiges Geschäftsjahr angeben.");
+    const json::object& user = session_user(context);
+    const int year = *period->year;
+    const AuditSupplier supplier{read_text(user, "company_name"), read_text(user, "city"), year};
+    return send_download(TaxStore(context.repository).audit_export(year, supplier),
+                         "application/zip", "Datenueberlassung-" + std::to_string(year) + ".zip");
+}
+
 }  // namespace
 
 void register_tax_routes(RouteTable& table) {
@@ -194,6 +204,8 @@ void register_tax_routes(RouteTable& table) {
     table.add({"GET", "/api/datev/bookings.csv",    USER, NONE, {}, {}, get_datev_bookings});
     table.add({"GET", "/api/datev/check",           USER, NONE, {}, {}, get_datev_check});
     table.add({"GET", "/api/datev/partners.csv",    USER, NONE, {}, {}, get_datev_partners});
+    table.add({"GET", "/api/audit-export.zip", USER, NONE, {YEAR_DEFAULTS_TO_CURRENT}, {},
+               get_audit_export});
 }
 
 }  // namespace kontavia

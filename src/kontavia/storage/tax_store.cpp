@@ -259,6 +259,111 @@ DatevExport TaxStore::datev_partners(const TaxSettings& settings,
     return result;
 }
 
+namespace {
+
+using Kind = AuditColumnKind;
+
+struct AuditQuery {
+    AuditTable table;
+    const char* sql;  // ?1 and ?2: first and last day of the year
+};
+
+std::vector<AuditQuery> audit_queries() {
+    return {
+        {{"journal.csv", "Journal", "Buchungszeilen des Geschäftsjahres mit ihrer Buchung",
+          {{"Zeilen-ID", Kind::INTEGER}, {"Buchungs-ID", Kind::TEXT}, {"Buchungsdatum", Kind::DATE},
+           {"Buchungsart", Kind::TEXT}, {"Beleg", Kind::TEXT}, {"Buchungstext", Kind::TEXT},
+           {"Konto", Kind::TEXT}, {"Soll", Kind::AMOUNT}, {"Haben", Kind::AMOUNT},
+           {"Zeilentext", Kind::TEXT}, {"Erfasst am", Kind::TEXT}}, {}},
+         R"sql(SELECT l.id, e.id, e.entry_date, e.entry_kind, e.reference, e.description,
+       l.account_code, l.debit_cents, l.credit_cents, l.description, e.created_at
+FROM journal_entries e JOIN journal_lines l ON l.journal_entry_id = e.id
+WHERE e.entry_date BETWEEN ?1 AND ?2
+ORDER BY e.entry_date, e.created_at, e.id, l.id)sql"},
+        {{"konten.csv", "Konten", "Kontenplan (SKR03)",
+          {{"Konto", Kind::TEXT}, {"Bezeichnung", Kind::TEXT}, {"Kategorie", Kind::TEXT},
+           {"Steuersatz", Kind::INTEGER}}, {}},
+         "SELECT code, name, category, allowed_tax_rate FROM accounts "
+         "WHERE ?1 IS NOT NULL AND ?2 IS NOT NULL ORDER BY code"},
+        {{"partner.csv", "Geschaeftspartner", "Kunden, Lieferanten und Dienstleister",
+          {{"Partner-ID", Kind::TEXT}, {"Partnernummer", Kind::TEXT}, {"Art", Kind::TEXT},
+           {"Name", Kind::TEXT}, {"Strasse", Kind::TEXT}, {"Hausnummer", Kind::TEXT},
+           {"Postleitzahl", Kind::TEXT}, {"Ort", Kind::TEXT}, {"Land", Kind::TEXT},
+           {"USt-IdNr", Kind::TEXT}, {"Steuernummer", Kind::TEXT}, {"IBAN", Kind::TEXT},
+           {"BIC", Kind::TEXT}}, {}},
+         "SELECT id, partner_number, partner_type, name, street, house_number, postal_code, "
+         "city, country_code, vat_id, tax_number, iban, bic FROM partners "
+         "WHERE ?1 IS NOT NULL AND ?2 IS NOT NULL ORDER BY created_at, partner_number, id"},
+        {{"rechnungen.csv", "Rechnungen", "Ausgangs- und Eingangsrechnungen des Geschäftsjahres",
+          {{"Rechnungs-ID", Kind::TEXT}, {"Rechnungsart", Kind::TEXT}, {"Dokumentart", Kind::TEXT},
+           {"Rechnungsnummer", Kind::TEXT}, {"Rechnungsdatum", Kind::DATE},
+           {"Partner-ID", Kind::TEXT}, {"Partnername", Kind::TEXT}, {"Steuerfall", Kind::TEXT},
+           {"Netto", Kind::AMOUNT}, {"Steuer", Kind::AMOUNT}, {"Brutto", Kind::AMOUNT},
+           {"Korrigiert Rechnung", Kind::TEXT}}, {}},
+         R"sql(SELECT id, invoice_type, document_kind, invoice_number, invoice_date, partner_id,
+       partner_name, tax_treatment, net_cents, tax_cents, gross_cents, corrects_invoice_id
+FROM invoices WHERE invoice_date BETWEEN ?1 AND ?2 ORDER BY invoice_date, created_at, id)sql"},
+        {{"rechnungspositionen.csv", "Rechnungspositionen", "Positionen der Rechnungen",
+          {{"Positions-ID", Kind::INTEGER}, {"Rechnungs-ID", Kind::TEXT},
+           {"Position", Kind::INTEGER}, {"Beschreibung", Kind::TEXT}, {"Menge", Kind::TEXT},
+           {"Einheit", Kind::TEXT}, {"Einzelpreis", Kind::TEXT}, {"Steuersatz", Kind::INTEGER},
+           {"Konto", Kind::TEXT}, {"Netto", Kind::AMOUNT}}, {}},
+         R"sql(SELECT p.id, p.invoice_id, p.position_number, p.description, p.quantity, p.unit,
+       p.unit_price, p.tax_rate, p.counter_account_code, p.net_cents
+FROM invoice_items p JOIN invoices i ON i.id = p.invoice_id
+WHERE i.invoice_date BETWEEN ?1 AND ?2 ORDER BY i.invoice_date, i.created_at, i.id, p.position_number)sql"},
+        {{"bankumsaetze.csv", "Bankumsaetze", "Umsätze der Kontoauszüge des Geschäftsjahres",
+          {{"Umsatz-ID", Kind::TEXT}, {"Bankkonto-ID", Kind::TEXT}, {"Buchungstag", Kind::DATE},
+           {"Valuta", Kind::DATE}, {"Betrag", Kind::AMOUNT}, {"Waehrung", Kind::TEXT},
+           {"Gegenpartei", Kind::TEXT}, {"IBAN Gegenpartei", Kind::TEXT},
+           {"Verwendungszweck", Kind::TEXT}, {"Status", Kind::TEXT}}, {}},
+         R"sql(SELECT id, bank_account_id, booking_date, value_date, amount_cents, currency,
+       counterparty_name, counterparty_iban, remittance_text, status
+FROM bank_transactions WHERE booking_date BETWEEN ?1 AND ?2 ORDER BY booking_date, id)sql"},
+        {{"belege.csv", "Belege", "Gespeicherte Belege mit ihrem SHA-256-Hashwert",
+          {{"Beleg-ID", Kind::TEXT}, {"Rechnungs-ID", Kind::TEXT}, {"Dateiname", Kind::TEXT},
+           {"Dateityp", Kind::TEXT}, {"Groesse in Bytes", Kind::INTEGER}, {"SHA-256", Kind::TEXT},
+           {"Gespeichert am", Kind::TEXT}}, {}},
+         R"sql(SELECT d.id, d.invoice_id, d.filename, d.mime_type, d.size_bytes, d.sha256,
+       d.created_at
+FROM invoice_documents d LEFT JOIN invoices i ON i.id = d.invoice_id
+WHERE substr(d.created_at, 1, 10) BETWEEN ?1 AND ?2 OR i.invoice_date BETWEEN ?1 AND ?2
+ORDER BY d.created_at, d.id)sql"},
+    };
+}
+
+}  // namespace
+
+std::vector<AuditTable> TaxStore::audit_tables(int year) const {
+    const std::string first = format_iso_date({year, 1, 1});
+    const std::string last = format_iso_date({year, 12, 31});
+    Connection db = database_.connect();
+    SQLite::Transaction transaction(db);
+    std::vector<AuditTable> tables;
+    for (AuditQuery& query : audit_queries()) {
+        SQLite::Statement statement(db, query.sql);
+        statement.bind(1, first);
+        statement.bind(2, last);
+        const int columns = statement.getColumnCount();
+        while (statement.executeStep()) {
+            std::vector<std::string> row;
+            row.reserve(static_cast<std::size_t>(columns));
+            for (int i = 0; i < columns; ++i) {
+                const SQLite::Column column = statement.getColumn(i);
+                row.push_back(column.isNull() ? std::string() : column.getString());
+            }
+            query.table.rows.push_back(std::move(row));
+        }
+        tables.push_back(std::move(query.table));
+    }
+    transaction.commit();
+    return tables;
+}
+
+std::string TaxStore::audit_export(int year, const AuditSupplier& supplier) const {
+    return write_audit_export(audit_tables(year), supplier);
+}
+
 VatReturn TaxStore::vat_return(const VatPeriod& period, const TaxSettings& settings) const {
     Connection db = database_.connect();
     SQLite::Transaction transaction(db);

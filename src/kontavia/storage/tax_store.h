@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kontavia/storage/repository.h"
+#include "kontavia/tax/audit_export.h"
 #include "kontavia/tax/datev_export.h"
 #include "kontavia/tax/tax_settings.h"
 #include "kontavia/tax/vat_return.h"
@@ -45,6 +46,15 @@ class TaxStore {
     // The partners as DATEV Debitoren/Kreditoren: customers on their debtor account, suppliers
     // and service providers on their creditor account.
     DatevExport datev_partners(const TaxSettings& settings, const std::string& exported_by) const;
+
+    // The audit export of `year` as a ZIP archive: journal, accounts, partners, invoices with
+    // their positions, bank transactions and the stored documents with their SHA-256, one
+    // statement each, in one read transaction.
+    std::string audit_export(int year, const AuditSupplier& supplier) const;
+
+    // The tables of the audit export of `year` as they are written (for the archive and its
+    // tests).
+    std::vector<AuditTable> audit_tables(int year) const;
 
   private:
     AccountingRepository& database_;
