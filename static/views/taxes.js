@@ -216,8 +216,26 @@ function exportForm() {
     form, result, h("div", { class: "actions" }, partners));
 }
 
+// The data for the tax audit of a year as one ZIP archive.
+function auditExportForm() {
+  const alert = alertRegion();
+  const year = textField("Geschäftsjahr", { name: "year", inputmode: "numeric", value: String(new Date().getFullYear() - 1) });
+  const done = h("p", { role: "status" });
+  const form = h("form", { class: "form-grid", novalidate: true }, year.node,
+    h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Datenüberlassung herunterladen")));
+  onSubmit(form, alert, async () => {
+    done.textContent = "";
+    if (!/^\d{4}$/.test(year.input.value.trim())) fail("Bitte ein Geschäftsjahr wie 2025 angeben.", year.input);
+    const name = await downloadFile(`/api/audit-export.zip?year=${year.input.value.trim()}`, "Datenueberlassung.zip");
+    done.textContent = `${name} wurde erstellt.`;
+  });
+  return section("Datenüberlassung für die Betriebsprüfung", alert.node,
+    h("p", { class: "muted" }, "Journal, Konten, Geschäftspartner, Rechnungen mit Positionen, Bankumsätze und Belege mit SHA-256 als CSV-Dateien mit Beschreibung (index.xml) nach dem GDPdU-Beschreibungsstandard (§ 147 Abs. 6 AO)."),
+    form, done);
+}
+
 export async function datev(root) {
   const profile = await api.get("/api/profile");
-  root.append(pageHeader("DATEV und Einstellungen", { subtitle: "Übergabe an die Steuerberatung." }),
-    settingsForm(profile), exportForm());
+  root.append(pageHeader("DATEV und Einstellungen", { subtitle: "Übergabe an die Steuerberatung und die Betriebsprüfung." }),
+    settingsForm(profile), exportForm(), auditExportForm());
 }

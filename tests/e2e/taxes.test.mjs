@@ -67,6 +67,15 @@ test("DATEV: the settings are checked by the server, the export reports what it 
   ]);
   assert.equal(download.suggestedFilename(), "EXTF_Buchungsstapel_2025-01-01_2025-12-31.csv");
   await exporting.getByText(/\d+ Buchungszeilen über .* exportiert\./).waitFor();
+
+  const audit = page.getByRole("region", { name: "Datenüberlassung für die Betriebsprüfung" });
+  await audit.getByLabel("Geschäftsjahr").fill("2025");
+  const [archive] = await Promise.all([
+    page.waitForEvent("download"),
+    audit.getByRole("button", { name: "Datenüberlassung herunterladen" }).click(),
+  ]);
+  assert.equal(archive.suggestedFilename(), "Datenueberlassung-2025.zip");
+  await audit.getByText("Datenueberlassung-2025.zip wurde erstellt.").waitFor();
   await assertAccessible(page, "DATEV-Export");
   assert.deepEqual(page.scriptErrors, []);
 });
