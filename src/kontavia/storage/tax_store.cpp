@@ -1,5 +1,7 @@
 #include "kontavia/storage/tax_store.h"
 
+#include "kontavia/storage/tax_sql.h"
+
 #include <map>
 #include <set>
 
@@ -12,43 +14,13 @@
 namespace kontavia {
 namespace {
 
-// The period's sums per month, account and tax case of the lines the VAT return reads: revenue
-// accounts, the tax accounts and the § 13b purchase accounts. Opening balances are no
-// turnover. With ?3 = 1 (cash basis) the entries of outgoing invoices are left out: their
-// payments count instead.
-constexpr const char* ACCOUNT_SUMS_SQL = R"sql(
-SELECT substr(e.entry_date, 1, 7) AS month, l.account_code, a.category, a.allowed_tax_rate,
-       COALESCE(i.tax_treatment, '') AS tax_treatment,
-       SUM(l.credit_cents) - SUM(l.debit_cents) AS amount
-FROM journal_entries e
-JOIN journal_lines l ON l.journal_entry_id = e.id
-JOIN accounts a ON a.code = l.account_code
-LEFT JOIN invoices i ON i.id = e.invoice_id
-WHERE e.entry_date BETWEEN ?1 AND ?2
-  AND e.entry_kind <> 'opening_balance'
-  AND (a.category = 'REVENUE'
-       OR l.account_code IN ('1571', '1576', '1577', '1588', '1771', '1776', '1787', '3123', '3125'))
-  AND (?3 = 0 OR COALESCE(i.invoice_type, '') <> 'outgoing')
-GROUP BY month, l.account_code, a.category, a.allowed_tax_rate, tax_treatment)sql";
 
-// Each payment of an outgoing invoice in the period with each rate of the invoice: what the
-// cash basis shares out. The payment is what the receivable line of its entry settles.
-constexpr const char* CASH_RECEIPTS_SQL = R"sql(
-SELECT substr(e.entry_date, 1, 7) AS month, i.tax_treatment, b.tax_rate, b.net_cents, b.tax_cents,
-       i.gross_cents,
-       (SELECT COALESCE(SUM(l.credit_cents) - SUM(l.debit_cents), 0) FROM journal_lines l
-        WHERE l.journal_entry_id = e.id AND l.account_code = '1400') AS paid
-FROM journal_entries e
-JOIN invoices i ON i.id = e.invoice_id
-JOIN invoice_tax_breakdown b ON b.invoice_id = i.id
-WHERE e.entry_kind = 'payment' AND e.entry_date BETWEEN ?1 AND ?2
-  AND i.invoice_type = 'outgoing' AND i.document_kind = 'invoice')sql";
 
 using MonthSums = std::map<std::string, std::vector<VatAccountSum>>;
 
 void read_account_sums(SQLite::Database& db, const CalendarDate& from, const CalendarDate& to,
                        bool cash, MonthSums& months) {
-    SQLite::Statement query(db, ACCOUNT_SUMS_SQL);
+    SQLite::Statement query(db, tax_sql::ACCOUNT_SUMS_SQL);
     query.bind(1, format_iso_date(from));
     query.bind(2, format_iso_date(to));
     query.bind(3, cash ? 1 : 0);
@@ -65,7 +37,7 @@ void read_account_sums(SQLite::Database& db, const CalendarDate& from, const Cal
 
 void read_cash_receipts(SQLite::Database& db, const CalendarDate& from, const CalendarDate& to,
                         MonthSums& months) {
-    SQLite::Statement query(db, CASH_RECEIPTS_SQL);
+    SQLite::Statement query(db, tax_sql::CASH_RECEIPTS_SQL);
     query.bind(1, format_iso_date(from));
     query.bind(2, format_iso_date(to));
     std::map<std::string, std::vector<CashReceipt>> receipts;
@@ -113,17 +85,6 @@ SELECT id, ROW_NUMBER() OVER (ORDER BY created_at, partner_number, id), partner_
        street, house_number, postal_code, city, country_code, vat_id, email, phone, iban, bic
 FROM partners ORDER BY created_at, partner_number, id)sql";
 
-// The journal lines of the days with their entry, account and invoice, in entry order.
-constexpr const char* DATEV_LINES_SQL = R"sql(
-SELECT e.id, e.entry_date, e.reference, e.description, i.invoice_number, i.invoice_type,
-       i.partner_id, COALESCE(i.delivery_date, i.service_period_end), l.account_code,
-       l.debit_cents, l.credit_cents, a.allowed_tax_rate
-FROM journal_entries e
-JOIN journal_lines l ON l.journal_entry_id = e.id
-LEFT JOIN accounts a ON a.code = l.account_code
-LEFT JOIN invoices i ON i.id = e.invoice_id
-WHERE e.entry_date BETWEEN ?1 AND ?2
-ORDER BY e.entry_date, e.created_at, e.id, l.id)sql";
 
 std::map<std::string, std::int64_t> partner_ranks(SQLite::Database& db) {
     SQLite::Statement query(db, PARTNER_RANKS_SQL);
@@ -173,7 +134,7 @@ DatevExport TaxStore::datev_bookings(const CalendarDate& from, const CalendarDat
     std::vector<DatevEntry> entries;
     std::set<std::string> foreign_accounts;
     {
-        SQLite::Statement query(db, DATEV_LINES_SQL);
+        SQLite::Statement query(db, tax_sql::DATEV_LINES_SQL);
         query.bind(1, format_iso_date(from));
         query.bind(2, format_iso_date(to));
         std::string current;
