@@ -6,13 +6,13 @@
 //   ./build-test/annual_closing_bench 20000      # another size
 //
 // The ledger is the one of the ledger benchmark (half outgoing with a stored PDF, half incoming,
-// every second one paid, spread over the last two years); the closing is drafted for the current
-// year, whose balances run from the first booking. Times are medians of seven runs. Needs
+// every second one paid, spread over the last two years); the closing is drafted for the last
+// full year (a whole year of entries), whose balances run from the first booking. Every figure is
+// the median of interleaved runs (the shell and the routes in turn, round after round). Needs
 // `sqlite3` on the PATH.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,29 +23,16 @@
 namespace kontavia::bench {
 namespace {
 
-constexpr int RUNS = 7;
-
-double median_of(const std::function<void()>& run) { return median_seconds(RUNS, run); }
+constexpr int ROUNDS = 9;
 
 // `sql` for sqlite3 with ?1 and ?2 set to the period start and end of `year`.
-std::string cli_script(int year, const std::string& sql) {
-    return ".parameter set ?1 \"'" + closing_period_start(year) + "'\"\n" +
-           ".parameter set ?2 \"'" + closing_period_end(year) + "'\"\n" + sql;
-}
-
-double cli_median(const Ledger& ledger, const std::string& script) {
-    const auto path = ledger.folder() / "closing.sql";
-    std::ofstream(path) << script;
-    return median_of([&] { run_sqlite_cli(ledger.database(), path); });
-}
-
-double route_median(const Ledger& ledger, const std::string& target, std::size_t& bytes) {
-    return median_of([&] {
-        const auto [status, size] =
-            http_request(ledger.port(), http::verb::get, target, ledger.cookie());
-        if (status != 200) throw std::runtime_error(target + " answered " + std::to_string(status));
-        bytes = size;
-    });
+std::filesystem::path cli_script(const Ledger& ledger, const std::string& name, int year,
+                                 const std::string& sql) {
+    const auto path = ledger.folder() / name;
+    std::ofstream(path) << ".parameter set ?1 \"'" << closing_period_start(year) << "'\"\n"
+                        << ".parameter set ?2 \"'" << closing_period_end(year) << "'\"\n"
+                        << sql;
+    return path;
 }
 
 void measure(int invoice_count) {
@@ -54,26 +41,38 @@ void measure(int invoice_count) {
     seed_ledger(ledger.database(), ledger.user_id(), invoice_count);
     std::printf("ledger of %d invoices written in %.1f s\n", invoice_count, seconds_since(seeding));
 
-    const int year = local_year(std::chrono::system_clock::now());
+    const int year = last_full_year();
     const std::string all_statements =
         std::string(year_end_sql::ACCOUNT_BALANCES) + ";\n" + year_end_sql::PERIOD_ENTRIES + ";\n" +
         year_end_sql::INVOICE_COUNT + ";\n" + year_end_sql::ENTRY_YEAR_PREFIXES + ";\n";
-    const double balance_query =
-        cli_median(ledger, cli_script(year, std::string(year_end_sql::ACCOUNT_BALANCES) + ";\n"));
-    const double draft_statements = cli_median(ledger, cli_script(year, all_statements));
-
+    const auto balance_script = cli_script(ledger, "balances.sql", year,
+                                           std::string(year_end_sql::ACCOUNT_BALANCES) + ";\n");
+    const auto draft_script = cli_script(ledger, "draft.sql", year, all_statements);
     const std::string query = "?year=" + std::to_string(year);
     std::size_t draft_bytes = 0;
     std::size_t pdf_bytes = 0;
-    const double draft = route_median(ledger, "/api/annual-closing" + query, draft_bytes);
-    const double pdf = route_median(ledger, "/api/annual-closing.pdf" + query, pdf_bytes);
-
+    auto route = [&](const std::string& target, std::size_t& bytes) {
+        return [&ledger, &bytes, target] {
+            const auto [status, size] =
+                http_request(ledger.port(), http::verb::get, target, ledger.cookie());
+            if (status != 200) throw std::runtime_error(target + " answered " + std::to_string(status));
+            bytes = size;
+        };
+    };
+    const std::vector<double> medians = interleaved_medians(
+        ROUNDS, {[&] { run_sqlite_cli(ledger.database(), balance_script); },
+                 [&] { run_sqlite_cli(ledger.database(), draft_script); },
+                 route("/api/annual-closing" + query, draft_bytes),
+                 route("/api/annual-closing.pdf" + query, pdf_bytes)});
+    const double balance_query = medians[0];
+    const double draft_statements = medians[1];
+    std::printf("closing of %d (medians of %d interleaved rounds):\n", year, ROUNDS);
     std::printf("  sqlite3 balance query             %8.3f s\n", balance_query);
     std::printf("  sqlite3 all four draft statements %8.3f s\n", draft_statements);
     std::printf("  GET /api/annual-closing           %8.3f s (%zu bytes)  ratio %5.2f (%5.2f)\n",
-                draft, draft_bytes, draft / balance_query, draft / draft_statements);
+                medians[2], draft_bytes, medians[2] / balance_query, medians[2] / draft_statements);
     std::printf("  GET /api/annual-closing.pdf       %8.3f s (%zu bytes)  ratio %5.2f (%5.2f)\n",
-                pdf, pdf_bytes, pdf / balance_query, pdf / draft_statements);
+                medians[3], pdf_bytes, medians[3] / balance_query, medians[3] / draft_statements);
 }
 
 }  // namespace

@@ -62,6 +62,34 @@ inline double median_seconds(int runs, const std::function<void()>& run) {
     return times[times.size() / 2];
 }
 
+// The median of `values` (not empty).
+inline double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs each of `runs` in turn, `rounds` times, so that the load of a shared machine falls on all
+// of them alike; each round starts one further along (a run right after another one pays for
+// what that one left behind, such as closing connections). Returns the median seconds of each.
+inline std::vector<double> interleaved_medians(int rounds,
+                                               const std::vector<std::function<void()>>& runs) {
+    std::vector<std::vector<double>> times(runs.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t step = 0; step < runs.size(); ++step) {
+            const std::size_t index = (step + static_cast<std::size_t>(round)) % runs.size();
+            const auto start = Clock::now();
+            runs[index]();
+            times[index].push_back(seconds_since(start));
+        }
+    }
+    std::vector<double> medians;
+    for (auto& series : times) medians.push_back(median_of(series));
+    return medians;
+}
+
+// The last full calendar year before today: the benchmark ledgers hold every day of it.
+inline int last_full_year() { return local_year(std::chrono::system_clock::now()) - 1; }
+
 // One HTTP request on a fresh connection; returns the status and the body.
 inline std::pair<int, std::string> http_exchange(int port, http::verb method,
                                                  const std::string& target,
@@ -269,12 +297,26 @@ inline int run_ledger_benchmark(int argc, char** argv, int default_invoices,
     return 0;
 }
 
-// A repository with one logged-in user and a server on a free port, in a fresh folder.
+// A repository with one logged-in user and a server on a free port, in a fresh folder; with
+// `seed`, the folder starts with a copy of that database file (written by an earlier Ledger, so
+// its user "inhaber" exists and is logged in again).
 class Ledger {
   public:
-    explicit Ledger(const std::string& name)
+    explicit Ledger(const std::string& name, const std::filesystem::path& seed = {})
         : folder_(std::filesystem::temp_directory_path() / ("kontavia-bench-" + name)) {
         std::filesystem::remove_all(folder_);
+        if (!seed.empty()) {
+            std::filesystem::create_directories(folder_);
+            std::filesystem::copy_file(seed, folder_ / "accounting.db");
+            repository_ = std::make_shared<AccountingRepository>(folder_ / "accounting.db");
+            {
+                SQLite::Database db((folder_ / "accounting.db").string());
+                user_id_ = db.execAndGet("SELECT id FROM users WHERE username = 'inhaber'")
+                               .getString();
+            }
+            start_server();
+            return;
+        }
         repository_ = std::make_shared<AccountingRepository>(folder_ / "accounting.db");
         const auto user = UsersStore(*repository_)
                               .register_user({{"username", "inhaber"},
@@ -288,10 +330,13 @@ class Ledger {
                                               {"city", "Berlin"},
                                               {"company_name", "Muster Bau GmbH"}});
         user_id_ = std::string(user.at("id").as_string());
-        cookie_ = "kontavia_session=" + UsersStore(*repository_).create_session(user_id_);
-        server_ =
-            std::make_unique<AccountingHTTPServer>(repository_, "127.0.0.1", 0, folder_, false);
-        serving_ = std::thread([this] { server_->serve(false); });
+        start_server();
+    }
+
+    // Moves the write-ahead log into the database file, so that the file alone is the ledger.
+    void checkpoint() const {
+        SQLite::Database db(database().string(), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
     ~Ledger() {
         server_->stop();
@@ -308,6 +353,13 @@ class Ledger {
     int port() const { return server_->port(); }
 
   private:
+    void start_server() {
+        cookie_ = "kontavia_session=" + UsersStore(*repository_).create_session(user_id_);
+        server_ =
+            std::make_unique<AccountingHTTPServer>(repository_, "127.0.0.1", 0, folder_, false);
+        serving_ = std::thread([this] { server_->serve(false); });
+    }
+
     std::filesystem::path folder_;
     std::shared_ptr<AccountingRepository> repository_;
     std::unique_ptr<AccountingHTTPServer> server_;

@@ -1,17 +1,23 @@
-// Data-exchange benchmark: the import preview and commit of a CSV list of 1000 invoices over real
-// HTTP, and the CSV and PDF export of a ledger of 100000 invoices next to the sqlite3 shell
-// writing the same columns with the same query as CSV (`sqlite3 -csv`), printed as
-// ours ÷ reference.
+// Data-exchange benchmark over real HTTP: the import preview of a CSV list of 1000 invoices per
+// row on a ledger of 1000 and one of 100000 invoices (both seeded through the posting API, the
+// files of posting_growth_bench, which seeds them when they are missing) and the ratio of the
+// two; the import commit of the same list into the larger ledger per row against the sqlite3
+// shell inserting exactly the rows the commit wrote (partners, invoices, entries, lines) in one
+// transaction into another copy of the same file; and the CSV and PDF export of a ledger of
+// 100000 invoices next to the sqlite3 shell writing the same columns with the same query as CSV
+// (`sqlite3 -csv`), printed as ours ÷ reference.
 //
 //   ./build-bench/exchange_bench                 # 1000 import rows, 100000 exported invoices
 //   ./build-bench/exchange_bench 500 20000       # other sizes
 //
-// The export ledger is the shared benchmark ledger (bench_ledger.h). Times are the best of three
-// runs. Needs `sqlite3` on the PATH.
+// The export ledger is the shared benchmark ledger (bench_ledger.h). The previews alternate
+// between the two ledgers (medians of interleaved rounds); the export times are the best of
+// three runs. Needs `sqlite3` on the PATH.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "bench_ledger.h"
 #include "kontavia/core/base64.h"
@@ -22,6 +28,10 @@ namespace kontavia::bench {
 namespace {
 
 constexpr int RUNS = 3;
+constexpr int PREVIEW_ROUNDS = 5;
+constexpr int SMALL_LEDGER = 1000;
+constexpr int LARGE_LEDGER = 100000;
+constexpr int POSTING_DELAY_MS = 200;
 
 double best_of(const std::function<void()>& run) {
     double best = 1e30;
@@ -57,29 +67,105 @@ std::string import_list(int rows) {
     return csv;
 }
 
+// The seeded file of posting_growth_bench for `count` invoices.
+std::filesystem::path posting_seed(int count) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("kontavia-bench-seed-posting-" + std::to_string(count) + ".db");
+    if (!std::filesystem::exists(file)) {
+        throw std::runtime_error(file.string() + " is missing: run posting_growth_bench " +
+                                 std::to_string(SMALL_LEDGER) + " " + std::to_string(count));
+    }
+    return file;
+}
+
+std::int64_t largest_rowid(const std::filesystem::path& database, const std::string& table) {
+    SQLite::Database db(database.string(), SQLite::OPEN_READONLY);
+    return db.execAndGet("SELECT COALESCE(MAX(rowid), 0) FROM " + table).getInt64();
+}
+
 void measure_import(int rows) {
-    const Ledger ledger("exchange-import");
     const boost::json::object body{{"filename", "Rechnungen.csv"},
                                    {"content_base64", encode_base64(import_list(rows))}};
+    const std::string preview_body = write_json(body);
+    const Ledger small("exchange-import-small", posting_seed(SMALL_LEDGER));
+    const Ledger large("exchange-import-large", posting_seed(LARGE_LEDGER));
     boost::json::value previewed;
-    const double preview_seconds = best_of([&] {
-        previewed = boost::json::parse(
-            request(ledger, http::verb::post, "/api/data-import/preview", 200, write_json(body)));
-    });
+    auto preview_on = [&](const Ledger& ledger) {
+        return [&] {
+            previewed = boost::json::parse(
+                request(ledger, http::verb::post, "/api/data-import/preview", 200, preview_body));
+        };
+    };
+    const std::vector<double> previews =
+        interleaved_medians(PREVIEW_ROUNDS, {preview_on(small), preview_on(large)});
+    std::printf("import preview of %d CSV rows (medians of %d interleaved rounds):\n", rows,
+                PREVIEW_ROUNDS);
+    std::printf("  at %d invoices   %.3f ms per row\n", SMALL_LEDGER, previews[0] * 1000 / rows);
+    std::printf("  at %d invoices %.3f ms per row\n", LARGE_LEDGER, previews[1] * 1000 / rows);
+    std::printf("  growth: %.2f (goal <= 1.2)\n", previews[1] / previews[0]);
+
     boost::json::array payloads;
     for (const auto& row : previewed.at("rows").as_array()) {
         if (row.at("status") != "ready") throw std::runtime_error("row not ready in the preview");
         payloads.push_back(row.at("payload"));
     }
+    const std::vector<std::string> tables = {"partners", "invoices", "journal_entries",
+                                             "journal_lines"};
+    std::vector<std::int64_t> before;
+    for (const auto& table : tables) before.push_back(largest_rowid(large.database(), table));
     const auto start = Clock::now();
-    const std::string committed = request(ledger, http::verb::post, "/api/data-import/commit", 201,
+    // A posting sent while the commit runs waits for one group at most.
+    double posting_seconds = 0;
+    double posting_done_at = 0;
+    std::thread posting([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(POSTING_DELAY_MS));
+        const auto posting_start = Clock::now();
+        request(large, http::verb::post, "/api/invoices", 201,
+                R"({"invoice_type": "incoming", "invoice_number": "WAEHREND-IMPORT", )"
+                R"("invoice_date": "2025-03-05", "partner_name": "Anderer Lieferant", )"
+                R"("counter_account_code": "4930", "net_amount": "10", "tax_rate": 19})");
+        posting_seconds = seconds_since(posting_start);
+        posting_done_at = seconds_since(start);
+    });
+    const std::string committed = request(large, http::verb::post, "/api/data-import/commit", 201,
                                           write_json(boost::json::object{{"rows", payloads}}));
     const double commit_seconds = seconds_since(start);
+    posting.join();
     if (boost::json::parse(committed).at("imported_count").to_number<int>() != rows) {
         throw std::runtime_error("not every row was imported");
     }
-    std::printf("import of %d CSV rows: preview %.3f s, commit %.3f s (%.2f ms per row)\n", rows,
-                preview_seconds, commit_seconds, commit_seconds * 1000 / rows);
+
+    // The reference: the rows the commit wrote, inserted by the shell in one transaction into a
+    // fresh copy of the same seeded file.
+    const auto dump_script = large.folder() / "dump.sql";
+    {
+        std::ofstream dump(dump_script);
+        for (std::size_t index = 0; index < tables.size(); ++index) {
+            dump << ".mode insert " << tables[index] << "\nSELECT * FROM " << tables[index]
+                 << " WHERE rowid > " << before[index] << " ORDER BY rowid;\n";
+        }
+    }
+    const auto inserts = large.folder() / "inserts.sql";
+    run_sqlite_cli(large.database(), dump_script, "-batch", inserts);
+    const auto transaction_script = large.folder() / "transaction.sql";
+    {
+        std::ifstream rows_sql(inserts);
+        std::ofstream script(transaction_script);
+        script << "PRAGMA foreign_keys = ON;\nBEGIN IMMEDIATE;\n" << rows_sql.rdbuf() << "COMMIT;\n";
+    }
+    const auto copy = large.folder() / "reference.db";
+    std::filesystem::copy_file(posting_seed(LARGE_LEDGER), copy);
+    const auto reference_start = Clock::now();
+    run_sqlite_cli(copy, transaction_script, "-batch");
+    const double reference_seconds = seconds_since(reference_start);
+    std::printf("import commit of %d rows at %d invoices: %.3f s (%.3f ms per row)\n", rows,
+                LARGE_LEDGER, commit_seconds, commit_seconds * 1000 / rows);
+    std::printf("  sqlite3 one transaction inserting the same rows: %.3f s (%.3f ms per row)\n",
+                reference_seconds, reference_seconds * 1000 / rows);
+    std::printf("  ours / reference %.2f (goal <= 2)\n", commit_seconds / reference_seconds);
+    std::printf("  a posting sent %d ms into the commit took %.3f s and ended %s the commit\n",
+                POSTING_DELAY_MS, posting_seconds,
+                posting_done_at < commit_seconds ? "before" : "after");
 }
 
 void measure_export(int invoices) {

@@ -70,9 +70,14 @@ constexpr int WRK_RUNS = 3;
 constexpr int FORTY_PAGES = 40;
 constexpr const char* USERNAME = "inhaber";
 constexpr const char* PASSWORD = "geheim123";
-constexpr const char* PBKDF2_ITERATIONS = "310000";
 constexpr auto SERVER_START_LIMIT = std::chrono::seconds(60);
 constexpr auto MEMORY_SETTLE_TIME = std::chrono::milliseconds(500);
+
+// The account sums of the trial balance as we would write them by hand for the sqlite3 shell.
+constexpr const char* BEST_ACCOUNT_TOTALS =
+    "SELECT a.code, a.name, a.category, t.debit, t.credit FROM (SELECT account_code, "
+    "SUM(debit_cents) AS debit, SUM(credit_cents) AS credit FROM journal_lines GROUP BY "
+    "account_code) AS t JOIN accounts a ON a.code = t.account_code ORDER BY a.code";
 
 // The first and last month key of the dashboard for today.
 std::pair<std::string, std::string> dashboard_months() {
@@ -279,8 +284,11 @@ std::vector<View> views() {
         {"/api/journal", "sqlite3 nested", nested_journal_sql() + ";\n", "-list"},
         {"/api/journal", "sqlite3 -json flat",
          ledger_sql::journal_entries() + ";\n" + ledger_sql::JOURNAL_LINES + ";\n", "-json"},
-        {"/api/trial-balance", "sqlite3 -json",
-         std::string(ledger_sql::ACCOUNT_TOTALS) + ";\nSELECT COUNT(*) FROM invoices;\n", "-json"},
+        // The best query we could write for the same sums, not the server's own SQL: the lines
+        // summed per account (from the covering index of account, entry and amounts when the
+        // file has one), then the few accounts joined to the sums.
+        {"/api/trial-balance", "sqlite3 -json best query",
+         std::string(BEST_ACCOUNT_TOTALS) + ";\nSELECT COUNT(*) FROM invoices;\n", "-json"},
         // The shell evaluates an unquoted '2026-01' as the number 2025; the text needs the
         // double quotes around it.
         {"/api/dashboard-statistics", "sqlite3 -json",
@@ -470,7 +478,7 @@ void measure_login(const ServerProcess& server) {
                 run_program({"openssl", "kdf", "-keylen", "32", "-kdfopt", "digest:SHA256",
                              "-kdfopt", std::string("pass:") + PASSWORD, "-kdfopt",
                              "hexsalt:000102030405060708090a0b0c0d0e0f", "-kdfopt",
-                             std::string("iter:") + PBKDF2_ITERATIONS, "PBKDF2"}),
+                             "iter:" + std::to_string(PASSWORD_ITERATIONS), "PBKDF2"}),
                 0, "openssl");
         });
     print_comparison("POST /api/auth/login", "openssl kdf", comparison, false);

@@ -39,6 +39,7 @@ import * as calculations from "./views/calculations.js";
 import * as dataExchange from "./views/data-exchange.js";
 import * as bank from "./views/bank.js";
 import * as taxes from "./views/taxes.js";
+import * as taxReturns from "./views/tax-returns.js";
 
 const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Vermögen & Personal", "Auswertungen", "Steuern", "Verwaltung"];
 
@@ -71,8 +72,9 @@ const ROUTES = [
   { path: "/bwa", title: "BWA", render: bwa.page, nav: "Auswertungen" },
   { path: "/kennzahlen", title: "Kennzahlen", render: calculations.page, nav: "Auswertungen" },
   { path: "/jahresabschluss", title: "Jahresabschluss", render: annualClosing.page, nav: "Auswertungen" },
-  { path: "/steuern/umsatzsteuer", title: "Umsatzsteuer-Voranmeldung", render: taxes.vatReturn, nav: "Steuern" },
-  { path: "/steuern/datev", title: "DATEV-Export", render: taxes.datev, nav: "Steuern" },
+  { path: "/steuern", title: "Journal und Änderungen", render: taxes.page, nav: "Steuern" },
+  { path: "/steuern/umsatzsteuer", title: "Umsatzsteuer-Voranmeldung", render: taxReturns.vatReturn, nav: "Steuern" },
+  { path: "/steuern/datev", title: "DATEV-Export", render: taxReturns.datev, nav: "Steuern" },
   { path: "/daten", title: "Daten", render: dataExchange.page, nav: "Verwaltung" },
   { path: "/einstellungen", title: "Einstellungen", render: settings.page, nav: "Verwaltung" },
 ];

@@ -14,6 +14,25 @@ import { pageHeader, linkButton, loading, PARTNER_TYPES, ACCOUNT_CATEGORIES } fr
 import { openPartnerDialog } from "./partners.js";
 import { loadDocument } from "./documents.js";
 import { loadEInvoice } from "./e-invoice.js";
+import { positionRow } from "./offers.js";
+
+// The units of invoice positions (UN/ECE Recommendation 20) with their German labels, as the
+// server accepts them.
+export const INVOICE_UNITS = [
+  ["C62", "Stück"], ["HUR", "Stunde"], ["MIN", "Minute"], ["DAY", "Tag"], ["WEE", "Woche"], ["MON", "Monat"],
+  ["ANN", "Jahr"], ["KGM", "Kilogramm"], ["TNE", "Tonne"], ["MTR", "Meter"], ["MTK", "Quadratmeter"],
+  ["MTQ", "Kubikmeter"], ["LTR", "Liter"], ["KMT", "Kilometer"], ["KWH", "Kilowattstunde"], ["LS", "Pauschale"],
+].map(([value, label]) => ({ value, label: `${label} (${value})` }));
+
+export const TAX_TREATMENTS = [
+  { value: "standard", label: "Regelbesteuerung (0/7/19 %)" },
+  { value: "reverse_charge", label: "Steuerschuldnerschaft des Leistungsempfängers (§ 13b UStG)" },
+  { value: "intra_eu_supply", label: "Innergemeinschaftliche Lieferung (steuerfrei)" },
+  { value: "eu_service", label: "Sonstige Leistung an Unternehmer in der EU (Reverse Charge)" },
+  { value: "export", label: "Ausfuhrlieferung (steuerfrei)" },
+  { value: "exempt", label: "Andere Steuerbefreiung (§ 4 UStG)" },
+];
+const MAX_INVOICE_POSITIONS = 200;
 
 const TYPES = {
   ausgang: { type: "outgoing", title: "Neue Ausgangsrechnung", usage: "OUTGOING", partnerTypes: ["customer"] },
@@ -64,6 +83,108 @@ export async function newInvoice(root, { params, query }) {
     value: suggestions.net_amount ? formatAmountInput(amountToCents(suggestions.net_amount)) : "" });
   const description = textareaField("Leistungsbeschreibung", { name: "description", maxlength: 2000, rows: 3,
     value: suggestions.description ?? "", placeholder: isOutgoing ? "Leistung gemäß Vereinbarung" : "" });
+  // Positions (optional: without them the invoice has one amount and one rate).
+  const rateOptions = config.tax_rates.map((rate) => ({ value: rate, label: formatPercent(rate) }));
+  const usePositions = h("input", { type: "checkbox", id: "use-positions" });
+  const positionsToggle = h("div", { class: "field checkbox" }, usePositions,
+    h("label", { for: "use-positions" }, "Mehrere Positionen erfassen"));
+  const positionList = h("div", { class: "positions" });
+  const addPositionButton = h("button", { type: "button", class: "secondary" }, "Position hinzufügen");
+  const positionsArea = h("div", { hidden: true }, positionList, h("div", { class: "actions" }, addPositionButton));
+  let positionRows = [];
+  function renumberPositions() {
+    positionRows.forEach((row, index) => row.setNumber(index + 1, positionRows.length));
+    addPositionButton.disabled = positionRows.length >= MAX_INVOICE_POSITIONS;
+  }
+  function addPosition(item) {
+    const row = positionRow(schedulePreview, (removed) => {
+      positionRows = positionRows.filter((r) => r !== removed);
+      removed.node.remove();
+      renumberPositions();
+      schedulePreview();
+    }, { invoice: true, units: INVOICE_UNITS, rates: rateOptions, rate: Number(tax.input.value),
+      accounts: isOutgoing ? null : accountOptions(accounts) });
+    if (item) row.fill(item);
+    positionRows.push(row);
+    positionList.append(row.node);
+    renumberPositions();
+    return row;
+  }
+  addPositionButton.addEventListener("click", () => addPosition().focus());
+  function showPositions() {
+    const on = usePositions.checked;
+    positionsArea.hidden = !on;
+    net.node.hidden = on;
+    tax.node.hidden = on;
+    if (isOutgoing) account.node.hidden = on;
+    description.node.hidden = on;
+    if (on && positionRows.length === 0) {
+      addPosition({ description: description.input.value, quantity: "1", unit: "C62",
+        unit_price: net.input.value, tax_rate: Number(tax.input.value) });
+    }
+    schedulePreview();
+  }
+  usePositions.addEventListener("change", showPositions);
+
+  // Supply, payment, tax case and references.
+  const deliveryDate = dateField("Lieferdatum / Leistungsdatum", { name: "delivery_date", hint: "Leer lassen: Rechnungsdatum" });
+  const periodStart = dateField("Leistungszeitraum von", { name: "service_period_start" });
+  const periodEnd = dateField("Leistungszeitraum bis", { name: "service_period_end" });
+  const dueDate = dateField("Fällig am", { name: "due_date", hint: "Leer lassen: Zahlungsziel des Partners oder aus den Einstellungen" });
+  const termsDays = textField("Zahlungsziel in Tagen", { name: "payment_terms_days", inputmode: "numeric", maxlength: 3 });
+  const discountPercent = textField("Skonto in %", { name: "cash_discount_percent", inputmode: "decimal", maxlength: 6 });
+  const discountDays = textField("Skontofrist in Tagen", { name: "cash_discount_days", inputmode: "numeric", maxlength: 3 });
+  const treatment = selectField("Steuerfall", TAX_TREATMENTS, { name: "tax_treatment", value: "standard" });
+  const exemptionReason = textField("Befreiungsgrund", { name: "exemption_reason", maxlength: 500,
+    hint: "Vorschrift der Steuerbefreiung, z. B. § 4 Nr. 14 UStG" });
+  exemptionReason.node.hidden = true;
+  treatment.input.addEventListener("change", () => { exemptionReason.node.hidden = treatment.input.value !== "exempt"; });
+  const buyerReference = textField("Leitweg-ID / Käuferreferenz", { name: "buyer_reference", maxlength: 100 });
+  const notes = textareaField("Bemerkungen auf der Rechnung", { name: "notes", maxlength: 2000, rows: 2 });
+  // Folded away until asked for, so that the invoice of one amount stays as short as before.
+  const detailsBody = h("div", { id: "invoice-details-body", hidden: true },
+    h("div", { class: "grid-3" }, deliveryDate.node, periodStart.node, periodEnd.node),
+    h("div", { class: "grid-2" }, dueDate.node, termsDays.node),
+    isOutgoing ? h("div", { class: "grid-2" }, discountPercent.node, discountDays.node) : null,
+    isOutgoing && !smallBusiness ? treatment.node : null,
+    isOutgoing && !smallBusiness ? exemptionReason.node : null,
+    isOutgoing ? buyerReference.node : null,
+    isOutgoing ? notes.node : null);
+  const detailsToggle = h("button", { type: "button", class: "secondary", "aria-expanded": "false",
+    "aria-controls": "invoice-details-body" }, "Leistungszeitraum, Zahlung und Steuerfall");
+  detailsToggle.addEventListener("click", () => {
+    detailsBody.hidden = !detailsBody.hidden;
+    detailsToggle.setAttribute("aria-expanded", String(!detailsBody.hidden));
+  });
+  const detailsSection = h("section", { class: "card invoice-details" }, detailsToggle, detailsBody);
+
+  // The members of the invoice model that were filled in; none for an invoice of one amount.
+  function modelMembers({ forPreview }) {
+    const members = {};
+    const text = (key, field) => { if (field.input.value.trim()) members[key] = field.input.value.trim(); };
+    if (usePositions.checked) {
+      members.items = forPreview
+        ? positionRows.map((row) => row.peek()).filter(Boolean)
+        : positionRows.map((row, index) => row.read(index + 1));
+    }
+    text("delivery_date", deliveryDate);
+    text("service_period_start", periodStart);
+    text("service_period_end", periodEnd);
+    text("due_date", dueDate);
+    text("payment_terms_days", termsDays);
+    if (isOutgoing) {
+      text("cash_discount_percent", discountPercent);
+      text("cash_discount_days", discountDays);
+      text("buyer_reference", buyerReference);
+      text("notes", notes);
+      if (!smallBusiness && treatment.input.value !== "standard") {
+        members.tax_treatment = treatment.input.value;
+        text("exemption_reason", exemptionReason);
+      }
+    }
+    return members;
+  }
+
   const alert = alertRegion();
   const submit = h("button", { type: "submit", class: "primary" }, "Rechnung buchen");
   submit.title = "Zeigt zuerst eine Zusammenfassung zum Bestätigen.";
@@ -132,8 +253,17 @@ export async function newInvoice(root, { params, query }) {
   date.input.addEventListener("change", proposeNumber);
 
   function payload({ forPreview }) {
+    const members = modelMembers({ forPreview });
+    if (members.items) {
+      return { invoice_type: kind.type, invoice_number: number.input.value, invoice_date: date.input.value,
+        partner_id: partner.input.value, project_id: project.input.value,
+        // Outgoing positions take the revenue account of their rate; incoming ones this account
+        // unless they name their own.
+        counter_account_code: isOutgoing ? "" : account.input.value, document_id: documentId, ...members };
+    }
     const cents = amountToCents(net.input.value);
     return {
+      ...members,
       invoice_type: kind.type,
       invoice_number: number.input.value,
       invoice_date: date.input.value,
@@ -159,7 +289,8 @@ export async function newInvoice(root, { params, query }) {
   }
   async function runPreview() {
     const data = payload({ forPreview: true });
-    if (!data.partner_id || !data.counter_account_code || !data.net_amount) {
+    const ready = data.items ? data.items.length > 0 : Boolean(data.net_amount);
+    if (!data.partner_id || (!data.counter_account_code && !isOutgoing) || !ready) {
       replace(previewBody, h("p", { class: "muted" }, "Die Buchung erscheint hier, sobald Partner, Konto und Nettobetrag erfasst sind."));
       return;
     }
@@ -167,6 +298,9 @@ export async function newInvoice(root, { params, query }) {
     try {
       const proposal = await api.post("/api/invoices/preview", data);
       if (current !== previewRequest) return;
+      if (proposal.items && data.items && data.items.length === positionRows.length) {
+        positionRows.forEach((row, index) => row.setNet(proposal.items[index]?.net_cents));
+      }
       replace(previewBody, previewTable(proposal, suggestions));
     } catch (error) {
       if (current !== previewRequest || error.status === 401) return;
@@ -192,7 +326,8 @@ export async function newInvoice(root, { params, query }) {
     h("section", { class: "card" }, h("h2", {}, "Betrag und Konto"),
       smallBusiness ? h("p", { class: "hint-box" }, "Kleinunternehmer: Ausgangsrechnungen werden ohne Umsatzsteuer auf 8100 gebucht (§ 19 UStG).") : null,
       h("div", { class: "grid-3" }, account.node, tax.node, net.node),
-      description.node),
+      description.node, positionsToggle, positionsArea),
+    detailsSection,
     previewSection,
     h("div", { class: "actions sticky-actions" }, submit, linkButton("Abbrechen", "#/rechnungen")));
   form.addEventListener("input", schedulePreview);
@@ -234,6 +369,13 @@ export async function newInvoice(root, { params, query }) {
     navigate("/rechnungen");
   }, { booking: true });
 
+  // An e-invoice with several rates comes with one position per rate.
+  if (suggestions.items?.length) {
+    usePositions.checked = true;
+    for (const item of suggestions.items) addPosition(item);
+    showPositions();
+  }
+
   body.replaceChildren(form);
   await proposeNumber();
   schedulePreview();
@@ -250,7 +392,11 @@ function previewTable(proposal, suggestions) {
       h("div", {}, h("dt", {}, "Rechnungsnummer"), h("dd", {}, proposal.invoice_number)),
       h("div", {}, h("dt", {}, "Datum"), h("dd", {}, formatDate(proposal.invoice_date))),
       h("div", {}, h("dt", {}, "Netto"), h("dd", {}, formatMoney(proposal.net_cents))),
-      h("div", {}, h("dt", {}, `Umsatzsteuer ${formatPercent(proposal.tax_rate)}`), h("dd", {}, formatMoney(proposal.tax_cents))),
+      ...(proposal.tax_breakdown && proposal.tax_breakdown.length
+        ? proposal.tax_breakdown.map((group) => h("div", {},
+          h("dt", {}, `Umsatzsteuer ${formatPercent(group.tax_rate)} auf ${formatMoney(group.net_cents)}`), h("dd", {}, formatMoney(group.tax_cents))))
+        : [h("div", {}, h("dt", {}, `Umsatzsteuer ${formatPercent(proposal.tax_rate)}`), h("dd", {}, formatMoney(proposal.tax_cents)))]),
+      proposal.due_date ? h("div", {}, h("dt", {}, "Fällig am"), h("dd", {}, formatDate(proposal.due_date))) : null,
       h("div", {}, h("dt", {}, "Brutto"), h("dd", {}, h("strong", {}, formatMoney(proposal.gross_cents))))),
     grossFromDocument !== null && grossFromDocument !== proposal.gross_cents
       ? h("p", { class: "preview-problem" }, `Achtung: Der Bruttobetrag weicht vom Beleg ab (${formatMoney(grossFromDocument)}).`) : null,

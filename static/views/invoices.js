@@ -2,10 +2,10 @@
 // sums of the filtered rows, the invoice PDF and the payment dialog (bank or cash).
 import { h } from "../lib/dom.js";
 import { api } from "../lib/api.js";
-import { formatMoney, formatDate, formatAmountInput, amountToCents, todayIso } from "../lib/format.js";
+import { formatMoney, formatDate, formatAmountInput, formatPercent, amountToCents, todayIso } from "../lib/format.js";
 import { dataTable, matchesText } from "../lib/tables.js";
 import { openDialog, confirmBooking } from "../lib/dialogs.js";
-import { dateField, moneyField, radioGroup, selectField, alertRegion, onSubmit, fail, requiredAmount } from "../lib/forms.js";
+import { dateField, moneyField, textField, radioGroup, selectField, alertRegion, onSubmit, fail, requiredAmount } from "../lib/forms.js";
 import { showPdf } from "../lib/pdf.js";
 import { replaceQuery } from "../lib/shell.js";
 import { pageHeader, linkButton, loading, filterBox, statusBadge, noticeBox, INVOICE_TYPES } from "./common.js";
@@ -62,6 +62,118 @@ export function openPaymentDialog(invoice) {
   });
 }
 
+const TAX_TREATMENT_LABELS = {
+  standard: "Regelbesteuerung", small_business: "Kleinunternehmer (§ 19 UStG)",
+  reverse_charge: "Steuerschuldnerschaft des Leistungsempfängers", intra_eu_supply: "Innergemeinschaftliche Lieferung",
+  eu_service: "Sonstige Leistung in der EU (Reverse Charge)", export: "Ausfuhrlieferung", exempt: "Steuerfrei (§ 4 UStG)",
+};
+
+function quantityText(quantity) { return String(quantity).replace(".", ","); }
+
+// The correction dialog: a Rechnungskorrektur of the whole remaining amount or of chosen
+// quantities of the positions; resolves with the posted credit note or null.
+export function openCorrectionDialog(invoice) {
+  return new Promise((resolve) => {
+    let result = null;
+    openDialog({
+      title: `Rechnung ${invoice.invoice_number} korrigieren`,
+      wide: true,
+      onClose: () => resolve(result),
+      content: (close) => {
+        const date = dateField("Datum der Rechnungskorrektur", { required: true, value: todayIso() });
+        const number = invoice.invoice_type === "incoming"
+          ? textField("Nummer der Gutschrift / Korrektur des Lieferanten", { required: true, maxlength: 100 }) : null;
+        const scope = radioGroup("Umfang", [{ value: "full", label: "Vollständig (der ganze noch nicht korrigierte Betrag)" },
+          { value: "partial", label: "Teilweise (Mengen je Position)" }], { value: "full" });
+        const quantities = invoice.items.map((item) => textField(
+          `Menge zu Position ${item.position_number} (${item.description}), berechnet: ${quantityText(item.quantity)} ${item.unit_label}`,
+          { inputmode: "decimal", value: "0" }));
+        const partialArea = h("div", { hidden: true }, quantities.map((field) => field.node));
+        for (const input of scope.inputs) input.addEventListener("change", () => { partialArea.hidden = scope.value !== "partial"; });
+        const alert = alertRegion();
+        const form = h("form", { class: "form", novalidate: true }, alert.node,
+          h("p", {}, `Offen: ${formatMoney(invoice.remaining_cents)} von ${formatMoney(invoice.gross_cents)}. `
+            + "Die Rechnungskorrektur bucht die Positionen gegen und mindert den offenen Betrag."),
+          h("div", { class: "grid-2" }, date.node, number ? number.node : null), scope.node, partialArea,
+          h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Rechnungskorrektur buchen"),
+            h("button", { type: "button", class: "secondary", onclick: () => close() }, "Abbrechen")));
+        onSubmit(form, alert, async () => {
+          if (!date.input.value) fail("Bitte das Datum der Rechnungskorrektur angeben.");
+          if (number && !number.input.value.trim()) fail("Bitte die Nummer der Korrektur angeben.");
+          const body = { invoice_type: invoice.invoice_type, invoice_date: date.input.value, document_kind: "credit_note",
+            corrects_invoice_id: invoice.id, invoice_number: number ? number.input.value : "" };
+          if (scope.value === "partial") {
+            body.items = [];
+            invoice.items.forEach((item, index) => {
+              const quantity = quantities[index].input.value.trim().replace(",", ".");
+              if (!quantity || Number(quantity) === 0) return;
+              body.items.push({ description: item.description, quantity, unit: item.unit, unit_price: item.unit_price,
+                tax_rate: item.tax_rate, counter_account_code: item.counter_account_code,
+                corrects_position_number: item.position_number });
+            });
+            if (body.items.length === 0) fail("Bitte bei mindestens einer Position eine Menge angeben.");
+          }
+          // The server's preview checks what remains and shows the reversal before it is booked.
+          const proposal = await api.post("/api/invoices/preview", body);
+          const confirmed = await confirmBooking({
+            title: "Rechnungskorrektur buchen?",
+            confirmLabel: "Jetzt buchen",
+            facts: [["Zur Rechnung", invoice.invoice_number], ["Nummer", proposal.invoice_number],
+              ["Datum", formatDate(proposal.invoice_date)], ["Netto", formatMoney(proposal.net_cents)],
+              ["Umsatzsteuer", formatMoney(proposal.tax_cents)], ["Brutto", formatMoney(proposal.gross_cents)]],
+            lines: proposal.lines.map((line) => ({ account_code: line.account_code, account_name: line.account_name,
+              debit: line.debit_cents ? formatMoney(line.debit_cents) : "", credit: line.credit_cents ? formatMoney(line.credit_cents) : "" })),
+          });
+          if (!confirmed) return;
+          result = await api.post("/api/invoices", body);
+          close();
+        });
+        return form;
+      },
+    });
+  });
+}
+
+// The invoice with its positions, tax breakdown and dates; offers the correction.
+function openInvoiceDetails(invoice, onCorrected) {
+  openDialog({
+    title: `${invoice.document_kind === "credit_note" ? "Rechnungskorrektur" : INVOICE_TYPES[invoice.invoice_type]} ${invoice.invoice_number}`,
+    wide: true,
+    content: (close) => {
+      const rows = invoice.items.map((item) => h("tr", {},
+        h("td", {}, String(item.position_number)), h("td", {}, item.description),
+        h("td", { class: "num" }, quantityText(item.quantity)), h("td", {}, item.unit_label),
+        h("td", { class: "num" }, `${quantityText(item.unit_price)} €`), h("td", { class: "num" }, formatPercent(item.tax_rate)),
+        h("td", { class: "num" }, formatMoney(item.net_cents))));
+      const facts = [
+        ["Partner", invoice.partner_name], ["Rechnungsdatum", formatDate(invoice.invoice_date)],
+        invoice.service_period_start ? ["Leistungszeitraum", `${formatDate(invoice.service_period_start)} – ${formatDate(invoice.service_period_end)}`]
+          : ["Leistungsdatum", formatDate(invoice.delivery_date ?? invoice.invoice_date)],
+        invoice.due_date ? ["Fällig am", formatDate(invoice.due_date)] : null,
+        ["Steuerfall", TAX_TREATMENT_LABELS[invoice.tax_treatment] ?? invoice.tax_treatment],
+        ...invoice.tax_breakdown.map((group) => [`Umsatzsteuer ${formatPercent(group.tax_rate)} auf ${formatMoney(group.net_cents)}`, formatMoney(group.tax_cents)]),
+        ["Brutto", formatMoney(invoice.gross_cents)],
+        invoice.credited_cents ? ["Korrigiert", formatMoney(invoice.credited_cents)] : null,
+        ["Offen", formatMoney(invoice.remaining_cents)],
+      ].filter(Boolean);
+      const correctable = invoice.document_kind !== "credit_note" && invoice.items.length > 0;
+      return h("div", {},
+        h("dl", { class: "totals" }, facts.map(([label, value]) => h("div", {}, h("dt", {}, label), h("dd", {}, value)))),
+        h("table", { class: "data compact" }, h("caption", {}, "Positionen"),
+          h("thead", {}, h("tr", {}, ["Pos.", "Beschreibung", "Menge", "Einheit", "Einzelpreis", "USt.", "Netto"].map((label) => h("th", { scope: "col" }, label)))),
+          h("tbody", {}, rows)),
+        h("div", { class: "actions" },
+          correctable ? h("button", { type: "button", class: "primary", onclick: async () => {
+            const credit = await openCorrectionDialog(invoice);
+            if (!credit) return;
+            close();
+            onCorrected(credit);
+          } }, "Rechnung korrigieren") : null,
+          h("button", { type: "button", class: "secondary", onclick: () => close() }, "Schließen")));
+    },
+  });
+}
+
 function invoicePdf(invoice) {
   showPdf({ title: `Rechnung ${invoice.invoice_number}`, path: `/api/invoices/${encodeURIComponent(invoice.id)}/pdf` });
 }
@@ -90,7 +202,12 @@ export async function list(root, { query }) {
     { label: "Offen", value: (i) => formatMoney(i.remaining_cents), sort: (i) => i.remaining_cents, numeric: true },
     { label: "Status", value: (i) => statusBadge(i.status), sort: (i) => i.status },
     { label: "Aktionen", value: (i) => h("div", { class: "row-actions" },
-      i.status !== "paid" ? h("button", { type: "button", class: "secondary small", "aria-label": `Zahlung erfassen für ${i.invoice_number}`,
+      h("button", { type: "button", class: "secondary small", "aria-label": `Details der Rechnung ${i.invoice_number}`,
+        onclick: () => openInvoiceDetails(i, async (credit) => {
+          await load();
+          announce.textContent = `Rechnungskorrektur ${credit.invoice_number} über ${formatMoney(credit.gross_cents)} gebucht.`;
+        }) }, "Details"),
+      i.status !== "paid" && i.document_kind !== "credit_note" ? h("button", { type: "button", class: "secondary small", "aria-label": `Zahlung erfassen für ${i.invoice_number}`,
         onclick: () => pay(i) }, "Zahlung") : null,
       i.generated_pdf_available ? h("button", { type: "button", class: "secondary small", "aria-label": `PDF der Rechnung ${i.invoice_number}`,
         onclick: () => invoicePdf(i) }, "PDF") : null,

@@ -2,13 +2,14 @@
 // (quantity, unit, net unit price, live line and total sums), PDF preview and saving.
 import { h, replace } from "../lib/dom.js";
 import { api, serverConfig } from "../lib/api.js";
-import { formatMoney, formatDate, formatPercent, todayIso, amountToCents, centsToDecimal, quantityToMillis, millisToDecimal, formatQuantity, divideRounded, taxCents } from "../lib/format.js";
+import { formatMoney, formatDate, formatPercent, todayIso, amountToCents, parseAmount, centsToDecimal, quantityToMillis, millisToDecimal, formatQuantity, divideRounded, taxCents } from "../lib/format.js";
 import { dataTable, matchesText } from "../lib/tables.js";
 import { textField, dateField, moneyField, textareaField, selectField, setOptions, alertRegion, onSubmit, fail } from "../lib/forms.js";
 import { showPdf } from "../lib/pdf.js";
 import { session, navigate, setNotice } from "../lib/shell.js";
 import { pageHeader, linkButton, loading, filterBox, noticeBox, pdfButton } from "./common.js";
 import { openPartnerDialog } from "./partners.js";
+import { openDialog, confirmBooking } from "../lib/dialogs.js";
 
 const UNITS = ["Stck", "m²", "m", "lfm."];
 const MAX_POSITIONS = 100;
@@ -27,39 +28,106 @@ export async function list(root) {
     { label: "Netto", value: (o) => formatMoney(o.net_cents), sort: (o) => o.net_cents, numeric: true },
     { label: "Brutto", value: (o) => formatMoney(o.gross_cents), sort: (o) => o.gross_cents, numeric: true },
     { label: "PDF", value: (o) => pdfButton("PDF", `Angebot ${o.offer_number}`, `/api/offers/${encodeURIComponent(o.id)}/pdf`) },
+    { label: "Rechnung", value: (o) => o.invoice_id
+      ? h("span", {}, `Rechnung ${o.invoice_number}`)
+      : h("button", { type: "button", class: "secondary small", "aria-label": `In Rechnung umwandeln: Angebot ${o.offer_number}`,
+        onclick: () => invoiceFromOffer(o) }, "In Rechnung umwandeln") },
   ], {
     caption: "Angebote",
     empty: "Noch keine Angebote erstellt.",
     footer: (rows) => [{ content: `Summe (${rows.length} ${rows.length === 1 ? "Angebot" : "Angebote"})`, colspan: 5 },
       { content: formatMoney(rows.reduce((s, o) => s + o.net_cents, 0)), numeric: true },
-      { content: formatMoney(rows.reduce((s, o) => s + o.gross_cents, 0)), numeric: true }, { content: "" }],
+      { content: formatMoney(rows.reduce((s, o) => s + o.gross_cents, 0)), numeric: true }, { content: "", colspan: 2 }],
   });
+  async function invoiceFromOffer(offer) {
+    const invoice = await openOfferInvoiceDialog(offer);
+    if (!invoice) return;
+    const index = offers.findIndex((o) => o.id === offer.id);
+    if (index >= 0) offers[index] = { ...offers[index], invoice_id: invoice.id, invoice_number: invoice.invoice_number };
+    show();
+    setNotice({ message: `Rechnung ${invoice.invoice_number} über ${formatMoney(invoice.gross_cents)} aus Angebot ${offer.offer_number} gebucht.`,
+      action: { label: "PDF öffnen", onclick: () => showPdf({ title: `Rechnung ${invoice.invoice_number}`,
+        path: `/api/invoices/${encodeURIComponent(invoice.id)}/pdf` }) } });
+    navigate("/rechnungen");
+  }
   let text = "";
   const show = () => table.update(offers.filter((o) => matchesText(text, o.offer_number, o.customer_name, o.subject, o.project_name)));
   show();
   body.replaceChildren(h("div", { class: "toolbar" }, filterBox("Suchen", (value) => { text = value; show(); })), table.node);
 }
 
-// One position row of the editor; returns {node, read(), total()}.
-function positionRow(onChange, onRemove) {
+// Asks for the invoice date and the date of supply, then posts the offer's positions as an
+// outgoing invoice; resolves with the posting result or null.
+function openOfferInvoiceDialog(offer) {
+  return new Promise((resolve) => {
+    let result = null;
+    openDialog({
+      title: `Rechnung aus Angebot ${offer.offer_number}`,
+      onClose: () => resolve(result),
+      content: (close) => {
+        const date = dateField("Rechnungsdatum", { required: true, value: todayIso() });
+        const delivery = dateField("Lieferdatum / Leistungsdatum", { hint: "Leer lassen: Rechnungsdatum" });
+        const alert = alertRegion();
+        const form = h("form", { class: "form", novalidate: true }, alert.node,
+          h("p", {}, `${offer.position_count} ${offer.position_count === 1 ? "Position" : "Positionen"} an ${offer.customer_name}, `
+            + `${formatMoney(offer.gross_cents)} brutto. Die Rechnung wird gebucht und fortlaufend nummeriert.`),
+          h("div", { class: "grid-2" }, date.node, delivery.node),
+          h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Rechnung buchen"),
+            h("button", { type: "button", class: "secondary", onclick: () => close() }, "Abbrechen")));
+        onSubmit(form, alert, async () => {
+          if (!date.input.value) fail("Bitte das Rechnungsdatum angeben.");
+          const body = { invoice_date: date.input.value };
+          if (delivery.input.value) body.delivery_date = delivery.input.value;
+          const confirmed = await confirmBooking({
+            title: "Rechnung aus dem Angebot buchen?",
+            confirmLabel: "Jetzt buchen",
+            facts: [["Kunde", offer.customer_name], ["Angebot", offer.offer_number],
+              ["Rechnungsdatum", formatDate(body.invoice_date)], ["Netto", formatMoney(offer.net_cents)],
+              ["Brutto laut Angebot", formatMoney(offer.gross_cents)]],
+          });
+          if (!confirmed) return;
+          result = await api.post(`/api/offers/${encodeURIComponent(offer.id)}/invoice`, body);
+          close();
+        });
+        return form;
+      },
+    });
+  });
+}
+
+// One position row of the editor; returns {node, read(), refresh(), ...}. Offers compute the
+// line sum of their cents prices here; invoices (options.invoice) take quantities and prices
+// with four places, a rate and an optional account per position, and show the line net that the
+// server's preview computed (setNet).
+export function positionRow(onChange, onRemove, options = {}) {
+  const invoice = Boolean(options.invoice);
+  const units = options.units ?? UNITS.map((value) => ({ value, label: value }));
   const description = textField("Beschreibung", { maxlength: 1000, required: true, className: "pos-description" });
   const quantity = textField("Menge", { value: "1", inputmode: "decimal", autocomplete: "off", className: "pos-quantity" });
-  const unit = selectField("Einheit", UNITS.map((value) => ({ value, label: value })), { className: "pos-unit" });
-  const price = moneyField("Einzelpreis netto", { className: "pos-price" });
-  const details = textareaField("Ausführliche Beschreibung (optional)", { maxlength: 4000, rows: 2, className: "pos-details" });
+  const unit = selectField("Einheit", units, { className: "pos-unit" });
+  const price = invoice
+    ? textField("Einzelpreis netto", { inputmode: "decimal", autocomplete: "off", className: "pos-price",
+      hint: "bis zu 4 Nachkommastellen" })
+    : moneyField("Einzelpreis netto", { className: "pos-price" });
+  const rate = invoice ? selectField("Steuersatz", options.rates ?? [], { className: "pos-rate", value: options.rate ?? 19 }) : null;
+  const account = invoice && options.accounts
+    ? selectField("Gegenkonto (optional)", [{ value: "", label: "wie Rechnung" }, ...options.accounts], { className: "pos-account" }) : null;
+  const details = invoice ? null : textareaField("Ausführliche Beschreibung (optional)", { maxlength: 4000, rows: 2, className: "pos-details" });
   quantity.input.addEventListener("blur", () => {
+    if (invoice) return;
     const millis = quantityToMillis(quantity.input.value);
     if (millis !== null && millis > 0n) quantity.input.value = formatQuantity(millis);
   });
-  const total = h("output", { class: "pos-total-value" }, formatMoney(0));
+  const total = h("output", { class: "pos-total-value" }, invoice ? "–" : formatMoney(0));
   const totalId = `${price.input.id}-total`;
   total.id = totalId;
   const legend = h("legend", {});
   const removeButton = h("button", { type: "button", class: "secondary small", onclick: () => onRemove(row) }, "Position entfernen");
   const node = h("fieldset", { class: "position" }, legend,
     h("div", { class: "position-grid" }, description.node, quantity.node, unit.node, price.node,
+      rate ? rate.node : null, account ? account.node : null,
       h("div", { class: "field pos-total" }, h("span", { class: "label", id: `${totalId}-label` }, "Gesamt netto"), total)),
-    details.node, h("div", { class: "actions" }, removeButton));
+    details ? details.node : null, h("div", { class: "actions" }, removeButton));
   total.setAttribute("aria-labelledby", `${totalId}-label`);
   node.addEventListener("input", onChange);
   node.addEventListener("change", onChange);
@@ -78,18 +146,47 @@ function positionRow(onChange, onRemove) {
       removeButton.textContent = `Position ${n} entfernen`;
     },
     refresh() {
+      if (invoice) return 0;
       const cents = lineCents();
       total.textContent = cents === null ? "–" : formatMoney(cents);
       return cents ?? 0;
     },
+    setNet(cents) { total.textContent = cents === null || cents === undefined ? "–" : formatMoney(cents); },
+    fill(item) {
+      description.input.value = item.description ?? "";
+      quantity.input.value = String(item.quantity ?? "1").replace(".", ",");
+      if (item.unit) unit.input.value = item.unit;
+      price.input.value = String(item.unit_price ?? "").replace(".", ",");
+      if (rate && item.tax_rate !== undefined) rate.input.value = String(item.tax_rate);
+    },
     read(n) {
       if (!description.input.value.trim()) fail(`Bitte die Beschreibung in Position ${n} angeben.`);
+      if (invoice) {
+        const amount = parseAmount(quantity.input.value);
+        if (amount === null) fail(`Die Menge in Position ${n} ist ungültig.`);
+        const unitPrice = parseAmount(price.input.value);
+        if (unitPrice === null) fail(`Der Netto-Einzelpreis in Position ${n} ist ungültig.`);
+        const item = { description: description.input.value, quantity: amount, unit: unit.input.value,
+          unit_price: unitPrice, tax_rate: Number(rate.input.value) };
+        if (account?.input.value) item.counter_account_code = account.input.value;
+        return item;
+      }
       const millis = quantityToMillis(quantity.input.value);
       if (millis === null || millis <= 0n) fail(`Die Menge in Position ${n} ist ungültig (höchstens drei Nachkommastellen, größer als 0).`);
       const cents = amountToCents(price.input.value);
       if (cents === null || cents <= 0) fail(`Der Netto-Einzelpreis in Position ${n} ist ungültig.`);
       return { description: description.input.value, details: details.input.value, quantity: millisToDecimal(millis),
         unit: unit.input.value, unit_price: centsToDecimal(cents) };
+    },
+    // The row's values without checks, for the live preview; null while incomplete.
+    peek() {
+      const amount = parseAmount(quantity.input.value);
+      const unitPrice = parseAmount(price.input.value);
+      if (!description.input.value.trim() || amount === null || unitPrice === null) return null;
+      const item = { description: description.input.value, quantity: amount, unit: unit.input.value,
+        unit_price: unitPrice, tax_rate: Number(rate?.input.value ?? 19) };
+      if (account?.input.value) item.counter_account_code = account.input.value;
+      return item;
     },
     focus() { description.input.focus(); },
   };

@@ -28,6 +28,17 @@ function profileSection(user, onSaved) {
     city: textField("Ort", { value: user.city, required: true, maxlength: 100 }),
     vat_id: textField("Umsatzsteuer-ID", { value: user.vat_id, maxlength: 50 }),
     small_business: checkboxField("Kleinunternehmer (ohne Umsatzsteuer nach § 19 UStG)", { checked: user.small_business }),
+    tax_number: textField("Steuernummer", { value: user.tax_number ?? "", maxlength: 30 }),
+    country_code: textField("Ländercode", { value: user.country_code ?? "DE", maxlength: 2, hint: "ISO 3166-1, z. B. DE" }),
+    email: textField("E-Mail", { value: user.email ?? "", type: "email", maxlength: 200 }),
+    phone: textField("Telefon", { value: user.phone ?? "", type: "tel", maxlength: 100 }),
+    iban: textField("IBAN", { value: user.iban ?? "", maxlength: 42, autocomplete: "off" }),
+    bic: textField("BIC", { value: user.bic ?? "", maxlength: 14, autocomplete: "off" }),
+    bank_name: textField("Name der Bank", { value: user.bank_name ?? "", maxlength: 200 }),
+    payment_terms_days: textField("Zahlungsziel in Tagen", { value: String(user.payment_terms_days ?? 14), inputmode: "numeric", maxlength: 3 }),
+    register_court: textField("Registergericht", { value: user.register_court ?? "", maxlength: 200, hint: "Nur für eingetragene Unternehmen, z. B. Amtsgericht Berlin-Charlottenburg" }),
+    register_number: textField("Registernummer", { value: user.register_number ?? "", maxlength: 100, hint: "z. B. HRB 12345" }),
+    managing_directors: textField("Geschäftsführung", { value: user.managing_directors ?? "", maxlength: 500 }),
   };
   const alert = alertRegion();
   const saved = h("p", { class: "notice", role: "status", hidden: true });
@@ -38,6 +49,13 @@ function profileSection(user, onSaved) {
     h("div", { class: "grid-address" }, fields.street.node, fields.house_number.node),
     h("div", { class: "grid-city" }, fields.postal_code.node, fields.city.node),
     fields.small_business.node,
+    h("h3", {}, "Steuer, Kontakt und Bank (für Rechnungen)"),
+    h("div", { class: "grid-2" }, fields.tax_number.node, fields.country_code.node),
+    h("div", { class: "grid-2" }, fields.email.node, fields.phone.node),
+    h("div", { class: "grid-2" }, fields.iban.node, fields.bic.node),
+    h("div", { class: "grid-2" }, fields.bank_name.node, fields.payment_terms_days.node),
+    h("div", { class: "grid-2" }, fields.register_court.node, fields.register_number.node),
+    fields.managing_directors.node,
     h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Profil speichern")));
   onSubmit(form, alert, async () => {
     saved.hidden = true;

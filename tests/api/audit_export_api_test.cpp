@@ -105,7 +105,8 @@ TEST_F(BookkeepingApiTest, AuditExportUnpackedMatchesTheApi) {
     // Journal: every line of the year's entries of /api/journal, with its amounts.
     const std::vector<Row> journal = read_csv(files["journal.csv"]);
     ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal[0].size(), 11u);
+    EXPECT_EQ(journal[0].size(), 13u);
+    EXPECT_EQ(journal[1][12].size(), 64u);  // the entry's SHA-256 of the hash chain
     std::multiset<std::string> from_file;
     for (std::size_t i = 1; i < journal.size(); ++i) {
         const Row& row = journal[i];

@@ -152,10 +152,19 @@ TEST_F(EInvoiceApi, XmlUploadBecomesADocumentWithReadablePdfAndTheOriginalXml) {
     const json::object& record = answer.at("e_invoice").as_object();
     EXPECT_EQ(without_route_members(record), record_of(xml));
     EXPECT_EQ(record.at("totals").at("grand_total_cents"), 257641);
-    // Two tax rates: no suggestion, a reason instead.
-    EXPECT_TRUE(record.at("booking_suggestion").is_null());
-    EXPECT_EQ(record.at("booking_suggestion_reason"),
-              "Die E-Rechnung enthält mehrere Steuersätze und muss von Hand gebucht werden.");
+    // Two tax rates: one incoming invoice with one position per rate.
+    const auto& suggestion = record.at("booking_suggestion");
+    ASSERT_TRUE(suggestion.is_object());
+    EXPECT_EQ(suggestion.at("items").as_array().size(), 2u);
+    EXPECT_EQ(record.at("booking_suggestion_reason"), "");
+    // Booked as suggested, the two rates give the e-invoice's gross amount.
+    json::object booking = suggestion.as_object();
+    booking["counter_account_code"] = "4930";
+    booking["partner_name"] = "Lieferant der E-Rechnung";
+    const HttpResult booked = server.post("/api/invoices", booking, cookie);
+    ASSERT_EQ(booked.status, 201) << booked.body;
+    EXPECT_EQ(booked.json().at("gross_cents"), 257641);
+    EXPECT_EQ(booked.json().at("tax_breakdown").as_array().size(), 2u);
 
     const std::string id(document.at("id").as_string());
     const HttpResult stored = server.get("/api/invoice-documents/" + id, cookie);

@@ -180,6 +180,33 @@ TEST_F(ExchangeApi, ReimportIsDuplicateInThePreviewAndSkippedByTheCommit) {
     EXPECT_EQ(count_rows("invoices"), 3);
 }
 
+TEST_F(ExchangeApi, PreviewCallsDuplicateExactlyWhatTheCommitRefusesAsDuplicate) {
+    // Both ask whether an invoice of the number exists under the name the posting books: the
+    // stored partner's name (found with ASCII case ignored), not the spelling of the row.
+    const json::object first = commit(payloads(preview(import_body("liste.csv", incoming_list(2)))));
+    ASSERT_EQ(first.at("imported_count"), 2);
+    // ER-2 stays under an older spelling than its partner's name has now, as a file written
+    // before the guards of posted invoices may hold it.
+    exec_sql("DROP TRIGGER guard_invoices_update; "
+             "UPDATE invoices SET partner_name = 'LIEFERANT AG' WHERE invoice_number = 'ER-2'");
+
+    std::string csv = incoming_list(2);
+    csv.replace(csv.find("Lieferant AG"), 12, "lieferant ag");
+    const json::object again = preview(import_body("liste.csv", csv));
+    const json::array& rows = again.at("rows").as_array();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("status"), "duplicate");  // ER-1 is booked as "Lieferant AG"
+    EXPECT_EQ(rows[1].at("status"), "ready");      // ER-2 would be booked as "Lieferant AG"
+
+    const json::object committed = commit(payloads(again));
+    const json::array& results = committed.at("results").as_array();
+    EXPECT_EQ(results[0].at("status"), "skipped");
+    EXPECT_EQ(results[0].at("error"), DUPLICATE_POSTING);
+    EXPECT_EQ(results[1].at("status"), "imported");
+    EXPECT_EQ(count_rows("invoices WHERE invoice_number = 'ER-2' AND partner_name = 'Lieferant AG'"),
+              1);
+}
+
 TEST_F(ExchangeApi, CommitSkipsOnlyTheRowsThatFail) {
     exec_sql(
         "INSERT INTO annual_closings (fiscal_year, snapshot_json, snapshot_sha256, finalized_at) "
@@ -299,11 +326,11 @@ TEST_F(ExchangeApi, RefusesBadFilesAndRequestsWithGermanMessages) {
     EXPECT_EQ(server.post("/api/data-import/preview", import_body("a.csv", list)).status, 401);
 }
 
-TEST_F(ExchangeApi, CommitPostsEachRowInItsOwnTransaction) {
-    // While the commit still runs, another connection must already see some of its rows: each
-    // row is committed on its own, so the write lock is free between rows and other postings
-    // can get in. (Whether a waiting posting wins the lock in one of those gaps is up to
-    // SQLite's busy waiting, so the test looks at what is committed, not at who wins.)
+TEST_F(ExchangeApi, CommitPostsInGroupsThatOthersSeeWhileItRuns) {
+    // While the commit still runs, another connection must already see some of its rows: the
+    // rows are committed in groups of at most 50, so the write lock is free between groups and
+    // other postings can get in. (Whether a waiting posting wins the lock in one of those gaps
+    // depends on the machine's load, so the test looks at what is committed, not at who wins.)
     constexpr int ROWS = 1000;
     const json::array rows = payloads(preview(import_body("liste.csv", incoming_list(ROWS))));
     std::atomic<bool> committed{false};

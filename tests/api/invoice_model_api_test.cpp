@@ -9,6 +9,7 @@
 
 #include "kontavia/core/json.h"
 #include "support/test_server.h"
+#include "unit/pdf_test_reader.h"
 
 namespace kontavia {
 namespace {
@@ -99,9 +100,12 @@ TEST_F(InvoiceModelApi, ProfileTakesTheNewMembersAndRefusesBadIdsNamingTheField)
     const std::vector<Case> cases = {
         {{{"iban", "DE88 3704 0044 0532 0130 00"}},
          "IBAN ist ungültig: Bitte Länderkennung, Prüfziffer und Kontonummer prüfen."},
-        {{{"iban", "DE89"}}, "IBAN ist ungültig: Bitte Länderkennung, Prüfziffer und Kontonummer prüfen."},
-        {{{"bic", "COBADEFFX"}}, "BIC ist ungültig: Sie muss 8 oder 11 Buchstaben und Ziffern haben."},
-        {{{"bic", "C0BADEFF"}}, "BIC ist ungültig: Sie muss 8 oder 11 Buchstaben und Ziffern haben."},
+        {{{"iban", "DE89"}},
+         "IBAN ist ungültig: Bitte Länderkennung, Prüfziffer und Kontonummer prüfen."},
+        {{{"bic", "COBADEFFX"}},
+         "BIC ist ungültig: Sie muss 8 oder 11 Buchstaben und Ziffern haben."},
+        {{{"bic", "C0BADEFF"}},
+         "BIC ist ungültig: Sie muss 8 oder 11 Buchstaben und Ziffern haben."},
         {{{"vat_id", "DE12345678"}},
          "Umsatzsteuer-ID ist ungültig: Eine deutsche USt-IdNr. besteht aus DE und 9 Ziffern."},
         {{{"country_code", "DEU"}}, "Ländercode darf höchstens 2 Zeichen enthalten."},
@@ -116,12 +120,14 @@ TEST_F(InvoiceModelApi, ProfileTakesTheNewMembersAndRefusesBadIdsNamingTheField)
         EXPECT_EQ(answer.json().at("error"), c.message.c_str()) << write_json(c.change);
     }
     // Nothing of a refused change is stored; an accepted one keeps the other members.
-    const HttpResult changed = server.put(
-        "/api/profile",
-        json::object{{"vat_id", "at u12345678"}, {"payment_terms_days", 30},
-                     {"register_court", "Amtsgericht Berlin-Charlottenburg"},
-                     {"register_number", "HRB 12345"}, {"managing_directors", "Erika Muster"}},
-        cookie);
+    const HttpResult changed =
+        server.put("/api/profile",
+                   json::object{{"vat_id", "at u12345678"},
+                                {"payment_terms_days", 30},
+                                {"register_court", "Amtsgericht Berlin-Charlottenburg"},
+                                {"register_number", "HRB 12345"},
+                                {"managing_directors", "Erika Muster"}},
+                   cookie);
     ASSERT_EQ(changed.status, 200) << changed.body;
     const auto after = changed.json();
     EXPECT_EQ(after.at("vat_id"), "ATU12345678");
@@ -137,20 +143,26 @@ TEST_F(InvoiceModelApi, PartnersGetTheNewMembersAndCanBeChanged) {
     EXPECT_EQ(list[0].at("country_code"), "DE");
     EXPECT_TRUE(list[0].at("payment_terms_days").is_null());
 
-    EXPECT_EQ(error("/api/partners", {{"partner_type", "customer"}, {"name", "X"}, {"iban", "DE00"}}),
-              "IBAN ist ungültig: Bitte Länderkennung, Prüfziffer und Kontonummer prüfen.");
+    EXPECT_EQ(
+        error("/api/partners", {{"partner_type", "customer"}, {"name", "X"}, {"iban", "DE00"}}),
+        "IBAN ist ungültig: Bitte Länderkennung, Prüfziffer und Kontonummer prüfen.");
 
     // A posted invoice keeps the address it was written with.
-    const auto first = posted({{"invoice_type", "outgoing"}, {"invoice_date", "2025-03-05"},
-                               {"partner_id", customer}, {"counter_account_code", "8400"},
+    const auto first = posted({{"invoice_type", "outgoing"},
+                               {"invoice_date", "2025-03-05"},
+                               {"partner_id", customer},
+                               {"counter_account_code", "8400"},
                                {"net_amount", "100"}});
-    const HttpResult changed =
-        server.put("/api/partners/" + customer,
-                   json::object{{"street", "Neue Straße"}, {"city", "Wien"}, {"postal_code", "1010"},
-                                {"country_code", "at"}, {"vat_id", "ATU12345678"},
-                                {"partner_type", "supplier"}, {"partner_number", "X-1"},
-                                {"payment_terms_days", "30"}},
-                   cookie);
+    const HttpResult changed = server.put("/api/partners/" + customer,
+                                          json::object{{"street", "Neue Straße"},
+                                                       {"city", "Wien"},
+                                                       {"postal_code", "1010"},
+                                                       {"country_code", "at"},
+                                                       {"vat_id", "ATU12345678"},
+                                                       {"partner_type", "supplier"},
+                                                       {"partner_number", "X-1"},
+                                                       {"payment_terms_days", "30"}},
+                                          cookie);
     ASSERT_EQ(changed.status, 200) << changed.body;
     const auto partner = changed.json();
     EXPECT_EQ(partner.at("partner_type"), "customer");
@@ -181,13 +193,15 @@ TEST_F(InvoiceModelApi, TaxIsRoundedOncePerRateOnTheSumOfTheLineNets) {
         // Per line 3 × 0,0057 € would round to 0,03 €; once on 0,09 € it is 0,02 €.
         {"three small lines",
          {item("A", "1", "0.03"), item("B", "1", "0.03"), item("C", "1", "0.03")},
-         R"([{"tax_rate": 19, "tax_category": "S", "net_cents": 9, "tax_cents": 2}])", 11},
+         R"([{"tax_rate": 19, "tax_category": "S", "net_cents": 9, "tax_cents": 2}])",
+         11},
         {"four places",
          {item("Kabel", "1,2345", "10,0001", 19, "MTR"), item("Buch", "3", "0.3333", 7)},
          R"([{"tax_rate": 19, "tax_category": "S", "net_cents": 1235, "tax_cents": 235}, )"
          R"({"tax_rate": 7, "tax_category": "S", "net_cents": 100, "tax_cents": 7}])",
          1577},
-        {"zero rate", {item("Solarmodul", "2", "100", 0), item("Montage", "1", "50", 19)},
+        {"zero rate",
+         {item("Solarmodul", "2", "100", 0), item("Montage", "1", "50", 19)},
          R"([{"tax_rate": 19, "tax_category": "S", "net_cents": 5000, "tax_cents": 950}, )"
          R"({"tax_rate": 0, "tax_category": "Z", "net_cents": 20000, "tax_cents": 0}])",
          25950},
@@ -239,9 +253,11 @@ TEST_F(InvoiceModelApi, PositionsAreCheckedWithTheirNumber) {
         {{item("A", "1", "1"), 5}, "Position 2 ist ungültig."},
         {{item(" ", "1", "1")}, "Beschreibung in Position 1 ist erforderlich."},
         {{item("A", "0", "1")},
-         "Position 1: Die Menge muss größer als 0 sein und darf höchstens 4 Nachkommastellen haben."},
+         "Position 1: Die Menge muss größer als 0 sein und darf höchstens 4 Nachkommastellen "
+         "haben."},
         {{item("A", "1.00001", "1")},
-         "Position 1: Die Menge muss größer als 0 sein und darf höchstens 4 Nachkommastellen haben."},
+         "Position 1: Die Menge muss größer als 0 sein und darf höchstens 4 Nachkommastellen "
+         "haben."},
         {{item("A", "1", "1", 19, "XYZ")}, "Position 1: Die Einheit \"XYZ\" ist nicht bekannt."},
         {{item("A", "1", "-1")},
          "Position 1: Der Netto-Einzelpreis muss größer als 0 sein und darf höchstens 4 "
@@ -250,7 +266,8 @@ TEST_F(InvoiceModelApi, PositionsAreCheckedWithTheirNumber) {
         {{item("A", "1", "1", 16)}, "Position 1: Unterstützt werden aktuell 0 %, 7 % und 19 %."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(error("/api/invoices/preview", invoice(c.items)), c.message) << write_json(c.items);
+        EXPECT_EQ(error("/api/invoices/preview", invoice(c.items)), c.message)
+            << write_json(c.items);
     }
     json::object wrong_account = item("A", "1", "1", 7);
     wrong_account["counter_account_code"] = "8400";
@@ -322,7 +339,8 @@ TEST_F(InvoiceModelApi, EachTaxCaseNeedsItsIdsAndBooksOnItsOwnAccount) {
             ASSERT_EQ(answer.status, 201) << answer.body;
             const auto result = answer.json();
             EXPECT_EQ(result.at("tax_cents"), 0);
-            EXPECT_EQ(result.at("items").at(0).at("counter_account_code"), c.account_or_error.c_str());
+            EXPECT_EQ(result.at("items").at(0).at("counter_account_code"),
+                      c.account_or_error.c_str());
             EXPECT_EQ(result.at("lines").at(1).at("account_code"), c.account_or_error.c_str());
             EXPECT_FALSE(result.at("tax_note").as_string().empty());
         } else {
@@ -361,11 +379,13 @@ TEST_F(InvoiceModelApi, DatesTermsSkontoAndTheSmallAmountRule) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{{"service_period_start", "2025-02-01"}}, "Leistungszeitraum: Bitte Beginn und Ende angeben."},
+        {{{"service_period_start", "2025-02-01"}},
+         "Leistungszeitraum: Bitte Beginn und Ende angeben."},
         {{{"service_period_start", "2025-02-10"}, {"service_period_end", "2025-02-01"}},
          "Leistungszeitraum: Das Ende liegt vor dem Beginn."},
         {{{"delivery_date", "2025-02-30"}}, "Das Lieferdatum muss ein gültiges ISO-Datum sein."},
-        {{{"due_date", "2025-03-04"}}, "Das Fälligkeitsdatum darf nicht vor dem Rechnungsdatum liegen."},
+        {{{"due_date", "2025-03-04"}},
+         "Das Fälligkeitsdatum darf nicht vor dem Rechnungsdatum liegen."},
         {{{"cash_discount_percent", "100"}, {"cash_discount_days", 5}},
          "Skonto in Prozent: Bitte einen Wert über 0 und unter 100 mit höchstens zwei "
          "Nachkommastellen angeben."},
@@ -380,16 +400,17 @@ TEST_F(InvoiceModelApi, DatesTermsSkontoAndTheSmallAmountRule) {
 
     // § 33 UStDV: without the buyer's address only up to 250 € gross.
     const std::string nameless = create_partner({{"partner_type", "customer"}, {"name", "Bar"}});
-    EXPECT_EQ(post("/api/invoices/preview", invoice({item("Kleinkram", "1", "210.08")}, nameless))
-                  .status,
-              200);
+    EXPECT_EQ(
+        post("/api/invoices/preview", invoice({item("Kleinkram", "1", "210.08")}, nameless)).status,
+        200);
     EXPECT_EQ(error("/api/invoices/preview", invoice({item("Mehr", "1", "210.09")}, nameless)),
               "Anschrift des Kunden fehlt: Nur Kleinbetragsrechnungen bis 250 € brutto dürfen "
               "ohne Anschrift ausgestellt werden.");
 }
 
 TEST_F(InvoiceModelApi, CreditNotesReverseWhatRemainsAndReduceTheOpenAmount) {
-    const auto original = posted(invoice({item("Fliesen", "10", "10"), item("Buch", "1", "50", 7)}));
+    const auto original =
+        posted(invoice({item("Fliesen", "10", "10"), item("Buch", "1", "50", 7)}));
     const std::string original_id(original.at("id").as_string());
     EXPECT_EQ(original.at("gross_cents"), 11900 + 5350);
 
@@ -412,6 +433,17 @@ TEST_F(InvoiceModelApi, CreditNotesReverseWhatRemainsAndReduceTheOpenAmount) {
     EXPECT_EQ(lines, (std::vector<std::string>{"1400 0/2380", "8400 2000/0", "1776 380/0"}));
     EXPECT_EQ(listed(original_id).at("remaining_cents"), 17250 - 2380);
     EXPECT_EQ(listed(original_id).at("status"), "partial");
+    const json::value journal = server.get("/api/journal", cookie).json();
+    bool entry_found = false;
+    for (const auto& entry : journal.as_array()) {
+        if (entry.at("reference") != credit.at("invoice_number")) continue;
+        entry_found = true;
+        EXPECT_EQ(std::string(entry.at("description").as_string()),
+                  "Rechnungskorrektur zu " +
+                      std::string(original.at("invoice_number").as_string()) +
+                      " \u2013 Kunde GmbH");
+    }
+    EXPECT_TRUE(entry_found);
     EXPECT_EQ(listed(std::string(credit.at("id").as_string())).at("remaining_cents"), 0);
 
     // More than remains of a rate, a rate the invoice lacks, and a payment on a credit note.
@@ -429,10 +461,10 @@ TEST_F(InvoiceModelApi, CreditNotesReverseWhatRemainsAndReduceTheOpenAmount) {
               "keine eigene Zahlung.");
 
     // A payment of part, then the rest credited in full: exactly what remains per rate.
-    const HttpResult paid = post("/api/invoices/" + original_id + "/pay",
-                                 {{"payment_date", "2025-03-11"},
-                                  {"payment_account_code", "1200"},
-                                  {"payment_amount", "100"}});
+    const HttpResult paid =
+        post("/api/invoices/" + original_id + "/pay", {{"payment_date", "2025-03-11"},
+                                                       {"payment_account_code", "1200"},
+                                                       {"payment_amount", "100"}});
     ASSERT_EQ(paid.status, 201) << paid.body;
     EXPECT_EQ(paid.json().at("remaining_cents"), 17250 - 2380 - 10000);
     partial.erase("items");
@@ -453,22 +485,23 @@ TEST_F(InvoiceModelApi, CreditNotesReverseWhatRemainsAndReduceTheOpenAmount) {
               "korrigierte Rechnung.");
     partial.erase("partner_id");
     partial["corrects_invoice_id"] = "nix";
-    EXPECT_EQ(error("/api/invoices", partial), "Die zu korrigierende Rechnung wurde nicht gefunden.");
+    EXPECT_EQ(error("/api/invoices", partial),
+              "Die zu korrigierende Rechnung wurde nicht gefunden.");
     partial["corrects_invoice_id"] = credit.at("id");
     EXPECT_EQ(error("/api/invoices", partial),
               "Eine Rechnungskorrektur kann nicht erneut korrigiert werden.");
 }
 
 TEST_F(InvoiceModelApi, OfferBecomesAnInvoiceOnce) {
-    const HttpResult offer = post(
-        "/api/offers", {{"offer_date", "2025-03-01"},
-                        {"valid_until", "2025-04-01"},
-                        {"customer_id", customer},
-                        {"subject", "Fliesen"},
-                        {"items", json::array{json::object{{"description", "Fliesen legen"},
-                                                           {"quantity", "1,5"},
-                                                           {"unit", "m²"},
-                                                           {"unit_price", "10,00"}}}}});
+    const HttpResult offer =
+        post("/api/offers", {{"offer_date", "2025-03-01"},
+                             {"valid_until", "2025-04-01"},
+                             {"customer_id", customer},
+                             {"subject", "Fliesen"},
+                             {"items", json::array{json::object{{"description", "Fliesen legen"},
+                                                                {"quantity", "1,5"},
+                                                                {"unit", "m²"},
+                                                                {"unit_price", "10,00"}}}}});
     ASSERT_EQ(offer.status, 201) << offer.body;
     const std::string offer_id(offer.json().at("id").as_string());
     const HttpResult invoiced =
@@ -499,6 +532,90 @@ TEST_F(InvoiceModelApi, SmallBusinessProfileBooksEveryPositionWithoutTax) {
     EXPECT_EQ(result.at("tax_treatment"), "small_business");
     EXPECT_EQ(write_json(result.at("tax_breakdown")),
               R"([{"tax_rate": 0, "tax_category": "E", "net_cents": 15000, "tax_cents": 0}])");
+}
+
+// The PDF of an invoice with positions carries every § 14 item; read back with poppler.
+TEST_F(InvoiceModelApi, PdfCarriesPositionsRatesDatesTermsIdsAndRegisterData) {
+    const HttpResult profile = server.put("/api/profile",
+                                          json::object{{"register_court", "Amtsgericht Berlin"},
+                                                       {"register_number", "HRB 12345"},
+                                                       {"managing_directors", "Erika Muster"}},
+                                          cookie);
+    ASSERT_EQ(profile.status, 200) << profile.body;
+    json::object body =
+        invoice({item("Fliesen legen", "12,5", "42,5", 19, "MTK"), item("Fachbuch", "1", "20", 7)});
+    body["service_period_start"] = "2025-02-01";
+    body["service_period_end"] = "2025-02-28";
+    body["cash_discount_percent"] = "2";
+    body["cash_discount_days"] = 7;
+    body["notes"] = "Vielen Dank!";
+    const auto result = posted(body);
+    const HttpResult pdf =
+        server.get("/api/invoices/" + std::string(result.at("id").as_string()) + "/pdf", cookie);
+    ASSERT_EQ(pdf.status, 200);
+    const auto read = pdf::testing::read_pdf(pdf.body);
+    ASSERT_EQ(read.pages.size(), 1u);
+    const std::string& text = read.pages[0].text;
+    EXPECT_TRUE(
+        pdf::testing::appear_in_order(text, {"USt-IdNr.: DE123456789",
+                                             "Steuernummer: 27/123/45678",
+                                             "Rechnungsnummer",
+                                             "Kunde GmbH",
+                                             "Leistungszeitraum",
+                                             "01.02.2025 \u2013 28.02.2025",
+                                             "Fällig am",
+                                             "19.03.2025",
+                                             "Fliesen legen",
+                                             "12,5",
+                                             "Quadratmeter",
+                                             "42,50 EUR",
+                                             "19 %",
+                                             "531,25 EUR",
+                                             "Fachbuch",
+                                             "Umsatzsteuer 19 % auf 531,25 EUR",
+                                             "100,94 EUR",
+                                             "Umsatzsteuer 7 % auf 20,00 EUR",
+                                             "1,40 EUR",
+                                             "Gesamtbetrag",
+                                             "653,59 EUR",
+                                             "bis zum 19.03.2025 ohne Abzug",
+                                             "12.03.2025 gewähren wir 2 % Skonto (13,07 EUR)",
+                                             "Vielen Dank!",
+                                             "IBAN DE89370400440532013000",
+                                             "Amtsgericht Berlin",
+                                             "HRB 12345",
+                                             "Geschäftsführung: Erika Muster"}));
+
+    // Intra-EU supply: the tax-case sentence and the buyer's USt-IdNr.
+    const std::string eu_customer = create_partner({{"partner_type", "customer"},
+                                                    {"name", "Client SARL"},
+                                                    {"address", "Rue 1\n75001 Paris\nFR"},
+                                                    {"vat_id", "FR12345678901"}});
+    json::object eu = invoice({item("Maschine", "1", "5000")}, eu_customer);
+    eu["tax_treatment"] = "intra_eu_supply";
+    const auto eu_result = posted(eu);
+    const auto eu_pdf = pdf::testing::read_pdf(
+        server.get("/api/invoices/" + std::string(eu_result.at("id").as_string()) + "/pdf", cookie)
+            .body);
+    EXPECT_TRUE(pdf::testing::appear_in_order(
+        eu_pdf.pages.at(0).text,
+        {"Client SARL", "USt-IdNr.: FR12345678901", "Umsatzsteuer 0 % auf 5.000,00 EUR",
+         "Steuerfreie innergemeinschaftliche Lieferung"}));
+
+    // A credit note is titled Rechnungskorrektur and names the original with its date.
+    const auto credit = posted({{"invoice_type", "outgoing"},
+                                {"invoice_date", "2025-03-10"},
+                                {"document_kind", "credit_note"},
+                                {"corrects_invoice_id", result.at("id")}});
+    EXPECT_EQ(credit.at("generated_pdf_filename"), "Rechnungskorrektur-10-03-2025-0001.pdf");
+    const auto credit_pdf = pdf::testing::read_pdf(
+        server.get("/api/invoices/" + std::string(credit.at("id").as_string()) + "/pdf", cookie)
+            .body);
+    EXPECT_TRUE(pdf::testing::appear_in_order(
+        credit_pdf.pages.at(0).text,
+        {"RECHNUNGSKORREKTUR", "Zur Rechnung", "05-03-2025-0001", "vom", "05.03.2025",
+         "Rechnungskorrektur 10-03-2025-0001 zur Rechnung 05-03-2025-0001", "Fliesen legen",
+         "Gutschriftbetrag", "653,59 EUR", "§ 31 Abs. 5 UStDV"}));
 }
 
 // A request without the new members is the invoice of one amount and one rate: the answer has
@@ -532,16 +649,17 @@ TEST_F(InvoiceModelApi, OldShapeRequestIsAnsweredAsBefore) {
     const auto result = posted(old_shape);
     const std::string id(result.at("id").as_string());
     const std::string partner_id(result.at("partner_id").as_string());
-    EXPECT_EQ(write_json(result),
-              R"({"id": ")" + id + R"(", "journal_entry_id": ")" +
-                  std::string(result.at("journal_entry_id").as_string()) +
-                  R"(", "created_at": "2025-01-15T10:00:00+00:00", )" + proposal +
-                  R"("partner_id": ")" + partner_id +
-                  R"(", "partner_number": "K-0002", "partner_type": "customer", )"
-                  R"("project_id": null, "project_number": null, "project_name": null, )"
-                  R"("document_id": null, "document_filename": null, )"
-                  R"("description": "Leistung gemäß Vereinbarung", "generated_pdf_available": true, )"
-                  R"("generated_pdf_filename": "Rechnung-05-03-2025-0001.pdf"})");
+    EXPECT_EQ(
+        write_json(result),
+        R"({"id": ")" + id + R"(", "journal_entry_id": ")" +
+            std::string(result.at("journal_entry_id").as_string()) +
+            R"(", "created_at": "2025-01-15T10:00:00+00:00", )" + proposal + R"("partner_id": ")" +
+            partner_id +
+            R"(", "partner_number": "K-0002", "partner_type": "customer", )"
+            R"("project_id": null, "project_number": null, "project_name": null, )"
+            R"("document_id": null, "document_filename": null, )"
+            R"("description": "Leistung gemäß Vereinbarung", "generated_pdf_available": true, )"
+            R"("generated_pdf_filename": "Rechnung-05-03-2025-0001.pdf"})");
     // The list shows it with its one position, as it was printed.
     const auto entry = listed(id);
     EXPECT_EQ(write_json(entry.at("items")),

@@ -29,7 +29,10 @@ TEST_F(Utf8AnswersApiTest, EveryRouteAnswersValidUtf8WhateverBytesAreStored) {
         std::string(post_invoice(incoming_invoice("ER-1")).at("id").as_string());
     const std::string partner = std::string(
         expect_get("/api/partners").as_array().at(0).at("id").as_string());
-    // Latin-1 "Müller", a UTF-16 text with its byte-order mark, a sequence cut off at the end.
+    // Latin-1 "Müller", a UTF-16 text with its byte-order mark, a sequence cut off at the end,
+    // written behind the application's back, past the guards of posted invoices and entries.
+    exec_sql("DROP TRIGGER guard_invoices_update");
+    exec_sql("DROP TRIGGER guard_journal_entries_update");
     exec_sql("UPDATE partners SET name = CAST(X'4DFC6C6C6572' AS TEXT)");
     exec_sql("UPDATE invoices SET partner_name = CAST(X'FEFF4D' AS TEXT) || invoice_type, "
              "description = CAST(X'42FC726FE282' AS TEXT)");

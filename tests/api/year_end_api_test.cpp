@@ -303,6 +303,8 @@ TEST_F(YearEndApi, FinalizedYearIsFrozenAndLocked) {
 TEST_F(YearEndApi, DamagedSnapshotKeepsTheLock) {
     book_two_years();
     finalize(2025);
+    // Damage done behind the application's back, past the guard of finalized years.
+    database().exec("DROP TRIGGER guard_annual_closings_update");
     database().exec(
         "UPDATE annual_closings SET snapshot_json = '{\"year\": 2025' "
         "WHERE fiscal_year = 2025");

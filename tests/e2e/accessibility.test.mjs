@@ -37,6 +37,7 @@ const SCREENS = [
   ["daten", "Daten"],
   ["bwa", "BWA"],
   ["kennzahlen", "Kennzahlen"],
+  ["steuern", "Steuern"],
 ];
 
 test("sign-in screens pass the accessibility check", async () => {

@@ -8,6 +8,7 @@
 #include <boost/asio.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -18,6 +19,8 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 namespace {
+
+constexpr auto CONNECTION_THREADS_END_WITHIN = std::chrono::seconds(10);
 
 std::filesystem::path make_temp_dir() {
     static std::atomic<int> counter{0};
@@ -103,6 +106,15 @@ TestServer::~TestServer() {
     state_->server->stop();
     state_->serving.join();
     state_->server.reset();
+    // The server's connection threads are detached. One may still be finishing a request whose
+    // answer the test has already read (destroying its request state, closing its kept database
+    // connection) while the test deletes the data folder and the process runs its exit-time
+    // destructors. Each holds the request handler and with it a share of the repository: wait
+    // until the last has let go.
+    const auto deadline = std::chrono::steady_clock::now() + CONNECTION_THREADS_END_WITHIN;
+    while (state_->repository.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     state_->repository.reset();
     std::error_code ignored;
     std::filesystem::remove_all(state_->data_dir, ignored);

@@ -47,8 +47,8 @@ TEST(InvoiceModel, LineNetsRoundOnceToTheCent) {
         std::int64_t cents;
     };
     const std::vector<Case> cases = {
-        {"1", "0.005", 1},          {"3", "0.3333", 100},        {"1.2345", "10.0001", 1235},
-        {"0.0001", "0.0001", 0},    {"2,5", "19,99", 4998},      {"1000000", "9999.9999", 999999990000},
+        {"1", "0.005", 1},       {"3", "0.3333", 100},   {"1.2345", "10.0001", 1235},
+        {"0.0001", "0.0001", 0}, {"2,5", "19,99", 4998}, {"1000000", "9999.9999", 999999990000},
     };
     for (const auto& c : cases) {
         const auto quantity = read_four_place_decimal(c.quantity);
@@ -91,8 +91,8 @@ TEST(InvoiceModel, TaxPerRateOnTheSumAndLinesOfSeveralPositions) {
         booked.push_back(line.account_code + " " + std::to_string(line.debit_cents) + "/" +
                          std::to_string(line.credit_cents));
     }
-    EXPECT_EQ(booked, (std::vector<std::string>{"1400 0/293", "8400 21/0", "8300 250/0",
-                                                "1776 4/0", "1771 18/0"}));
+    EXPECT_EQ(booked, (std::vector<std::string>{"1400 0/293", "8400 21/0", "8300 250/0", "1776 4/0",
+                                                "1771 18/0"}));
 
     const auto exempt = tax_breakdown(positions, TaxTreatment::INTRA_EU_SUPPLY);
     for (const auto& group : exempt) {

@@ -127,6 +127,26 @@ TEST(EInvoiceBookingSuggestion, SuggestsAnIncomingInvoiceAtOneRate) {
     EXPECT_TRUE(booking_suggestion_to_json(unmatched).at("partner_id").is_null());
 }
 
+// Two rates: one invoice with one position per rate, booked at the rate of the larger net.
+TEST(EInvoiceBookingSuggestion, SeveralRatesBecomeOnePositionPerRate) {
+    EInvoice invoice = consistent_invoice();
+    invoice.tax_breakdown.push_back({"S", "7", 100000, 7000, "", ""});
+    const BookingSuggestion suggestion = suggest_booking(invoice, {});
+    ASSERT_TRUE(suggestion.entry.has_value()) << suggestion.reason;
+    ASSERT_EQ(suggestion.entry->positions.size(), 2u);
+    EXPECT_EQ(suggestion.entry->tax_rate, 7);
+    const auto json = booking_suggestion_to_json(suggestion);
+    const auto& items = json.at("items").as_array();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].at("unit_price"), "1000.00");
+    EXPECT_EQ(items[1].at("tax_rate"), 7);
+    EXPECT_EQ(items[1].at("unit"), "LS");
+    // One rate keeps the suggestion of one amount, without items.
+    EXPECT_FALSE(booking_suggestion_to_json(suggest_booking(consistent_invoice(), {}))
+                     .as_object()
+                     .contains("items"));
+}
+
 TEST(EInvoiceBookingSuggestion, GivesAReasonInsteadOfAWrongBooking) {
     struct Case {
         const char* what;
@@ -134,11 +154,18 @@ TEST(EInvoiceBookingSuggestion, GivesAReasonInsteadOfAWrongBooking) {
         std::string reason;
     };
     const Case cases[] = {
-        {"zwei Sätze",
+        {"zwei Sätze ohne Nettobetrag je Satz",
          [](EInvoice& i) {
-             i.tax_breakdown.push_back({"S", "7", 100, 7, "", ""});
+             i.tax_breakdown.push_back({"S", "7", std::nullopt, 7, "", ""});
          },
-         "Die E-Rechnung enthält mehrere Steuersätze und muss von Hand gebucht werden."},
+         "Die E-Rechnung enthält mehrere Steuersätze ohne Nettobetrag je Satz und muss von Hand "
+         "gebucht werden."},
+        {"zwei Sätze, einer nicht buchbar",
+         [](EInvoice& i) {
+             i.tax_breakdown.push_back({"S", "16", 100, 16, "", ""});
+         },
+         "Der Steuersatz von 16 % der E-Rechnung kann nicht gebucht werden (möglich sind 0, 7 und "
+         "19 %)."},
         {"16 %", [](EInvoice& i) { i.tax_breakdown[0].rate = "16"; },
          "Der Steuersatz von 16 % der E-Rechnung kann nicht gebucht werden (möglich sind 0, 7 und "
          "19 %)."},

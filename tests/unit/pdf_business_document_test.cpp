@@ -135,13 +135,13 @@ TEST(PdfInvoice, PrintsTheLayoutInReadingOrder) {
                "USt-IdNr.: DE123456789",
                "Rechnungsnummer",
                "05-03-2025-0001",
+               "Kunde Nord AG",
                "Rechnungsdatum",
                "05.03.2025",
-               "Leistungsdatum",
-               "05.03.2025",
-               "Kunde Nord AG",
                "Am Hafen 3",
                "20457 Hamburg",
+               "Leistungsdatum",
+               "05.03.2025",
                "Rechnung 05-03-2025-0001",
                "Vielen Dank für Ihren Auftrag. Wir berechnen Ihnen die folgende Leistung.",
                "Pos.",
@@ -244,11 +244,46 @@ TEST(PdfInvoice, LeavesOutEmptyLetterheadAndAddressLines) {
     const std::string& text = pdf.pages[0].text;
     EXPECT_EQ(occurrences(text, "USt-IdNr."), 0u);
     EXPECT_EQ(occurrences(text, "Anna"), 0u);
-    // The recipient block holds only the bold name; the subject follows it.
+    // The recipient block holds only the bold name, in the address field beside the invoice
+    // data; the subject follows the invoice data after the gap.
     const PdfWord* recipient = pdf.find_word(0, "Kunde");
     const PdfWord* subject = pdf.find_word(0, "Rechnung");
-    ASSERT_TRUE(recipient && subject);
-    EXPECT_NEAR(subject->top - recipient->top, 14 + mm(12) + 12, 2);  // one line, gap, space
+    const PdfWord* last_data = pdf.find_word(0, "Leistungsdatum");
+    ASSERT_TRUE(recipient && subject && last_data);
+    EXPECT_GT(recipient->top, mm(50));
+    EXPECT_LT(recipient->top, mm(58));
+    EXPECT_GT(subject->top, last_data->top + mm(12));
+    EXPECT_EQ(occurrences(text, "Kunde Nord AG"), 1u);
+}
+
+// DIN 5008 form B: the window of the envelope shows 45 to 90 mm from the top; every invoice puts
+// its recipient there, whatever the letterhead holds.
+TEST(PdfInvoice, PutsTheRecipientIntoTheWindowOfAFormBEnvelope) {
+    struct Case {
+        const char* name;
+        std::string company_address;
+        std::string recipient_address;
+    };
+    const std::vector<Case> cases = {
+        {"usual", "Hauptstraße 12\n10115 Berlin", "Am Hafen 3\n20457 Hamburg"},
+        {"long letterhead", "Hof 1\nHaus 2\nEtage 3\nZimmer 4\n10115 Berlin\nDeutschland",
+         "Am Hafen 3\nHaus B\n2. OG\n20457 Hamburg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusinessDocumentData data = sample_invoice();
+        data.company_address = c.company_address;
+        data.recipient_address = c.recipient_address;
+        const auto pdf = generate(data);
+        ASSERT_EQ(pdf.pages.size(), 1u);
+        const PdfWord* name = pdf.find_word(0, "Kunde");
+        const PdfWord* city = pdf.find_word(0, "20457");
+        ASSERT_TRUE(name && city);
+        EXPECT_GE(name->top, mm(45));
+        EXPECT_LE(city->top + city->height, mm(90));
+        EXPECT_GE(name->x, mm(20));
+        EXPECT_LE(name->x, mm(30));
+    }
 }
 
 TEST(PdfInvoice, PrintsEveryLineOfAMultiLineAddress) {

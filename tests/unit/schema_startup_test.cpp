@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -63,7 +66,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
     SchemaTestFolder::start(database);
 
     EXPECT_TRUE(std::filesystem::exists(database));
-    EXPECT_EQ(user_version(database), 25);
+    EXPECT_EQ(user_version(database), 27);
     EXPECT_THAT(folder.backups(), IsEmpty());
     for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".bak")) << entry.path();
@@ -74,7 +77,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
                    "AND name <> 'sqlite_sequence' ORDER BY name"),
         ElementsAre("access_settings", "accounts", "acquisitions", "afa_assets",
                     "annual_closings", "auth_sessions", "bank_accounts", "bank_statement_imports",
-                    "bank_transaction_entries", "bank_transactions", "bookings", "e_invoices",
+                    "bank_transaction_entries", "bank_transactions", "bookings", "change_log", "e_invoices",
                     "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
                     "invoice_items", "invoice_tax_breakdown", "invoices", "journal_entries",
                     "journal_lines", "loan_documents", "offer_items",
@@ -109,11 +112,18 @@ TEST(SchemaStartup, ConnectionsEnforceReferencesUseTheWriteAheadLogAndWaitForLoc
     const std::vector<std::pair<std::string, std::string>> settings = {
         {"PRAGMA foreign_keys", "1"},
         {"PRAGMA journal_mode", "wal"},
-        {"PRAGMA busy_timeout", "10000"},
     };
     for (const auto& [pragma, expected] : settings) {
         EXPECT_EQ(db.execAndGet(pragma).getString(), expected) << pragma;
     }
+    // A write lock held elsewhere for a while is waited for instead of failing at once.
+    SQLite::Database holder(folder.database().string(), SQLite::OPEN_READWRITE);
+    holder.exec("BEGIN IMMEDIATE");
+    std::jthread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder.exec("COMMIT");
+    });
+    EXPECT_NO_THROW(db.exec("BEGIN IMMEDIATE; COMMIT"));
 }
 
 // A connection handed back by one operation reaches the next only without its leftovers: foreign
@@ -159,6 +169,46 @@ TEST(SchemaStartup, NextOperationGetsNoLeftoversOfTheLastOne) {
               std::filesystem::absolute(second_folder.database()).string());
 }
 
+// A cached statement stays prepared with the kept connection and comes back reset and unbound;
+// a connection that is closed instead of kept takes its cached statements with it.
+TEST(SchemaStartup, CachedStatementsTravelWithTheKeptConnectionOnly) {
+    SchemaTestFolder folder;
+    const auto clock = std::make_shared<FixedClock>(parse_utc_timestamp(SCHEMA_TEST_TIME));
+    const AccountingRepository repository(folder.database(), clock);
+    constexpr const char* SQL = "SELECT ?1 IS NULL, code FROM accounts ORDER BY code";
+    sqlite3* kept_handle = nullptr;
+    const SQLite::Statement* kept_statement = nullptr;
+    {
+        auto db = repository.connect();
+        const auto statement = db.cached_statement(SQL);
+        statement->bind(1, 7);
+        ASSERT_TRUE(statement->executeStep());
+        EXPECT_EQ(statement->getColumn(0).getInt(), 0);
+        kept_handle = db.getHandle();
+        kept_statement = &*statement;
+    }
+    {
+        auto db = repository.connect();
+        EXPECT_EQ(db.getHandle(), kept_handle);
+        const auto statement = db.cached_statement(SQL);
+        EXPECT_EQ(&*statement, kept_statement);
+        ASSERT_TRUE(statement->executeStep());  // from the first row again, without the binding
+        EXPECT_EQ(statement->getColumn(0).getInt(), 1);
+        EXPECT_EQ(statement->getColumn(1).getString(), "0400");
+    }
+    // A transaction left open closes the connection with its cached statements.
+    {
+        auto db = repository.connect();
+        ASSERT_TRUE(db.cached_statement(SQL)->executeStep());
+        db.exec("BEGIN");
+    }
+    auto db = repository.connect();
+    EXPECT_NE(sqlite3_get_autocommit(db.getHandle()), 0);
+    const auto statement = db.cached_statement(SQL);
+    ASSERT_TRUE(statement->executeStep());
+    EXPECT_EQ(statement->getColumn(0).getInt(), 1);
+}
+
 // The tables that steps extend end up with the added columns behind the created ones.
 TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
     SchemaTestFolder folder;
@@ -200,7 +250,7 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
           "gwg_limit_cents"}},
         {"journal_entries",
          {"id", "invoice_id", "entry_kind", "entry_date", "reference", "description",
-          "created_by_user_id", "created_at"}},
+          "created_by_user_id", "created_at", "sequence_number", "entry_hash"}},
         {"users",
          {"id",           "username",       "password_hash", "password_salt", "first_name",
           "last_name",    "address",        "street",        "house_number",  "postal_code",
@@ -284,7 +334,7 @@ TEST(SchemaStartup, RepeatedStartsOnACurrentFileChangeNothing) {
     EXPECT_EQ(watcher.execAndGet("PRAGMA data_version").getInt64(), version_before);
     EXPECT_EQ(database_dump(folder.database()), dump);
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 25);
+    EXPECT_EQ(user_version(folder.database()), 27);
 }
 
 TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {

@@ -202,11 +202,12 @@ TEST(SchemaUpgrade, LegacyJournalsAreRebuiltKeepingEntriesKindsAndLineIds) {
         // The free-booking step gives the rebuilt journal the column order of a new file.
         EXPECT_THAT(column_names(db, "journal_entries"),
                     ElementsAre("id", "invoice_id", "entry_kind", "entry_date", "reference",
-                                "description", "created_by_user_id", "created_at"));
+                                "description", "created_by_user_id", "created_at",
+                                "sequence_number", "entry_hash"));
         EXPECT_THAT(query_rows(db, "SELECT name FROM sqlite_master WHERE name LIKE '%legacy%'"),
                     IsEmpty());
         EXPECT_THAT(query_rows(db, "PRAGMA foreign_key_check"), IsEmpty());
-        EXPECT_EQ(user_version(db), 25);
+        EXPECT_EQ(user_version(db), 27);
 
         // The copy holds the journal as it was.
         const auto copy = folder.backup(c.backup_suffix);
@@ -323,7 +324,8 @@ TEST(SchemaUpgrade, RebuiltJournalKeepsRecordedCreators) {
                            "SELECT id, entry_kind, created_by_user_id FROM journal_entries "
                            "ORDER BY id"),
                 ElementsAre("je-1|invoice|u-a", "je-2|payment|NULL"));
-    EXPECT_EQ(column_names(folder.database(), "journal_entries").back(), "created_at");
+    // The rebuilt journal has the column order of a new file; the chain columns follow.
+    EXPECT_EQ(column_names(folder.database(), "journal_entries").at(7), "created_at");
     EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
 }
 
@@ -378,7 +380,7 @@ TEST(SchemaUpgrade, FailingRebuildChangesNothingAndCanBeRepeated) {
         db.exec("DELETE FROM journal_lines WHERE id = 12");
     }
     folder.start();
-    EXPECT_EQ(user_version(folder.database()), 25);
+    EXPECT_EQ(user_version(folder.database()), 27);
     EXPECT_THAT(query_rows(folder.database(), "SELECT COUNT(*) FROM journal_lines"),
                 ElementsAre("6"));
     EXPECT_EQ(file_bytes(copy), copy_bytes);
@@ -405,7 +407,7 @@ TEST(SchemaUpgrade, CurrentJournalOnlyRaisesTheVersionToThree) {
         folder.start();
         EXPECT_EQ(user_version(folder.backup(".pre-partner-project-v3.bak")), std::max(stored, 3));
         // The later steps write their numbers whatever was stored before.
-        EXPECT_EQ(user_version(folder.database()), 25);
+        EXPECT_EQ(user_version(folder.database()), 27);
         EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-payment-v1.bak")));
         EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
     }
@@ -440,7 +442,9 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-free-bookings.bak", 23},
         {".pre-invoice-model-v23.bak", 23},
         {".pre-bank-statements-v24.bak", 24},
-        {".pre-tax-settings.bak", 25},
+        {".pre-lookup-indexes-v25.bak", 25},
+        {".pre-journal-chain-v26.bak", 26},
+        {".pre-tax-settings.bak", 27},
     };
     std::set<std::string> expected;
     for (const auto& [suffix, version] : copies) {
@@ -448,7 +452,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         EXPECT_EQ(user_version(folder.backup(suffix)), version) << suffix;
     }
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 25);
+    EXPECT_EQ(user_version(folder.database()), 27);
 
     // Spot checks that a copy holds the schema before its own change.
     EXPECT_FALSE(column_names(folder.backup(".pre-partner-project-v3.bak"), "invoices").empty());
@@ -512,10 +516,14 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
         VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x');)sql";
 
     // The copies every file with business data gets: the depreciation and pool steps, the
-    // invoice model step, the bank-statement step and the tax settings step.
+    // The copies every file with business data gets: the depreciation and pool steps, the
+    // invoice model step, the bank-statement step, the lookup index step, the chain step and the
+    // tax settings step.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
                                           ".pre-gwg-pools-v18.bak", ".pre-invoice-model-v23.bak",
-                                          ".pre-bank-statements-v24.bak", ".pre-tax-settings.bak"};
+                                          ".pre-bank-statements-v24.bak",
+                                          ".pre-lookup-indexes-v25.bak",
+                                          ".pre-journal-chain-v26.bak", ".pre-tax-settings.bak"};
     auto with_assets = [&](std::set<std::string> suffixes) {
         suffixes.insert(assets.begin(), assets.end());
         return suffixes;

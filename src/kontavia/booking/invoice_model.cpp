@@ -71,20 +71,28 @@ std::optional<TaxTreatment> parse_tax_treatment(std::string_view name) {
 
 std::string_view tax_category(TaxTreatment treatment, int tax_rate) {
     switch (treatment) {
-        case TaxTreatment::STANDARD: return tax_rate > 0 ? "S" : "Z";
-        case TaxTreatment::SMALL_BUSINESS: return "E";
-        case TaxTreatment::REVERSE_CHARGE: return "AE";
-        case TaxTreatment::INTRA_EU_SUPPLY: return "K";
-        case TaxTreatment::EU_SERVICE: return "AE";
-        case TaxTreatment::EXPORT: return "G";
-        case TaxTreatment::EXEMPT: return "E";
+        case TaxTreatment::STANDARD:
+            return tax_rate > 0 ? "S" : "Z";
+        case TaxTreatment::SMALL_BUSINESS:
+            return "E";
+        case TaxTreatment::REVERSE_CHARGE:
+            return "AE";
+        case TaxTreatment::INTRA_EU_SUPPLY:
+            return "K";
+        case TaxTreatment::EU_SERVICE:
+            return "AE";
+        case TaxTreatment::EXPORT:
+            return "G";
+        case TaxTreatment::EXEMPT:
+            return "E";
     }
     return "S";
 }
 
 std::string tax_treatment_note(TaxTreatment treatment, std::string_view exemption_reason) {
     switch (treatment) {
-        case TaxTreatment::STANDARD: return "";
+        case TaxTreatment::STANDARD:
+            return "";
         case TaxTreatment::SMALL_BUSINESS:
             return "Gemäß § 19 UStG wird keine Umsatzsteuer berechnet.";
         case TaxTreatment::REVERSE_CHARGE:
@@ -104,13 +112,20 @@ std::string tax_treatment_note(TaxTreatment treatment, std::string_view exemptio
 
 std::optional<std::string_view> tax_treatment_revenue_account(TaxTreatment treatment) {
     switch (treatment) {
-        case TaxTreatment::STANDARD: return std::nullopt;
-        case TaxTreatment::SMALL_BUSINESS: return std::string_view("8100");
-        case TaxTreatment::REVERSE_CHARGE: return REVERSE_CHARGE_REVENUE_ACCOUNT;
-        case TaxTreatment::INTRA_EU_SUPPLY: return INTRA_EU_SUPPLY_REVENUE_ACCOUNT;
-        case TaxTreatment::EU_SERVICE: return EU_SERVICE_REVENUE_ACCOUNT;
-        case TaxTreatment::EXPORT: return EXPORT_REVENUE_ACCOUNT;
-        case TaxTreatment::EXEMPT: return EXEMPT_REVENUE_ACCOUNT;
+        case TaxTreatment::STANDARD:
+            return std::nullopt;
+        case TaxTreatment::SMALL_BUSINESS:
+            return std::string_view("8100");
+        case TaxTreatment::REVERSE_CHARGE:
+            return REVERSE_CHARGE_REVENUE_ACCOUNT;
+        case TaxTreatment::INTRA_EU_SUPPLY:
+            return INTRA_EU_SUPPLY_REVENUE_ACCOUNT;
+        case TaxTreatment::EU_SERVICE:
+            return EU_SERVICE_REVENUE_ACCOUNT;
+        case TaxTreatment::EXPORT:
+            return EXPORT_REVENUE_ACCOUNT;
+        case TaxTreatment::EXEMPT:
+            return EXEMPT_REVENUE_ACCOUNT;
     }
     return std::nullopt;
 }
@@ -194,9 +209,8 @@ std::vector<std::pair<std::string, Money>> account_sums(
             found = sums.end() - 1;
         }
         found->second += position.net;
-        if (tax_groups != nullptr &&
-            std::find(rates_seen.begin(), rates_seen.end(), position.tax_rate) ==
-                rates_seen.end()) {
+        if (tax_groups != nullptr && std::find(rates_seen.begin(), rates_seen.end(),
+                                               position.tax_rate) == rates_seen.end()) {
             rates_seen.push_back(position.tax_rate);
             for (const auto& group : *tax_groups) {
                 if (group.tax_rate == position.tax_rate) found->second += group.tax;

@@ -74,13 +74,13 @@ inline constexpr std::string_view DEFAULT_INVOICE_UNIT = "C62";
 [[nodiscard]] std::string_view offer_unit_code(std::string_view offer_unit);
 
 enum class TaxTreatment {
-    STANDARD,        // German VAT at 0, 7 or 19 %
-    SMALL_BUSINESS,  // § 19 UStG: no VAT shown
-    REVERSE_CHARGE,  // § 13b UStG: the buyer owes the tax
-    INTRA_EU_SUPPLY, // § 4 Nr. 1b, § 6a UStG
-    EU_SERVICE,      // § 3a Abs. 2 UStG: reverse charge in the buyer's EU country
-    EXPORT,          // § 4 Nr. 1a, § 6 UStG
-    EXEMPT,          // other § 4 exemptions, with the reason
+    STANDARD,         // German VAT at 0, 7 or 19 %
+    SMALL_BUSINESS,   // § 19 UStG: no VAT shown
+    REVERSE_CHARGE,   // § 13b UStG: the buyer owes the tax
+    INTRA_EU_SUPPLY,  // § 4 Nr. 1b, § 6a UStG
+    EU_SERVICE,       // § 3a Abs. 2 UStG: reverse charge in the buyer's EU country
+    EXPORT,           // § 4 Nr. 1a, § 6 UStG
+    EXEMPT,           // other § 4 exemptions, with the reason
 };
 
 // "standard", "small_business", "reverse_charge", "intra_eu_supply", "eu_service", "export",
@@ -97,8 +97,7 @@ enum class TaxTreatment {
 
 // The revenue account of a tax case that books no German output tax; nullopt for the standard
 // case (whose account follows the rate or the user's choice).
-[[nodiscard]] std::optional<std::string_view> tax_treatment_revenue_account(
-    TaxTreatment treatment);
+[[nodiscard]] std::optional<std::string_view> tax_treatment_revenue_account(TaxTreatment treatment);
 
 // The revenue account of a rate in the standard case: 0 -> 8100, 7 -> 8300, 19 -> 8400.
 [[nodiscard]] std::string_view default_revenue_account(int tax_rate);
@@ -111,10 +110,10 @@ enum class DocumentKind { INVOICE, CREDIT_NOTE };
 struct InvoicePosition {
     int position_number = 0;
     std::string description;
-    std::string quantity;          // exact decimal text, "." as decimal point ("1.5")
+    std::string quantity;               // exact decimal text, "." as decimal point ("1.5")
     std::int64_t quantity_units = 0;    // ten-thousandths
-    std::string unit;              // UN/ECE code
-    std::string unit_price;        // exact decimal text of the net unit price in euros
+    std::string unit;                   // UN/ECE code
+    std::string unit_price;             // exact decimal text of the net unit price in euros
     std::int64_t unit_price_units = 0;  // ten-thousandths of a euro
     int tax_rate = 0;
     std::string counter_account_code;

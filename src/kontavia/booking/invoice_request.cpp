@@ -17,11 +17,20 @@ std::optional<InvoiceType> normalised_invoice_type(std::string_view text) {
 }
 
 // The members of the invoice model; a body with any of them is an invoice of the new shape.
-constexpr std::array<std::string_view, 15> MODEL_MEMBERS = {
-    "items",          "document_kind",        "corrects_invoice_id", "tax_treatment",
-    "exemption_reason", "delivery_date",      "service_period_start", "service_period_end",
-    "due_date",       "payment_terms_days",   "cash_discount_percent", "cash_discount_days",
-    "buyer_reference", "notes",               "offer_id"};
+constexpr std::array<std::string_view, 14> MODEL_MEMBERS = {"items",
+                                                            "document_kind",
+                                                            "corrects_invoice_id",
+                                                            "tax_treatment",
+                                                            "exemption_reason",
+                                                            "delivery_date",
+                                                            "service_period_start",
+                                                            "service_period_end",
+                                                            "due_date",
+                                                            "payment_terms_days",
+                                                            "cash_discount_percent",
+                                                            "cash_discount_days",
+                                                            "buyer_reference",
+                                                            "notes"};
 
 std::optional<PositionRequest> read_position(const boost::json::value& value) {
     if (!value.is_object()) return std::nullopt;
@@ -43,7 +52,8 @@ void read_model_members(const boost::json::object& body, InvoiceRequest& request
     if (const auto* items = body.if_contains("items"); items != nullptr && !items->is_null()) {
         request.items.emplace();
         if (items->is_array()) {
-            for (const auto& item : items->as_array()) request.items->push_back(read_position(item));
+            for (const auto& item : items->as_array())
+                request.items->push_back(read_position(item));
         } else {
             request.items->push_back(std::nullopt);
         }

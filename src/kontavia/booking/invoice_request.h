@@ -26,11 +26,11 @@ inline constexpr const char* SMALL_BUSINESS_REVENUE_ACCOUNT = "8100";
 // One entry of `items` as read; the checks run while the invoice is prepared.
 struct PositionRequest {
     std::string description;
-    std::string quantity;    // text form; empty: 1
-    std::string unit;        // trimmed; empty: C62
-    std::string unit_price;  // text form
-    std::optional<std::string> tax_rate;  // nullopt when absent
-    std::string counter_account_code;     // trimmed
+    std::string quantity;                  // text form; empty: 1
+    std::string unit;                      // trimmed; empty: C62
+    std::string unit_price;                // text form
+    std::optional<std::string> tax_rate;   // nullopt when absent
+    std::string counter_account_code;      // trimmed
     std::string corrects_position_number;  // trimmed
 };
 

@@ -61,8 +61,8 @@ std::string checked_bic(std::string_view text, std::string_view label) {
 std::string checked_vat_id(std::string_view text, std::string_view label) {
     std::string vat_id = compact_upper(text);
     if (vat_id.empty()) return vat_id;
-    const bool country = vat_id.size() > 2 && is_ascii_letter(vat_id[0]) &&
-                         is_ascii_letter(vat_id[1]);
+    const bool country =
+        vat_id.size() > 2 && is_ascii_letter(vat_id[0]) && is_ascii_letter(vat_id[1]);
     if (country && vat_id.starts_with("DE")) {
         bool nine_digits = vat_id.size() == 2 + GERMAN_VAT_DIGITS;
         for (std::size_t i = 2; nine_digits && i < vat_id.size(); ++i) {
@@ -75,8 +75,9 @@ std::string checked_vat_id(std::string_view text, std::string_view label) {
                  vat_id.size() <= 2 + MAX_FOREIGN_VAT_REST;
     for (std::size_t i = 2; shape && i < vat_id.size(); ++i) shape = is_ascii_alnum(vat_id[i]);
     if (!shape) {
-        refuse(label, "Sie beginnt mit der Länderkennung (z. B. DE) und hat danach 2 bis 12 "
-                      "Buchstaben oder Ziffern.");
+        refuse(label,
+               "Sie beginnt mit der Länderkennung (z. B. DE) und hat danach 2 bis 12 "
+               "Buchstaben oder Ziffern.");
     }
     return vat_id;
 }

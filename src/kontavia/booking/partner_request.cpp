@@ -39,10 +39,9 @@ void read_partner_members(const boost::json::object& body, PartnerRequest& reque
     request.city = optional_text(body, "city", "Ort", MAX_CITY_LENGTH);
     request.country_code = checked_country_code(
         optional_text(body, "country_code", "Ländercode", MAX_ID_LENGTH), "Ländercode");
-    request.vat_id = checked_vat_id(
-        optional_text(body, "vat_id", "USt-IdNr.", MAX_ID_LENGTH), "USt-IdNr.");
-    request.tax_number =
-        optional_text(body, "tax_number", "Steuernummer", MAX_TAX_NUMBER_LENGTH);
+    request.vat_id =
+        checked_vat_id(optional_text(body, "vat_id", "USt-IdNr.", MAX_ID_LENGTH), "USt-IdNr.");
+    request.tax_number = optional_text(body, "tax_number", "Steuernummer", MAX_TAX_NUMBER_LENGTH);
     request.iban = checked_iban(optional_text(body, "iban", "IBAN", MAX_ID_LENGTH), "IBAN");
     request.bic = checked_bic(optional_text(body, "bic", "BIC", MAX_ID_LENGTH), "BIC");
     request.buyer_reference =

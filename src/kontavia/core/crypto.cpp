@@ -12,11 +12,11 @@ namespace kontavia {
 
 std::string to_hex(std::string_view bytes) {
     static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char byte : bytes) {
-        out.push_back(HEX[byte >> 4]);
-        out.push_back(HEX[byte & 0x0F]);
+    std::string out(bytes.size() * 2, '\0');
+    std::size_t at = 0;
+    for (const unsigned char byte : bytes) {
+        out[at++] = HEX[byte >> 4];
+        out[at++] = HEX[byte & 0x0F];
     }
     return out;
 }

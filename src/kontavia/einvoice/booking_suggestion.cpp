@@ -1,5 +1,6 @@
 #include "kontavia/einvoice/booking_suggestion.h"
 
+#include <algorithm>
 #include <set>
 #include <variant>
 
@@ -15,21 +16,10 @@ constexpr int SUPPORTED_RATES[] = {0, 7, 19};
 
 BookingSuggestion no_suggestion(std::string reason) { return {std::nullopt, std::move(reason)}; }
 
-// The one whole rate of the tax breakdown (of the lines when the invoice has no breakdown), or
-// a reason why there is none.
-std::variant<int, std::string> single_rate(const EInvoice& invoice) {
-    std::set<std::string> rates;
-    for (const TaxBreakdown& entry : invoice.tax_breakdown) rates.insert(entry.rate);
-    if (rates.empty()) {
-        for (const InvoiceLine& line : invoice.lines) rates.insert(line.tax_rate);
-    }
-    if (rates.empty()) return std::string("Die E-Rechnung nennt keinen Steuersatz.");
-    if (rates.size() > 1) {
-        return std::string(
-            "Die E-Rechnung enthält mehrere Steuersätze und muss von Hand gebucht werden.");
-    }
-    // Categories without a rate (not subject to VAT) book at 0 %.
-    const std::string& text = rates.begin()->empty() ? std::string("0") : *rates.begin();
+// The booked rate of a rate text of the e-invoice, or nullopt when it is not 0, 7 or 19 %.
+// Categories without a rate (not subject to VAT) book at 0 %.
+std::optional<int> booked_rate(const std::string& rate_text) {
+    const std::string text = rate_text.empty() ? std::string("0") : rate_text;
     const std::optional<Decimal> rate = Decimal::parse(text);
     if (rate && rate->is_integer()) {
         const std::optional<std::int64_t> whole = rate->to_scaled_integer(0);
@@ -37,8 +27,61 @@ std::variant<int, std::string> single_rate(const EInvoice& invoice) {
             if (whole && *whole == supported) return supported;
         }
     }
-    return "Der Steuersatz von " + pdf::format_quantity(text) +
+    return std::nullopt;
+}
+
+std::string unsupported_rate(const std::string& rate_text) {
+    return "Der Steuersatz von " + pdf::format_quantity(rate_text.empty() ? "0" : rate_text) +
            " % der E-Rechnung kann nicht gebucht werden (möglich sind 0, 7 und 19 %).";
+}
+
+// The rate of the tax breakdown (of the lines when the invoice has no breakdown), or a reason
+// why there is none; with several rates, the net of each rate as the positions of the booking.
+std::variant<int, std::string> booked_rates(const EInvoice& invoice,
+                                            std::vector<SuggestedPosition>& positions) {
+    std::set<std::string> rates;
+    for (const TaxBreakdown& entry : invoice.tax_breakdown) rates.insert(entry.rate);
+    if (rates.empty()) {
+        for (const InvoiceLine& line : invoice.lines) rates.insert(line.tax_rate);
+    }
+    if (rates.empty()) return std::string("Die E-Rechnung nennt keinen Steuersatz.");
+    if (rates.size() == 1) {
+        const auto rate = booked_rate(*rates.begin());
+        if (!rate) return unsupported_rate(*rates.begin());
+        return *rate;
+    }
+    // Several rates book as one invoice with one position per rate of the breakdown; without
+    // a breakdown with its net amounts there is nothing to book them from.
+    std::int64_t largest_basis = -1;
+    int main_rate = 0;
+    for (const TaxBreakdown& entry : invoice.tax_breakdown) {
+        const auto rate = booked_rate(entry.rate);
+        if (!rate) return unsupported_rate(entry.rate);
+        if (!entry.basis_cents || *entry.basis_cents <= 0) {
+            return std::string(
+                "Die E-Rechnung enthält mehrere Steuersätze ohne Nettobetrag je Satz und muss "
+                "von Hand gebucht werden.");
+        }
+        auto found = std::find_if(positions.begin(), positions.end(),
+                                  [&](const SuggestedPosition& p) { return p.tax_rate == *rate; });
+        if (found == positions.end()) {
+            positions.push_back({*rate, 0});
+            found = positions.end() - 1;
+        }
+        if (__builtin_add_overflow(found->net_cents, *entry.basis_cents, &found->net_cents)) {
+            return std::string("Die Beträge der E-Rechnung sind zu groß.");
+        }
+        if (found->net_cents > largest_basis) {
+            largest_basis = found->net_cents;
+            main_rate = *rate;
+        }
+    }
+    if (positions.empty()) {
+        return std::string(
+            "Die E-Rechnung enthält mehrere Steuersätze ohne Nettobetrag je Satz und muss von "
+            "Hand gebucht werden.");
+    }
+    return main_rate;
 }
 
 }  // namespace
@@ -52,7 +95,8 @@ BookingSuggestion suggest_booking(const EInvoice& invoice,
     if (invoice.currency != EURO) {
         return no_suggestion("Nur E-Rechnungen in Euro können gebucht werden.");
     }
-    const std::variant<int, std::string> rate = single_rate(invoice);
+    std::vector<SuggestedPosition> positions;
+    const std::variant<int, std::string> rate = booked_rates(invoice, positions);
     if (const auto* reason = std::get_if<std::string>(&rate)) return no_suggestion(*reason);
     const DocumentTotals& totals = invoice.totals;
     if (!totals.tax_basis_cents || *totals.tax_basis_cents <= 0) {
@@ -82,6 +126,7 @@ BookingSuggestion suggest_booking(const EInvoice& invoice,
         return no_suggestion("Die Beträge der E-Rechnung sind zu groß.");
     }
     if (!invoice.lines.empty()) entry.description = invoice.lines.front().name;
+    entry.positions = std::move(positions);
     return {std::move(entry), std::string()};
 }
 
@@ -94,7 +139,7 @@ boost::json::value booking_suggestion_to_json(const BookingSuggestion& suggestio
         partner_id = entry.partner->id;
         partner_type = entry.partner->partner_type;
     }
-    return boost::json::object{
+    boost::json::object record{
         {"invoice_type", "incoming"},
         {"invoice_number", entry.invoice_number},
         {"invoice_date", entry.invoice_date},
@@ -109,6 +154,22 @@ boost::json::value booking_suggestion_to_json(const BookingSuggestion& suggestio
         {"gross_cents", entry.gross_cents},
         {"description", entry.description},
     };
+    if (!entry.positions.empty()) {
+        boost::json::array items;
+        for (const SuggestedPosition& position : entry.positions) {
+            items.push_back(boost::json::object{
+                {"description",
+                 entry.description.empty()
+                     ? "Leistungen zu " + std::to_string(position.tax_rate) + " %"
+                     : entry.description + " (" + std::to_string(position.tax_rate) + " %)"},
+                {"quantity", "1"},
+                {"unit", "LS"},
+                {"unit_price", cents_to_decimal_text(position.net_cents)},
+                {"tax_rate", position.tax_rate}});
+        }
+        record["items"] = std::move(items);
+    }
+    return record;
 }
 
 }  // namespace kontavia::einvoice

@@ -3,9 +3,11 @@
 // provider by name, the same rule as for uploaded PDFs), net amount, tax rate, tax and gross
 // amount, and the first line's name as description.
 //
-// There is no suggestion, only a German reason, when the invoice cannot be booked as one incoming
-// invoice at one rate: more than one tax rate, a rate other than 0, 7 or 19 %, a credit note, a
-// currency other than euro, no positive net amount or no valid date.
+// An invoice with several rates is suggested with one position per rate (its net from the tax
+// breakdown), so that it is booked as one incoming invoice with positions. There is no
+// suggestion, only a German reason, when the invoice cannot be booked: several rates without a
+// net per rate, a rate other than 0, 7 or 19 %, a credit note, a currency other than euro, no
+// positive net amount or no valid date.
 //
 //   BookingSuggestion suggestion = suggest_booking(invoice, partners);
 //   if (!suggestion.entry) show(suggestion.reason);
@@ -24,6 +26,12 @@
 
 namespace kontavia::einvoice {
 
+// The net of one rate of an e-invoice with several rates.
+struct SuggestedPosition {
+    int tax_rate = 0;
+    std::int64_t net_cents = 0;
+};
+
 struct SuggestedEntry {
     std::string invoice_number;
     std::string invoice_date;
@@ -34,6 +42,9 @@ struct SuggestedEntry {
     std::int64_t tax_cents = 0;
     std::int64_t gross_cents = 0;
     std::string description;
+    // One per rate when the invoice has several; empty for one rate. `tax_rate` is then the
+    // rate of the largest net.
+    std::vector<SuggestedPosition> positions;
 };
 
 struct BookingSuggestion {
@@ -47,7 +58,8 @@ struct BookingSuggestion {
 // The suggestion as JSON: null without an entry, otherwise `invoice_type` ("incoming"),
 // `invoice_number`, `invoice_date`, `partner_name`, `partner_id` and `partner_type` (null when no
 // partner matched), `net_amount` and `gross_amount` (such as "1190.00"), `net_cents`,
-// `tax_rate`, `tax_cents`, `gross_cents`, `description`.
+// `tax_rate`, `tax_cents`, `gross_cents`, `description`; with several rates also `items` (one
+// position per rate: description, quantity "1", unit "LS", unit_price the rate's net, tax_rate).
 boost::json::value booking_suggestion_to_json(const BookingSuggestion& suggestion);
 
 }  // namespace kontavia::einvoice

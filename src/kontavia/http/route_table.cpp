@@ -167,6 +167,7 @@ RouteTable build_route_table() {
     register_exchange_routes(table);
     register_bookings_routes(table);
     register_bank_routes(table);
+    register_taxes_routes(table);
     register_tax_routes(table);
     return table;
 }

@@ -140,6 +140,7 @@ void register_reports_routes(RouteTable& table);
 void register_exchange_routes(RouteTable& table);
 void register_bookings_routes(RouteTable& table);
 void register_bank_routes(RouteTable& table);
+void register_taxes_routes(RouteTable& table);
 void register_tax_routes(RouteTable& table);
 
 // The table with every area's routes.

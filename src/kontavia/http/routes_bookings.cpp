@@ -133,7 +133,8 @@ ApiResponse post_opening_balances(const RouteContext& context) {
 
 ApiResponse add_account(const RouteContext& context) {
     const ChartAccount account = read_account_request(context.request.body);
-    return send_json(AccountsStore(context.repository).add_account(account), CREATED);
+    return send_json(
+        AccountsStore(context.repository).add_account(account, session_user_id(context)), CREATED);
 }
 
 ApiResponse account_catalogue(const RouteContext& context) {

@@ -21,6 +21,10 @@ const json::object& session_user(const RouteContext& context) {
     return context.request.user.value();
 }
 
+std::string session_user_id(const RouteContext& context) {
+    return read_text(session_user(context), "id");
+}
+
 ApiResponse accounts(const RouteContext& context) {
     return send_json(LedgerStore(context.repository).list_accounts());
 }
@@ -31,7 +35,8 @@ ApiResponse partners(const RouteContext& context) {
 
 ApiResponse create_partner(const RouteContext& context) {
     return send_json(PartnersStore(context.repository)
-                         .create_partner(read_partner_request(context.request.body)),
+                         .create_partner(read_partner_request(context.request.body),
+                                         session_user_id(context)),
                      CREATED);
 }
 
@@ -40,13 +45,14 @@ ApiResponse update_partner(const RouteContext& context) {
     const std::string& partner_id = context.request.path_id;
     const PartnerRequest request =
         read_partner_update(partners.stored_partner(partner_id), context.request.body);
-    return send_json(partners.update_partner(partner_id, request));
+    return send_json(partners.update_partner(partner_id, request, session_user_id(context)));
 }
 
 ApiResponse create_project(const RouteContext& context) {
     const ProjectRequest request = read_project_request(context.request.body);
     return send_json(
-        PartnersStore(context.repository).create_project(context.request.path_id, request),
+        PartnersStore(context.repository)
+            .create_project(context.request.path_id, request, session_user_id(context)),
         CREATED);
 }
 
@@ -180,8 +186,8 @@ boost::json::object period_profit_and_loss_to_json(const PeriodLedger& ledger) {
 ApiResponse trial_balance(const RouteContext& context) {
     LedgerStore ledger(context.repository);
     if (const std::optional<FiscalPeriod> period = requested_period(context)) {
-        return send_json(
-            period_trial_balance_to_json(ledger.period_ledger(*period, company_legal_form(context))));
+        return send_json(period_trial_balance_to_json(
+            ledger.period_ledger(*period, company_legal_form(context))));
     }
     return send_json(ledger.trial_balance());
 }

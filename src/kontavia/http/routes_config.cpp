@@ -8,7 +8,7 @@
 namespace kontavia {
 namespace {
 
-constexpr int SCHEMA_VERSION = 23;
+constexpr int SCHEMA_VERSION = 24;
 constexpr std::string_view ACCOUNT_REGISTRATION = "account_registration";
 
 ApiResponse config(const RouteContext& context) {

@@ -96,7 +96,8 @@ ApiResponse update_profile(const RouteContext& context) {
                                .update_user(user_id(user), context.request.body,
                                             _session_token(context.request));
     if (registration != nullptr) {
-        AccessSettingsStore(context.repository).set_registration_open(boolean_flag(*registration));
+        AccessSettingsStore(context.repository)
+            .set_registration_open(boolean_flag(*registration), user_id(user));
     }
     return profile_answer(context.repository, std::move(updated));
 }

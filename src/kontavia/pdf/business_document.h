@@ -28,6 +28,37 @@ struct BusinessDocumentItem {
     std::string unit;      // empty: "Stck"
     std::int64_t unit_price_cents = 0;
     std::int64_t line_total_cents = 0;
+    // Invoices with positions: the unit price with up to four places as decimal text ("." as
+    // decimal point), printed instead of unit_price_cents; and the position's rate.
+    std::string unit_price_text;
+    std::optional<int> tax_rate;
+};
+
+// The net and tax of one rate, printed in the totals of an invoice with positions.
+struct DocumentTaxLine {
+    int tax_rate = 0;
+    std::int64_t net_cents = 0;
+    std::int64_t tax_cents = 0;
+};
+
+// What an invoice of the invoice model prints beyond the old layout (§ 14 Abs. 4 UStG); absent
+// for invoices of one amount and one rate, which print exactly as before.
+struct InvoiceDocumentDetails {
+    bool credit_note = false;      // titled "Rechnungskorrektur", naming the original
+    std::string corrected_number;  // the corrected invoice's number and date (YYYY-MM-DD)
+    std::string corrected_date;
+    std::string delivery_date;  // YYYY-MM-DD, or the period below
+    std::string service_period_start;
+    std::string service_period_end;
+    std::string due_date;               // YYYY-MM-DD; empty: no payment sentence
+    std::string cash_discount_percent;  // decimal text; empty without Skonto
+    std::string cash_discount_until;
+    std::int64_t cash_discount_cents = 0;
+    std::string tax_note;      // the sentence of the tax case; empty for the standard case
+    std::string buyer_vat_id;  // printed with the recipient when not empty
+    std::string buyer_reference;
+    std::string notes;
+    std::vector<DocumentTaxLine> tax_lines;
 };
 
 // The input of generate_business_document. Texts are UTF-8 and printed literally; line breaks in
@@ -56,6 +87,16 @@ struct BusinessDocumentData {
     std::int64_t gross_cents = 0;
     int tax_rate = 0;  // whole percent
     bool small_business = false;
+    // Seller data printed when not empty: tax number beside the VAT id, bank details below the
+    // totals, register data (§ 35a GmbHG, § 37a HGB) in the footer.
+    std::string tax_number;
+    std::string iban;
+    std::string bic;
+    std::string bank_name;
+    std::string register_court;
+    std::string register_number;
+    std::string managing_directors;
+    std::optional<InvoiceDocumentDetails> invoice_details;
 };
 
 // The PDF bytes of `data`: the offer layout when `data.kind` is "offer", otherwise the invoice

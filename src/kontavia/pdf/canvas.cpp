@@ -97,6 +97,18 @@ void PageCanvas::draw_line(double x1, double y1, double x2, double y2, double li
     check("Linie zeichnen");
 }
 
+void PageCanvas::draw_lines(std::span<const LineSegment> segments, double line_width,
+                            const Colour& colour) {
+    if (segments.empty()) return;
+    set_stroke(colour, line_width);
+    for (const LineSegment& segment : segments) {
+        HPDF_Page_MoveTo(page_, real(segment.x1), real(segment.y1));
+        HPDF_Page_LineTo(page_, real(segment.x2), real(segment.y2));
+    }
+    HPDF_Page_Stroke(page_);
+    check("Linie zeichnen");
+}
+
 void PageCanvas::draw_encoded_text(std::string_view encoded, double x, double y,
                                    const TextStyle& style) {
     if (encoded.empty()) return;

@@ -11,6 +11,8 @@
 
 #include <hpdf.h>
 
+#include <span>
+
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,10 @@ namespace kontavia::pdf {
 
 class PageCanvas {
   public:
+    struct LineSegment {
+        double x1, y1, x2, y2;
+    };
+
     PageCanvas(HpdfDocument& document, HPDF_Page page, double width, double height)
         : document_(&document), page_(page), width_(width), height_(height) {}
 
@@ -34,6 +40,9 @@ class PageCanvas {
     void stroke_rect(const Rect& rect, double line_width, const Colour& colour);
     void draw_line(double x1, double y1, double x2, double y2, double line_width,
                    const Colour& colour);
+    // The segments as one path, stroked once: what draw_line does for each, in fewer operators.
+    void draw_lines(std::span<const LineSegment> segments, double line_width,
+                    const Colour& colour);
 
     // UTF-8 `text` on the baseline `y`; `x` is its left end, centre or right end by `anchor`.
     void draw_text(std::string_view text, double x, double y, const TextStyle& style,

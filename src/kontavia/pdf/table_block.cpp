@@ -336,61 +336,103 @@ double vertical_padding(const CellFrame& cell) {
     return cell.style.padding.top + cell.style.padding.bottom;
 }
 
+// The body rows of a table in order, with the running sum of their heights, shared by the parts
+// that page breaks cut from it: a part is a range of these rows, so cutting a page off the rest
+// neither copies the remaining rows nor adds up their heights again.
+struct BodyRows {
+    std::vector<GroupPtr> groups;
+    std::vector<double> height_before;  // height_before[i]: the height of groups [0, i)
+
+    explicit BodyRows(std::vector<GroupPtr> rows) : groups(std::move(rows)) {
+        height_before.reserve(groups.size() + 1);
+        double total = 0;
+        height_before.push_back(total);
+        for (const GroupPtr& group : groups) {
+            total += group->height();
+            height_before.push_back(total);
+        }
+    }
+};
+
 class TableBlock : public Block {
   public:
+    // The body rows [begin, end) of `body`; `front`, when set, stands in for the first of them
+    // (the continuation of a row that was split at a page break).
     TableBlock(std::shared_ptr<const TableFrame> frame, std::vector<GroupPtr> header,
-               std::vector<GroupPtr> body, TextAlign position)
+               std::shared_ptr<const BodyRows> body, std::size_t begin, std::size_t end,
+               GroupPtr front, TextAlign position)
         : frame_(std::move(frame)),
           header_(std::move(header)),
+          header_height_(groups_height(header_)),
           body_(std::move(body)),
+          begin_(begin),
+          end_(end),
+          front_(std::move(front)),
           position_(position) {}
 
-    double height() const override { return groups_height(header_) + groups_height(body_); }
+    double height() const override { return header_height_ + body_height(); }
     double width() const override { return frame_->column_x.back(); }
     TextAlign position() const override { return position_; }
 
     void draw(PageCanvas& canvas, double x, double top) const override {
         std::vector<RowPart> parts;
         double cursor = top;
-        for (const auto* groups : {&header_, &body_}) {
-            for (const GroupPtr& group : *groups) {
-                draw_group(canvas, *group, x, cursor, parts);
-                cursor -= group->height();
-            }
+        for (const GroupPtr& group : header_) {
+            draw_group(canvas, *group, x, cursor, parts);
+            cursor -= group->height();
+        }
+        for (std::size_t i = begin_; i < end_; ++i) {
+            const RowGroup& group = body_group(i);
+            draw_group(canvas, group, x, cursor, parts);
+            cursor -= group.height();
         }
         draw_edges(canvas, x, parts);
     }
 
     BlockSplit split(double height, double page_height) const override {
-        const double header_height = groups_height(header_);
-        const double available = height - header_height;
-        if (available <= 0 || body_.empty()) return {};
-        std::size_t fitting = 0;
+        const double available = height - header_height_;
+        if (available <= 0 || begin_ == end_) return {};
+        std::size_t cut = begin_;
         double used = 0;
-        while (fitting < body_.size() &&
-               used + body_[fitting]->height() <= available + HEIGHT_TOLERANCE) {
-            used += body_[fitting]->height();
-            ++fitting;
+        while (cut < end_ && used + body_group(cut).height() <= available + HEIGHT_TOLERANCE) {
+            used += body_group(cut).height();
+            ++cut;
         }
-        if (fitting == body_.size()) return {};
-        const auto cut = body_.begin() + static_cast<std::ptrdiff_t>(fitting);
-        std::vector<GroupPtr> head(body_.begin(), cut);
-        std::vector<GroupPtr> rest(cut, body_.end());
+        if (cut == end_) return {};
+        std::vector<GroupPtr> head;
+        head.reserve(cut - begin_ + 1);
+        for (std::size_t i = begin_; i < cut; ++i) head.push_back(body_group_ptr(i));
+        GroupPtr rest_front = cut == begin_ ? front_ : nullptr;
         // A row taller than a whole page starts in the space left on this page.
-        const double page_capacity = page_height - header_height;
-        if (rest.front()->height() > page_capacity + HEIGHT_TOLERANCE) {
-            auto [part, remainder] = split_group(*rest.front(), available - used, page_capacity);
+        const double page_capacity = page_height - header_height_;
+        if (body_group(cut).height() > page_capacity + HEIGHT_TOLERANCE) {
+            auto [part, remainder] = split_group(body_group(cut), available - used, page_capacity);
             if (part) {
                 head.push_back(part);
-                rest.front() = remainder;
+                rest_front = remainder;
             }
         }
         if (head.empty()) return {};
-        return {std::make_shared<TableBlock>(frame_, header_, std::move(head), position_),
-                std::make_shared<TableBlock>(frame_, header_, std::move(rest), position_)};
+        const std::size_t head_size = head.size();
+        auto head_rows = std::make_shared<const BodyRows>(std::move(head));
+        return {std::make_shared<TableBlock>(frame_, header_, std::move(head_rows), 0, head_size,
+                                             nullptr, position_),
+                std::make_shared<TableBlock>(frame_, header_, body_, cut, end_,
+                                             std::move(rest_front), position_)};
     }
 
   private:
+    const GroupPtr& body_group_ptr(std::size_t index) const {
+        return index == begin_ && front_ ? front_ : body_->groups[index];
+    }
+    const RowGroup& body_group(std::size_t index) const { return *body_group_ptr(index); }
+
+    double body_height() const {
+        if (begin_ == end_) return 0;
+        if (!front_) return body_->height_before[end_] - body_->height_before[begin_];
+        return front_->height() + (body_->height_before[end_] - body_->height_before[begin_ + 1]);
+    }
+
     // One drawn row, remembered for the lines drawn after all contents.
     struct RowPart {
         int row;
@@ -480,26 +522,37 @@ class TableBlock : public Block {
         content.draw(canvas, left, top, width, cell.style.align);
     }
 
+    // The lines of each drawn row as one path per run of edges of the same width and colour
+    // (usually one path for the whole row), in the order the edges were resolved.
     void draw_edges(PageCanvas& canvas, double x, const std::vector<RowPart>& parts) const {
         const auto& column_x = frame_->column_x;
+        std::vector<PageCanvas::LineSegment> segments;
         for (const RowPart& part : parts) {
             const double bottom = part.top - part.height;
-            for (const Edge& edge : frame_->edges_by_row[static_cast<std::size_t>(part.row)]) {
+            const auto& edges = frame_->edges_by_row[static_cast<std::size_t>(part.row)];
+            for (std::size_t i = 0; i < edges.size(); ++i) {
+                const Edge& edge = edges[i];
                 const double left = x + column_x[static_cast<std::size_t>(edge.first_column)];
                 const double right = x + column_x[static_cast<std::size_t>(edge.last_column) + 1];
                 switch (edge.side) {
                     case Side::ABOVE:
-                        canvas.draw_line(left, part.top, right, part.top, edge.width, edge.colour);
+                        segments.push_back({left, part.top, right, part.top});
                         break;
                     case Side::BELOW:
-                        canvas.draw_line(left, bottom, right, bottom, edge.width, edge.colour);
+                        segments.push_back({left, bottom, right, bottom});
                         break;
                     case Side::LEFT:
-                        canvas.draw_line(left, part.top, left, bottom, edge.width, edge.colour);
+                        segments.push_back({left, part.top, left, bottom});
                         break;
                     case Side::RIGHT:
-                        canvas.draw_line(right, part.top, right, bottom, edge.width, edge.colour);
+                        segments.push_back({right, part.top, right, bottom});
                         break;
+                }
+                const bool run_ends = i + 1 == edges.size() || edges[i + 1].width != edge.width ||
+                                      !(edges[i + 1].colour == edge.colour);
+                if (run_ends) {
+                    canvas.draw_lines(segments, edge.width, edge.colour);
+                    segments.clear();
                 }
             }
         }
@@ -530,7 +583,11 @@ class TableBlock : public Block {
 
     std::shared_ptr<const TableFrame> frame_;
     std::vector<GroupPtr> header_;
-    std::vector<GroupPtr> body_;
+    double header_height_;
+    std::shared_ptr<const BodyRows> body_;
+    std::size_t begin_;
+    std::size_t end_;
+    GroupPtr front_;
     TextAlign position_;
 };
 
@@ -610,9 +667,11 @@ BlockPtr layout_table(const Table& table) {
     const std::vector<double> heights = row_heights(*frame, cells);
     const int header_rows = std::clamp(table.header_rows, 0, resolver.rows());
     std::vector<GroupPtr> header = group_rows(*frame, cells, heights, 0, header_rows);
-    std::vector<GroupPtr> body = group_rows(*frame, cells, heights, header_rows, resolver.rows());
-    return std::make_shared<TableBlock>(std::move(frame), std::move(header), std::move(body),
-                                        table.position);
+    auto body = std::make_shared<const BodyRows>(
+        group_rows(*frame, cells, heights, header_rows, resolver.rows()));
+    const std::size_t body_size = body->groups.size();
+    return std::make_shared<TableBlock>(std::move(frame), std::move(header), std::move(body), 0,
+                                        body_size, nullptr, table.position);
 }
 
 }  // namespace kontavia::pdf

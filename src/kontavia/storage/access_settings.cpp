@@ -4,6 +4,7 @@
 
 #include "kontavia/core/clock.h"
 #include "kontavia/core/errors.h"
+#include "kontavia/storage/change_log.h"
 #include "kontavia/storage/users_store.h"
 
 namespace kontavia {
@@ -28,8 +29,17 @@ bool AccessSettingsStore::registration_open() const {
                       "WHERE id = 1), 0)");
 }
 
-void AccessSettingsStore::set_registration_open(bool open) {
+// The settings row as the change log follows it; its one key is 1.
+constexpr const char* SELECT_LOGGED_ACCESS_SETTINGS =
+    "SELECT registration_open FROM access_settings WHERE id = ?";
+constexpr const char* ACCESS_SETTINGS_KEY = "1";
+
+void AccessSettingsStore::set_registration_open(bool open,
+                                                const std::optional<std::string>& acting_user_id) {
     Connection db = database_.connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    ChangeLogWriter log(db, database_.clock(), acting_user_id);
+    const FieldValues before = log.snapshot(SELECT_LOGGED_ACCESS_SETTINGS, ACCESS_SETTINGS_KEY);
     SQLite::Statement upsert(
         db,
         "INSERT INTO access_settings (id, registration_open, updated_at) VALUES (1, ?, ?) "
@@ -38,6 +48,9 @@ void AccessSettingsStore::set_registration_open(bool open) {
     upsert.bind(1, open ? 1 : 0);
     upsert.bind(2, utc_timestamp(database_.clock().now()));
     upsert.exec();
+    log.record(ChangeLogEntity::SETTING, ACCESS_SETTINGS_KEY, before,
+               log.snapshot(SELECT_LOGGED_ACCESS_SETTINGS, ACCESS_SETTINGS_KEY));
+    transaction.commit();
 }
 
 bool AccessSettingsStore::self_registration_open() const {

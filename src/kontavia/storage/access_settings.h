@@ -11,6 +11,8 @@
 #pragma once
 
 #include <boost/json.hpp>
+#include <optional>
+#include <string>
 
 #include "kontavia/storage/repository.h"
 
@@ -26,8 +28,10 @@ class AccessSettingsStore {
 
     // The owner's setting: true only after the owner opened self-registration.
     bool registration_open() const;
-    // Stores the owner's setting (the caller checks that the owner asks).
-    void set_registration_open(bool open);
+    // Stores the owner's setting (the caller checks that the owner asks); a change is recorded
+    // in the change log under `acting_user_id`.
+    void set_registration_open(bool open,
+                               const std::optional<std::string>& acting_user_id = std::nullopt);
     // True while POST /api/auth/register may create a user: no user exists yet (the first one
     // becomes the owner), or the owner has opened registration.
     bool self_registration_open() const;

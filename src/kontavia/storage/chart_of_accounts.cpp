@@ -6,6 +6,7 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/reports/bwa.h"
 #include "kontavia/reports/closing_structure.h"
+#include "kontavia/storage/change_log.h"
 #include "kontavia/storage/statement_binding.h"
 
 namespace kontavia {
@@ -15,6 +16,11 @@ namespace {
 constexpr const char* INSERT_ACCOUNT =
     "INSERT INTO accounts (code, name, category, selectable, usage, allowed_tax_rate) "
     "VALUES (?, ?, ?, ?, ?, ?)";
+
+// The fields of an account that the change log follows.
+constexpr const char* SELECT_LOGGED_ACCOUNT =
+    "SELECT code, name, category, selectable, usage, allowed_tax_rate FROM accounts "
+    "WHERE code = ?";
 
 void insert_account(SQLite::Database& db, const ChartAccount& account) {
     SQLite::Statement insert(db, INSERT_ACCOUNT);
@@ -66,13 +72,17 @@ std::map<std::string, BookingAccount, std::less<>> read_chart(SQLite::Database& 
     return chart;
 }
 
-boost::json::object AccountsStore::add_account(const ChartAccount& account) {
+boost::json::object AccountsStore::add_account(const ChartAccount& account,
+                                               const std::optional<std::string>& acting_user_id) {
     Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (chart_holds(db, account.code)) {
         throw AccountingError("Das Konto " + account.code + " ist bereits im Kontenplan.");
     }
     insert_account(db, account);
+    ChangeLogWriter log(db, database_.clock(), acting_user_id);
+    log.record(ChangeLogEntity::ACCOUNT, account.code, {},
+               log.snapshot(SELECT_LOGGED_ACCOUNT, account.code));
     transaction.commit();
     return account.to_json();
 }

@@ -36,8 +36,11 @@ class AccountsStore {
     explicit AccountsStore(AccountingRepository& database) : database_(database) {}
 
     // Inserts `account`; "Das Konto {code} ist bereits im Kontenplan." (AccountingError) when
-    // the chart holds the code. Returns the stored record.
-    boost::json::object add_account(const ChartAccount& account);
+    // the chart holds the code. Returns the stored record. The change log records the new
+    // account's fields under `acting_user_id`.
+    boost::json::object add_account(
+        const ChartAccount& account,
+        const std::optional<std::string>& acting_user_id = std::nullopt);
 
     // Every catalogue account by code: code, name, category, selectable, usage,
     // allowed_tax_rate, in_chart, closing_statement, closing_group, closing_group_order,

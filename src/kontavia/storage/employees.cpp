@@ -13,6 +13,7 @@
 #include "kontavia/core/uuid.h"
 #include "kontavia/personnel/employee_contract.h"
 #include "kontavia/storage/acting_user.h"
+#include "kontavia/storage/change_log.h"
 #include "kontavia/storage/personnel_store.h"
 #include "kontavia/storage/row.h"
 
@@ -72,6 +73,14 @@ UPDATE employees SET
     contract_size_bytes = CASE WHEN ?21 THEN ?18 ELSE contract_size_bytes END,
     contract_sha256 = CASE WHEN ?21 THEN ?19 ELSE contract_sha256 END
 WHERE id = ?20
+)sql";
+
+// The members of an employee that the change log follows (the contract by its checksum).
+constexpr const char* SELECT_LOGGED_EMPLOYEE = R"sql(
+SELECT employee_number, first_name, last_name, email, phone, position, worker_number,
+       social_security_number, hourly_wage_cents, health_insurance, marital_status,
+       employment_type, start_date, active, contract_filename, contract_sha256
+FROM employees WHERE id = ?
 )sql";
 
 // The checked members of a create or update request, trimmed.
@@ -239,6 +248,9 @@ boost::json::object PersonnelStore::create_employee(
         if (!is_uniqueness_violation(error)) throw;
         throw AccountingError("Diese Personalnummer ist bereits vergeben.");
     }
+    ChangeLogWriter log(db, database_.clock(), created_by_user_id);
+    log.record(ChangeLogEntity::EMPLOYEE, employee_id, {},
+               log.snapshot(SELECT_LOGGED_EMPLOYEE, employee_id));
     transaction.commit();
     return list_employees(employee_id).at(0).as_object();
 }
@@ -276,6 +288,8 @@ boost::json::object PersonnelStore::update_employee(
     const EmployeeContract contract = remove_contract || !new_contract_sent
                                           ? EmployeeContract{}
                                           : employee_contract_from_payload(payload);
+    ChangeLogWriter log(db, database_.clock(), updated_by_user_id);
+    const FieldValues before = log.snapshot(SELECT_LOGGED_EMPLOYEE, employee_id);
     SQLite::Statement update(db, UPDATE_EMPLOYEE);
     bind_fields(update, fields);
     update.bind(14, active ? 1 : 0);
@@ -289,6 +303,8 @@ boost::json::object PersonnelStore::update_employee(
         throw AccountingError(
             "Personal-, Arbeitnehmer- oder Sozialversicherungsnummer ist bereits vergeben.");
     }
+    log.record(ChangeLogEntity::EMPLOYEE, employee_id, before,
+               log.snapshot(SELECT_LOGGED_EMPLOYEE, employee_id));
     transaction.commit();
     return list_employees(employee_id).at(0).as_object();
 }

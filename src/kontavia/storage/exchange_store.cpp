@@ -1,6 +1,8 @@
 #include "kontavia/storage/exchange_store.h"
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "kontavia/core/errors.h"
 #include "kontavia/storage/invoicing_store.h"
@@ -43,6 +45,26 @@ void examine(const InvoicingStore& invoicing, const exchange::ExaminedRow& exami
 
 json::object skipped(std::size_t row_number, const char* status, std::string_view message) {
     return json::object{{"row_number", row_number}, {"status", status}, {"error", message}};
+}
+
+// The import commits its rows in groups of at most this many rows or this long, so that it pays
+// one disk sync per group instead of one per row, and pauses between groups so that a posting
+// waiting for the write lock (the busy handler of storage/repository.cpp looks every
+// millisecond) gets in.
+constexpr std::size_t IMPORT_GROUP_ROWS = 50;
+constexpr auto IMPORT_GROUP_TIME = std::chrono::milliseconds(50);
+constexpr auto IMPORT_GROUP_PAUSE = std::chrono::milliseconds(2);
+
+// Rolls the failed row back to its savepoint; false when the transaction itself is lost.
+bool undo_row(SQLite::Database& db) {
+    try {
+        db.exec("ROLLBACK TO import_row");
+        db.exec("RELEASE import_row");
+        return true;
+    } catch (const std::exception& failure) {
+        std::cerr << "Interner Fehler: " << describe_failure(failure) << std::endl;
+        return false;
+    }
 }
 
 }  // namespace
@@ -91,27 +113,68 @@ json::object ExchangeStore::commit_import(const std::vector<std::optional<Invoic
     InvoicingStore invoicing(database_);
     json::array results;
     std::size_t imported = 0;
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        const std::size_t row_number = index + 1;
-        if (!rows[index]) {
-            results.push_back(skipped(row_number, INVALID, "Ungültige Zeile."));
-            continue;
+    std::size_t index = 0;
+    while (index < rows.size()) {
+        // One group: rows posted in one transaction, each behind its own savepoint.
+        const std::size_t group_results = results.size();
+        const auto group_start = std::chrono::steady_clock::now();
+        std::size_t group_rows = 0;
+        bool group_broken = false;
+        {
+            Connection db = database_.connect();
+            SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+            while (index < rows.size() && group_rows < IMPORT_GROUP_ROWS &&
+                   std::chrono::steady_clock::now() - group_start < IMPORT_GROUP_TIME) {
+                const std::size_t row_number = ++index;
+                ++group_rows;
+                const std::optional<InvoiceRequest>& row = rows[row_number - 1];
+                if (!row) {
+                    results.push_back(skipped(row_number, INVALID, "Ungültige Zeile."));
+                    continue;
+                }
+                db.exec("SAVEPOINT import_row");
+                try {
+                    const json::object posted = invoicing.post_invoice_on(db, *row);
+                    db.exec("RELEASE import_row");
+                    results.push_back(json::object{{"row_number", row_number},
+                                                   {"status", "imported"},
+                                                   {"invoice_id", posted.at("id")},
+                                                   {"invoice_number", posted.at("invoice_number")}});
+                    ++imported;
+                    continue;
+                } catch (const AccountingError& error) {
+                    results.push_back(skipped(row_number, "skipped", error.what()));
+                } catch (const std::exception& failure) {
+                    std::cerr << "Interner Fehler: " << describe_failure(failure) << std::endl;
+                    results.push_back(skipped(row_number, "skipped", ROW_POSTING_FAILED));
+                }
+                // Only this row is undone; the rows before it in the group stay.
+                if (!undo_row(db)) {
+                    group_broken = true;
+                    break;
+                }
+            }
+            if (!group_broken) {
+                try {
+                    transaction.commit();
+                } catch (const std::exception& failure) {
+                    std::cerr << "Interner Fehler: " << describe_failure(failure) << std::endl;
+                    group_broken = true;
+                }
+            }
         }
-        try {
-            const json::object posted = invoicing.post_invoice(*rows[index]);
-            results.push_back(json::object{{"row_number", row_number},
-                                           {"status", "imported"},
-                                           {"invoice_id", posted.at("id")},
-                                           {"invoice_number", posted.at("invoice_number")}});
-            ++imported;
-        } catch (const AccountingError& error) {
-            results.push_back(skipped(row_number, "skipped", error.what()));
-        } catch (const std::exception& failure) {
-            // The rows before are posted for good; the client must learn which ones, so this
-            // row is reported as not posted instead of failing the whole answer.
-            std::cerr << "Interner Fehler: " << describe_failure(failure) << std::endl;
-            results.push_back(skipped(row_number, "skipped", ROW_POSTING_FAILED));
+        if (group_broken) {
+            // The transaction is gone with every row of the group: none of them is posted.
+            for (std::size_t r = group_results; r < results.size(); ++r) {
+                json::object& result = results[r].as_object();
+                if (result.at("status") != "imported") continue;
+                const std::size_t row_number = result.at("row_number").to_number<std::size_t>();
+                result = skipped(row_number, "skipped", ROW_POSTING_FAILED);
+                --imported;
+            }
         }
+        // A posting waiting for the write lock gets it before the next group.
+        if (index < rows.size()) std::this_thread::sleep_for(IMPORT_GROUP_PAUSE);
     }
     return json::object{{"imported_count", imported},
                         {"skipped_count", rows.size() - imported},

@@ -28,16 +28,19 @@ class ExchangeStore {
     explicit ExchangeStore(AccountingRepository& database) : database_(database) {}
 
     // {rows, summary}: every row with its status. A row with parse errors is "invalid"; one
-    // whose invoice exists already (same type and number, partner name with ASCII case ignored)
-    // is "duplicate"; every other row runs through the invoice preview: "ready" with net_cents,
+    // whose posting would be refused as a duplicate (InvoicingStore::invoice_exists) is
+    // "duplicate"; every other row runs through the invoice preview: "ready" with net_cents,
     // tax_cents, gross_cents, tax_rate and counter_account_code, or "invalid" with the preview's
     // message. Writes nothing; each examined row uses its own short connections.
     boost::json::object preview_import(const std::vector<exchange::ExaminedRow>& rows) const;
 
-    // {imported_count, skipped_count, results}: posts each row through the invoice posting in
-    // its own transaction, so other requests interleave between rows and the rows posted stay
-    // posted whatever happens to later ones. A failed row is reported and skipped: "invalid"
-    // for no row object, "skipped" with the posting's message (the duplicate included).
+    // {imported_count, skipped_count, results}: posts the rows through the invoice posting in
+    // groups (at most 50 rows or 50 ms per transaction, a short pause between groups), so other
+    // postings interleave between groups and the rows of committed groups stay posted whatever
+    // happens to later ones. Each row has its own savepoint: a failed row is undone alone,
+    // reported and skipped: "invalid" for no row object, "skipped" with the posting's message
+    // (the duplicate included). Should the group's transaction itself fail, its rows are
+    // reported as skipped with the internal-error message.
     boost::json::object commit_import(const std::vector<std::optional<InvoiceRequest>>& rows);
 
     // Calls `visit` for every invoice of the scope in the order of the invoice list (newest

@@ -87,12 +87,12 @@ struct Remainder {
 Remainder read_remainder(SQLite::Database& db, const CorrectedInvoice& original) {
     Remainder remainder;
     {
-        SQLite::Statement query(db,
-                                "SELECT tax_treatment, exemption_reason FROM invoices WHERE id = ?");
+        SQLite::Statement query(
+            db, "SELECT tax_treatment, exemption_reason FROM invoices WHERE id = ?");
         query.bind(1, original.id);
         if (query.executeStep()) {
-            remainder.treatment =
-                parse_tax_treatment(query.getColumn(0).getString()).value_or(TaxTreatment::STANDARD);
+            remainder.treatment = parse_tax_treatment(query.getColumn(0).getString())
+                                      .value_or(TaxTreatment::STANDARD);
             remainder.exemption_reason = query.getColumn(1).getString();
         }
     }
@@ -196,10 +196,14 @@ TaxTreatment read_treatment(const InvoiceRequest& request, InvoiceType type) {
     return *treatment;
 }
 
+// The account records the positions of one invoice use, each looked up once.
+using AccountCache = std::map<std::string, json::object>;
+
 // Rate and account of a position in its tax case; the account record is checked for the type.
 void settle_rate_and_account(SQLite::Database& db, InvoicePosition& position,
                              const PositionRequest& item, const InvoiceRequest& request,
-                             InvoiceType type, TaxTreatment treatment, bool posting) {
+                             InvoiceType type, TaxTreatment treatment, bool posting,
+                             AccountCache& accounts) {
     const int number = position.position_number;
     const auto case_account = tax_treatment_revenue_account(treatment);
     if (case_account && type == InvoiceType::OUTGOING) {
@@ -208,7 +212,7 @@ void settle_rate_and_account(SQLite::Database& db, InvoicePosition& position,
         position.counter_account_code = std::string(*case_account);
     } else {
         try {
-            position.tax_rate = item.tax_rate ? tax_rate_from_text(*item.tax_rate)
+            position.tax_rate = item.tax_rate      ? tax_rate_from_text(*item.tax_rate)
                                 : request.tax_rate ? tax_rate_from_text(*request.tax_rate)
                                                    : DEFAULT_TAX_RATE;
         } catch (const AccountingError& error) {
@@ -223,8 +227,14 @@ void settle_rate_and_account(SQLite::Database& db, InvoicePosition& position,
         }
     }
     try {
-        const json::object account = model_account(db, position.counter_account_code, posting);
-        check_counter_account(account, type, position.tax_rate);
+        auto found = accounts.find(position.counter_account_code);
+        if (found == accounts.end()) {
+            found = accounts
+                        .emplace(position.counter_account_code,
+                                 model_account(db, position.counter_account_code, posting))
+                        .first;
+        }
+        check_counter_account(found->second, type, position.tax_rate);
     } catch (const AccountingError& error) {
         refuse_position(number, error.what());
     }
@@ -232,13 +242,14 @@ void settle_rate_and_account(SQLite::Database& db, InvoicePosition& position,
 
 InvoicePosition read_position(SQLite::Database& db, const std::optional<PositionRequest>& entry,
                               int number, const InvoiceRequest& request, InvoiceType type,
-                              TaxTreatment treatment, bool posting) {
+                              TaxTreatment treatment, bool posting, AccountCache& accounts) {
     if (!entry) throw AccountingError(position_label(number) + " ist ungültig.");
     const PositionRequest& item = *entry;
     InvoicePosition position;
     position.position_number = number;
-    position.description = required_text(item.description, "Beschreibung in " + position_label(number),
-                                         MAX_POSITION_DESCRIPTION_LENGTH);
+    position.description =
+        required_text(item.description, "Beschreibung in " + position_label(number),
+                      MAX_POSITION_DESCRIPTION_LENGTH);
     const std::string quantity = item.quantity.empty() ? "1" : item.quantity;
     const auto quantity_units = read_four_place_decimal(quantity);
     if (!quantity_units) {
@@ -271,7 +282,7 @@ InvoicePosition read_position(SQLite::Database& db, const std::optional<Position
         }
         position.corrects_position_number = static_cast<int>(*value);
     }
-    settle_rate_and_account(db, position, item, request, type, treatment, posting);
+    settle_rate_and_account(db, position, item, request, type, treatment, posting, accounts);
     return position;
 }
 
@@ -282,7 +293,8 @@ std::vector<InvoicePosition> requested_positions(SQLite::Database& db,
     std::vector<std::optional<PositionRequest>> items;
     if (request.items) {
         items = *request.items;
-        if (items.empty()) throw AccountingError("Bitte mindestens eine Rechnungsposition angeben.");
+        if (items.empty())
+            throw AccountingError("Bitte mindestens eine Rechnungsposition angeben.");
         if (items.size() > MAX_INVOICE_ITEMS) {
             throw AccountingError("Eine Rechnung darf höchstens 200 Positionen enthalten.");
         }
@@ -300,9 +312,10 @@ std::vector<InvoicePosition> requested_positions(SQLite::Database& db,
     }
     std::vector<InvoicePosition> positions;
     positions.reserve(items.size());
+    AccountCache accounts;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        positions.push_back(
-            read_position(db, items[i], static_cast<int>(i) + 1, request, type, treatment, posting));
+        positions.push_back(read_position(db, items[i], static_cast<int>(i) + 1, request, type,
+                                          treatment, posting, accounts));
     }
     return positions;
 }
@@ -322,7 +335,8 @@ void check_against_remainder(std::vector<TaxGroup>& groups, const Remainder& rem
         }
         if (group.net > found->second.net) {
             throw AccountingError(
-                "Die Rechnungskorrektur übersteigt den noch nicht korrigierten Betrag der Rechnung " +
+                "Die Rechnungskorrektur übersteigt den noch nicht korrigierten Betrag der "
+                "Rechnung " +
                 original.invoice_number + ".");
         }
         if (group.net == found->second.net) group.tax = found->second.tax;
@@ -422,8 +436,8 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
     if (invoice.corrects) {
         const CorrectedInvoice& original = *invoice.corrects;
         const std::string partner_id = partner_text(partner, "id");
-        const bool same_partner = partner ? partner_id == original.partner_id
-                                          : original.partner_id.empty();
+        const bool same_partner =
+            partner ? partner_id == original.partner_id : original.partner_id.empty();
         if (!same_partner) {
             throw AccountingError(
                 "Die Rechnungskorrektur muss an denselben Geschäftspartner gehen wie die "
@@ -434,8 +448,8 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
         invoice.exemption_reason = remainder->exemption_reason;
     } else {
         invoice.treatment = read_treatment(request, type);
-        invoice.exemption_reason = optional_text(request.exemption_reason, "Befreiungsgrund",
-                                                 MAX_EXEMPTION_REASON_LENGTH);
+        invoice.exemption_reason =
+            optional_text(request.exemption_reason, "Befreiungsgrund", MAX_EXEMPTION_REASON_LENGTH);
         if (invoice.treatment == TaxTreatment::EXEMPT && invoice.exemption_reason.empty()) {
             throw AccountingError(
                 "Befreiungsgrund ist erforderlich: Bitte die Vorschrift der Steuerbefreiung "
@@ -455,10 +469,12 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
     // Date or period of supply; by default the invoice date, as printed so far.
     invoice.delivery_date =
         checked_date(request.delivery_date, "Das Lieferdatum muss ein gültiges ISO-Datum sein.");
-    invoice.service_period_start = checked_date(
-        request.service_period_start, "Der Beginn des Leistungszeitraums muss ein gültiges ISO-Datum sein.");
-    invoice.service_period_end = checked_date(
-        request.service_period_end, "Das Ende des Leistungszeitraums muss ein gültiges ISO-Datum sein.");
+    invoice.service_period_start =
+        checked_date(request.service_period_start,
+                     "Der Beginn des Leistungszeitraums muss ein gültiges ISO-Datum sein.");
+    invoice.service_period_end =
+        checked_date(request.service_period_end,
+                     "Das Ende des Leistungszeitraums muss ein gültiges ISO-Datum sein.");
     if (invoice.service_period_start.empty() != invoice.service_period_end.empty()) {
         throw AccountingError("Leistungszeitraum: Bitte Beginn und Ende angeben.");
     }
@@ -475,11 +491,12 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
     }
 
     // Due date: given, or from the payment terms of the request, the partner, the profile.
-    invoice.payment_terms_days = whole_days(
-        request.payment_terms_days, "Zahlungsziel in Tagen: Bitte eine ganze Zahl von 0 bis 365 angeben.");
+    invoice.payment_terms_days =
+        whole_days(request.payment_terms_days,
+                   "Zahlungsziel in Tagen: Bitte eine ganze Zahl von 0 bis 365 angeben.");
     if (!request.due_date.empty()) {
-        invoice.due_date =
-            checked_date(request.due_date, "Das Fälligkeitsdatum muss ein gültiges ISO-Datum sein.");
+        invoice.due_date = checked_date(request.due_date,
+                                        "Das Fälligkeitsdatum muss ein gültiges ISO-Datum sein.");
         if (invoice.due_date < invoice_date) {
             throw AccountingError("Das Fälligkeitsdatum darf nicht vor dem Rechnungsdatum liegen.");
         }
@@ -505,8 +522,9 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
                 "Skonto in Prozent: Bitte einen Wert über 0 und unter 100 mit höchstens zwei "
                 "Nachkommastellen angeben.");
         }
-        invoice.cash_discount_days = whole_days(
-            request.cash_discount_days, "Skontofrist in Tagen: Bitte eine ganze Zahl von 0 bis 365 angeben.");
+        invoice.cash_discount_days =
+            whole_days(request.cash_discount_days,
+                       "Skontofrist in Tagen: Bitte eine ganze Zahl von 0 bis 365 angeben.");
         if (!invoice.cash_discount_days) {
             throw AccountingError("Skontofrist in Tagen ist erforderlich.");
         }
@@ -518,12 +536,14 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
         invoice.cash_discount_percent = percent->to_plain_text();
         invoice.cash_discount_until = deadline;
         invoice.cash_discount = Money::from_cents(
-            rounded_product_quotient(invoice.totals.gross.cents(), basis_points, 10000).value_or(0));
+            rounded_product_quotient(invoice.totals.gross.cents(), basis_points, 10000)
+                .value_or(0));
     }
 
-    invoice.buyer_reference = optional_text(request.buyer_reference, "Leitweg-ID",
-                                            MAX_BUYER_REFERENCE_LENGTH);
-    if (invoice.buyer_reference.empty()) invoice.buyer_reference = partner_text(partner, "buyer_reference");
+    invoice.buyer_reference =
+        optional_text(request.buyer_reference, "Leitweg-ID", MAX_BUYER_REFERENCE_LENGTH);
+    if (invoice.buyer_reference.empty())
+        invoice.buyer_reference = partner_text(partner, "buyer_reference");
     invoice.notes = optional_text(request.notes, "Bemerkungen", MAX_NOTES_LENGTH);
     invoice.recipient_address = partner_text(partner, "address");
     invoice.buyer_vat_id = partner_text(partner, "vat_id");
@@ -580,17 +600,16 @@ ModelInvoice single_position_invoice(const std::string& description, const std::
     position.counter_account_code = account;
     position.net = Money::from_cents(net_cents);
     invoice.positions.push_back(position);
-    invoice.breakdown.push_back({tax_rate,
-                                 std::string(tax_category(TaxTreatment::STANDARD,
-                                                          tax_cents > 0 ? tax_rate : 0)),
-                                 Money::from_cents(net_cents), Money::from_cents(tax_cents)});
+    invoice.breakdown.push_back(
+        {tax_rate, std::string(tax_category(TaxTreatment::STANDARD, tax_cents > 0 ? tax_rate : 0)),
+         Money::from_cents(net_cents), Money::from_cents(tax_cents)});
     invoice.totals = invoice_totals(invoice.breakdown);
     invoice.delivery_date = invoice_date;
     return invoice;
 }
 
-void store_model_invoice(SQLite::Database& db, const std::string& invoice_id,
-                         const ModelInvoice& invoice) {
+void store_model_rows(SQLite::Database& db, const std::string& invoice_id,
+                      const ModelInvoice& invoice) {
     SQLite::Statement item(db,
                            "INSERT INTO invoice_items (invoice_id, position_number, description, "
                            "quantity, unit, unit_price, tax_rate, counter_account_code, net_cents, "
@@ -625,43 +644,38 @@ void store_model_invoice(SQLite::Database& db, const std::string& invoice_id,
         group_insert.bind(5, static_cast<std::int64_t>(group.tax.cents()));
         group_insert.exec();
     }
-    SQLite::Statement update(
-        db,
-        "UPDATE invoices SET (document_kind, corrects_invoice_id, tax_treatment, exemption_reason, "
-        "delivery_date, service_period_start, service_period_end, due_date, payment_terms_days, "
-        "cash_discount_percent, cash_discount_days, buyer_reference, notes, recipient_address, "
-        "buyer_vat_id, buyer_tax_number) = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "WHERE id = ?");
-    update.bind(1, std::string(document_kind_name(invoice.kind)));
+}
+
+int bind_model_columns(SQLite::Statement& statement, int index, const ModelInvoice& invoice) {
+    statement.bind(++index, std::string(document_kind_name(invoice.kind)));
     if (invoice.corrects) {
-        update.bind(2, invoice.corrects->id);
+        statement.bind(++index, invoice.corrects->id);
     } else {
-        update.bind(2);
+        statement.bind(++index);
     }
-    update.bind(3, std::string(tax_treatment_name(invoice.treatment)));
-    update.bind(4, invoice.exemption_reason);
-    bind_text_or_null(update, 5, invoice.delivery_date);
-    bind_text_or_null(update, 6, invoice.service_period_start);
-    bind_text_or_null(update, 7, invoice.service_period_end);
-    bind_text_or_null(update, 8, invoice.due_date);
+    statement.bind(++index, std::string(tax_treatment_name(invoice.treatment)));
+    statement.bind(++index, invoice.exemption_reason);
+    bind_text_or_null(statement, ++index, invoice.delivery_date);
+    bind_text_or_null(statement, ++index, invoice.service_period_start);
+    bind_text_or_null(statement, ++index, invoice.service_period_end);
+    bind_text_or_null(statement, ++index, invoice.due_date);
     if (invoice.payment_terms_days) {
-        update.bind(9, *invoice.payment_terms_days);
+        statement.bind(++index, *invoice.payment_terms_days);
     } else {
-        update.bind(9);
+        statement.bind(++index);
     }
-    update.bind(10, invoice.cash_discount_percent);
+    statement.bind(++index, invoice.cash_discount_percent);
     if (invoice.cash_discount_days) {
-        update.bind(11, *invoice.cash_discount_days);
+        statement.bind(++index, *invoice.cash_discount_days);
     } else {
-        update.bind(11);
+        statement.bind(++index);
     }
-    update.bind(12, invoice.buyer_reference);
-    update.bind(13, invoice.notes);
-    update.bind(14, invoice.recipient_address);
-    update.bind(15, invoice.buyer_vat_id);
-    update.bind(16, invoice.buyer_tax_number);
-    update.bind(17, invoice_id);
-    update.exec();
+    statement.bind(++index, invoice.buyer_reference);
+    statement.bind(++index, invoice.notes);
+    statement.bind(++index, invoice.recipient_address);
+    statement.bind(++index, invoice.buyer_vat_id);
+    statement.bind(++index, invoice.buyer_tax_number);
+    return index;
 }
 
 json::array position_records(const std::vector<InvoicePosition>& positions) {

@@ -42,8 +42,8 @@ struct ModelInvoice {
     std::optional<int> payment_terms_days;
     std::string cash_discount_percent;  // plain decimal text; empty without Skonto
     std::optional<int> cash_discount_days;
-    Money cash_discount;               // the Skonto amount of the gross
-    std::string cash_discount_until;   // the last day of the Skonto
+    Money cash_discount;              // the Skonto amount of the gross
+    std::string cash_discount_until;  // the last day of the Skonto
     std::string buyer_reference;
     std::string notes;
     std::string recipient_address;  // the buyer's address as the invoice was written
@@ -73,9 +73,20 @@ ModelInvoice prepare_model_invoice(SQLite::Database& db, const InvoiceRequest& r
                                    const std::optional<boost::json::object>& partner,
                                    const LetterheadData& letterhead, bool posting);
 
-// Inserts positions and breakdown of a posted invoice and sets its model columns.
-void store_model_invoice(SQLite::Database& db, const std::string& invoice_id,
-                         const ModelInvoice& invoice);
+// The model columns of the invoice row, in the order of INVOICE_MODEL_COLUMN_NAMES, bound from
+// parameter `index` + 1 on; returns the last index bound. Bound in the row's INSERT, so that the
+// stored PDF is written once and never rewritten by an UPDATE of the same row.
+inline constexpr const char* INVOICE_MODEL_COLUMN_NAMES =
+    "document_kind, corrects_invoice_id, tax_treatment, exemption_reason, delivery_date, "
+    "service_period_start, service_period_end, due_date, payment_terms_days, "
+    "cash_discount_percent, cash_discount_days, buyer_reference, notes, recipient_address, "
+    "buyer_vat_id, buyer_tax_number";
+inline constexpr int INVOICE_MODEL_COLUMN_COUNT = 16;
+int bind_model_columns(SQLite::Statement& statement, int index, const ModelInvoice& invoice);
+
+// Inserts the positions and the tax breakdown of a posted invoice.
+void store_model_rows(SQLite::Database& db, const std::string& invoice_id,
+                      const ModelInvoice& invoice);
 
 // The one position and one breakdown group of an invoice of the old shape.
 ModelInvoice single_position_invoice(const std::string& description, const std::string& account,

@@ -4,11 +4,11 @@
 
 #include "kontavia/booking/booking_proposal.h"
 #include "kontavia/booking/invoice_model.h"
-#include "kontavia/core/json.h"
 #include "kontavia/core/clock.h"
 #include "kontavia/core/dates.h"
 #include "kontavia/core/decimal.h"
 #include "kontavia/core/errors.h"
+#include "kontavia/core/json.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/core/uuid.h"
@@ -33,6 +33,7 @@ namespace {
 constexpr std::size_t MAX_DESCRIPTION_LENGTH = 2000;
 constexpr const char* DEFAULT_SERVICE_DESCRIPTION = "Leistung gemäß Vereinbarung";
 constexpr const char* INVOICE_KIND_WORD = "Rechnung";
+constexpr const char* CREDIT_NOTE_KIND_WORD = "Rechnungskorrektur";
 constexpr const char* INVOICE_DATE_LABEL = "Rechnungsdatum";
 
 // The partner and project an invoice resolves to before it is booked.
@@ -73,8 +74,8 @@ InvoiceAssignment _resolve_invoice_assignment(SQLite::Database& db, const Invoic
 
     if (!request.partner_id.empty() ||
         (!fallback_partner_id.empty() && trim_unicode(request.partner_name).empty())) {
-        assignment.partner = find_partner(
-            db, request.partner_id.empty() ? fallback_partner_id : request.partner_id);
+        assignment.partner =
+            find_partner(db, request.partner_id.empty() ? fallback_partner_id : request.partner_id);
         if (!assignment.partner) {
             throw AccountingError("Der gewählte Geschäftspartner wurde nicht gefunden.");
         }
@@ -217,7 +218,8 @@ PreparedInvoice prepare_model(const Clock& clock, SQLite::Database& db,
     }
     proposal.invoice_number =
         required_text(proposal.invoice_number, "Rechnungsnummer", MAX_INVOICE_NUMBER_LENGTH);
-    proposal.partner_name = required_text(partner_name, "Geschäftspartner", MAX_PARTNER_NAME_LENGTH);
+    proposal.partner_name =
+        required_text(partner_name, "Geschäftspartner", MAX_PARTNER_NAME_LENGTH);
     proposal.invoice_date = required_text(request.invoice_date, "Rechnungsdatum", MAX_DATE_LENGTH);
     if (!request.invoice_day) {
         throw AccountingError("Das Rechnungsdatum muss ein gültiges ISO-Datum sein.");
@@ -251,9 +253,53 @@ PreparedInvoice prepare_model(const Clock& clock, SQLite::Database& db,
     return prepared;
 }
 
+// The model members of the PDF of an invoice of the new shape.
+void fill_invoice_details(BusinessDocumentData& data, const ModelInvoice& model) {
+    InvoiceDocumentDetails details;
+    details.credit_note = model.kind == DocumentKind::CREDIT_NOTE;
+    if (model.corrects) {
+        details.corrected_number = model.corrects->invoice_number;
+        details.corrected_date = model.corrects->invoice_date;
+    }
+    details.delivery_date = model.delivery_date;
+    details.service_period_start = model.service_period_start;
+    details.service_period_end = model.service_period_end;
+    details.due_date = model.due_date;
+    details.cash_discount_percent = model.cash_discount_percent;
+    details.cash_discount_until = model.cash_discount_until;
+    details.cash_discount_cents = model.cash_discount.cents();
+    details.tax_note = tax_treatment_note(model.treatment, model.exemption_reason);
+    const bool buyer_id_needed = model.treatment == TaxTreatment::REVERSE_CHARGE ||
+                                 model.treatment == TaxTreatment::INTRA_EU_SUPPLY ||
+                                 model.treatment == TaxTreatment::EU_SERVICE;
+    if (buyer_id_needed) {
+        details.buyer_vat_id = model.buyer_vat_id;
+        if (details.buyer_vat_id.empty() && !model.buyer_tax_number.empty()) {
+            data.recipient_address += "\nSteuernummer: " + model.buyer_tax_number;
+        }
+    }
+    details.buyer_reference = model.buyer_reference;
+    details.notes = model.notes;
+    for (const auto& group : model.breakdown) {
+        details.tax_lines.push_back({group.tax_rate, group.net.cents(), group.tax.cents()});
+    }
+    for (const auto& position : model.positions) {
+        BusinessDocumentItem item;
+        item.position_number = position.position_number;
+        item.description = position.description;
+        item.quantity = position.quantity;
+        item.unit = std::string(invoice_unit_label(position.unit));
+        item.unit_price_text = position.unit_price;
+        item.line_total_cents = position.net.cents();
+        item.tax_rate = position.tax_rate;
+        data.items.push_back(std::move(item));
+    }
+    data.invoice_details = std::move(details);
+}
+
 StoredPdf generate_invoice_pdf(const BookingProposal& proposal, const LetterheadData& letterhead,
                                const std::optional<boost::json::object>& partner,
-                               const std::string& description) {
+                               const std::string& description, const ModelInvoice* model) {
     BusinessDocumentData data;
     data.kind = "invoice";
     data.document_number = proposal.invoice_number;
@@ -268,7 +314,21 @@ StoredPdf generate_invoice_pdf(const BookingProposal& proposal, const Letterhead
     data.tax_cents = proposal.tax_cents;
     data.gross_cents = proposal.gross_cents;
     data.small_business = proposal.small_business;
-    return {document_file_name(INVOICE_KIND_WORD, proposal.invoice_number),
+    if (model == nullptr) {
+        return {document_file_name(INVOICE_KIND_WORD, proposal.invoice_number),
+                generate_business_document(data)};
+    }
+    // The address as the invoice is written, and the model members.
+    data.recipient_address = model->recipient_address;
+    const bool credit_note = model->kind == DocumentKind::CREDIT_NOTE;
+    if (credit_note) {
+        data.subject = std::string(CREDIT_NOTE_KIND_WORD) + " " + proposal.invoice_number +
+                       " zur Rechnung " + model->corrects->invoice_number + " vom " +
+                       format_german_date(model->corrects->invoice_date);
+    }
+    fill_invoice_details(data, *model);
+    return {document_file_name(credit_note ? CREDIT_NOTE_KIND_WORD : INVOICE_KIND_WORD,
+                               proposal.invoice_number),
             generate_business_document(data)};
 }
 
@@ -334,8 +394,7 @@ boost::json::object InvoicingStore::post_offer_invoice(const std::string& offer_
     while (items.executeStep()) {
         PositionRequest position;
         position.description = items.getColumn(0).getString();
-        position.quantity =
-            Decimal::from_scaled(items.getColumn(1).getInt64(), 3).to_plain_text();
+        position.quantity = Decimal::from_scaled(items.getColumn(1).getInt64(), 3).to_plain_text();
         position.unit = std::string(offer_unit_code(items.getColumn(2).getString()));
         position.unit_price =
             Decimal::from_scaled(items.getColumn(3).getInt64(), 2).to_plain_text();
@@ -388,16 +447,31 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
     if (proposal.invoice_type == InvoiceType::OUTGOING) {
         if (description.empty()) description = DEFAULT_SERVICE_DESCRIPTION;
         pdf = generate_invoice_pdf(proposal, letterhead_data(db, creator),
-                                   prepared.assignment.partner, description);
+                                   prepared.assignment.partner, description,
+                                   prepared.model ? &*prepared.model : nullptr);
     }
 
-    SQLite::Statement insert_invoice(
-        db,
-        "INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name, "
-        "partner_id, project_id, counter_account_code, net_cents, tax_rate, tax_cents, "
-        "gross_cents, description, generated_pdf_filename, generated_pdf_content, "
-        "created_by_user_id, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // Every invoice keeps its positions and breakdown; one of each for the old shape, which is
+    // written with the partner's address as it stands now.
+    ModelInvoice model = prepared.model
+                             ? std::move(*prepared.model)
+                             : single_position_invoice(description, proposal.counter_account_code,
+                                                       proposal.net_cents, proposal.tax_rate,
+                                                       proposal.tax_cents, proposal.invoice_date);
+    if (!prepared.model && prepared.assignment.partner) {
+        model.recipient_address = prepared.assignment.partner->at("address").as_string();
+    }
+    static const std::string INSERT_INVOICE_SQL =
+        std::string(
+            "INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, "
+            "partner_name, partner_id, project_id, counter_account_code, net_cents, "
+            "tax_rate, tax_cents, gross_cents, description, generated_pdf_filename, "
+            "generated_pdf_content, created_by_user_id, created_at, ") +
+        INVOICE_MODEL_COLUMN_NAMES +
+        ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static_assert(INVOICE_MODEL_COLUMN_COUNT == 16);
+    SQLite::Statement insert_invoice(db, INSERT_INVOICE_SQL);
     insert_invoice.bind(1, invoice_id);
     insert_invoice.bind(2, type_name);
     insert_invoice.bind(3, proposal.invoice_number);
@@ -420,21 +494,9 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
     }
     bind_text_or_null(insert_invoice, 16, creator);
     insert_invoice.bind(17, created_at);
+    bind_model_columns(insert_invoice, 17, model);
     insert_invoice.exec();
-
-    // Every invoice keeps its positions and breakdown; one of each for the old shape.
-    store_model_invoice(
-        db, invoice_id,
-        prepared.model ? *prepared.model
-                       : single_position_invoice(description, proposal.counter_account_code,
-                                                 proposal.net_cents, proposal.tax_rate,
-                                                 proposal.tax_cents, proposal.invoice_date));
-    if (!prepared.model && prepared.assignment.partner) {
-        SQLite::Statement address(db, "UPDATE invoices SET recipient_address = ? WHERE id = ?");
-        address.bind(1, std::string(prepared.assignment.partner->at("address").as_string()));
-        address.bind(2, invoice_id);
-        address.exec();
-    }
+    store_model_rows(db, invoice_id, model);
 
     if (prepared.document) {
         SQLite::Statement link(db,
@@ -446,8 +508,8 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
     }
 
     const std::string entry_description =
-        (prepared.model && prepared.model->corrects
-             ? "Rechnungskorrektur zu " + prepared.model->corrects->invoice_number
+        (model.corrects
+             ? "Rechnungskorrektur zu " + model.corrects->invoice_number
              : std::string(proposal.invoice_type == InvoiceType::INCOMING ? "Eingangsrechnung"
                                                                           : "Ausgangsrechnung")) +
         ENTRY_PARTNER_SEPARATOR + proposal.partner_name;
@@ -513,8 +575,9 @@ struct InvoiceModelLists {
                     {"counter_account_code", query.getColumn(7).getString()},
                     {"net_cents", query.getColumn(8).getInt64()}};
                 const SQLite::Column corrected = query.getColumn(9);
-                position["corrects_position_number"] =
-                    corrected.isNull() ? boost::json::value() : boost::json::value(corrected.getInt());
+                position["corrects_position_number"] = corrected.isNull()
+                                                           ? boost::json::value()
+                                                           : boost::json::value(corrected.getInt());
                 positions.push_back(std::move(position));
             }
             flush();
@@ -595,12 +658,15 @@ std::string InvoicingStore::list_invoices_json() const {
 bool InvoicingStore::invoice_exists(std::string_view invoice_type, std::string_view partner_name,
                                     std::string_view invoice_number) const {
     Connection db = database_.connect();
+    // The same question the posting's duplicate check asks, on the name the posting would book.
+    const std::string booked_name =
+        automatic_partner_name(db, invoice_type, trim_unicode(partner_name));
     SQLite::Statement query(db,
-                            "SELECT 1 FROM invoices WHERE invoice_type = ? AND invoice_number = ? "
-                            "AND partner_name = ? COLLATE NOCASE LIMIT 1");
+                            "SELECT 1 FROM invoices WHERE invoice_type = ? "
+                            "AND partner_name = ? AND invoice_number = ? LIMIT 1");
     query.bind(1, std::string(invoice_type));
-    query.bind(2, std::string(invoice_number));
-    query.bind(3, std::string(partner_name));
+    query.bind(2, booked_name);
+    query.bind(3, std::string(invoice_number));
     return query.executeStep();
 }
 

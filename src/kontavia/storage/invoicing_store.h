@@ -40,8 +40,10 @@ class InvoicingStore {
     boost::json::array list_invoices() const;
     // The same list as JSON text, written from the rows straight into the text.
     std::string list_invoices_json() const;
-    // True when an invoice of that type and number exists whose partner name equals
-    // `partner_name` with ASCII case ignored.
+    // True when posting an invoice of that type, partner name and number would be refused as a
+    // duplicate: an invoice of that type and number exists under exactly the name the posting
+    // books, which is the stored name of the automatic partner matching `partner_name` (trimmed,
+    // ASCII case ignored) or, without one, the trimmed name itself.
     bool invoice_exists(std::string_view invoice_type, std::string_view partner_name,
                         std::string_view invoice_number) const;
     // The stored PDF of an invoice; InvoiceNotFoundError "Für diese Rechnung wurde kein PDF
@@ -55,10 +57,11 @@ class InvoicingStore {
     // amount. InvoiceNotFoundError, DuplicatePaymentError (fully paid) or AccountingError.
     boost::json::object post_payment(std::string_view invoice_id, const PaymentRequest& request);
 
-  private:
-    // The posting on the caller's connection inside its immediate transaction.
+    // The posting on the caller's connection inside its immediate transaction, which the caller
+    // commits or rolls back (the import posts groups of rows in one transaction).
     boost::json::object post_invoice_on(SQLite::Database& db, const InvoiceRequest& request);
 
+  private:
     AccountingRepository& database_;
 };
 

@@ -1,15 +1,54 @@
 #include "kontavia/storage/journal_writer.h"
 
+#include <sqlite3.h>
+
+#include <optional>
+#include <stdexcept>
+
+#include "kontavia/booking/journal_chain.h"
 #include "kontavia/storage/statement_binding.h"
 
 namespace kontavia {
+namespace {
 
-void insert_journal_entry(SQLite::Database& db, const JournalEntryRow& entry,
-                          const std::vector<BookingLine>& lines) {
+constexpr const char* SELECT_LAST_LINK =
+    "SELECT sequence_number, entry_hash FROM journal_entries "
+    "WHERE sequence_number IS NOT NULL ORDER BY sequence_number DESC LIMIT 1";
+
+std::optional<std::string_view> text_or_null(const std::string& value) {
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+JournalChainLink last_journal_chain_link(SQLite::Database& db) {
+    SQLite::Statement query(db, SELECT_LAST_LINK);
+    if (!query.executeStep()) return {0, std::string(JOURNAL_CHAIN_GENESIS_HASH)};
+    return {query.getColumn(0).getInt64(), query.getColumn(1).getString()};
+}
+
+JournalChainLink insert_journal_entry(SQLite::Database& db, const JournalEntryRow& entry,
+                                      const std::vector<BookingLine>& lines) {
+    if (sqlite3_txn_state(db.getHandle(), "main") != SQLITE_TXN_WRITE) {
+        throw std::logic_error("journal entries are written under the write lock only");
+    }
+    const JournalChainLink previous = last_journal_chain_link(db);
+    JournalChainHasher hasher;
+    hasher.begin(previous.entry_hash, previous.sequence_number + 1,
+                 {entry.id, text_or_null(entry.invoice_id), entry.entry_kind, entry.entry_date,
+                  entry.reference, entry.description, text_or_null(entry.created_by_user_id),
+                  entry.created_at});
+    for (const auto& line : lines) {
+        hasher.add_line({line.account_code, line.debit_cents, line.credit_cents, line.description});
+    }
+    JournalChainLink link{previous.sequence_number + 1, hasher.finish()};
+
     SQLite::Statement insert_entry(
         db,
         "INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, "
-        "description, created_by_user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        "description, created_by_user_id, created_at, sequence_number, entry_hash) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert_entry.bind(1, entry.id);
     bind_text_or_null(insert_entry, 2, entry.invoice_id);
     insert_entry.bind(3, entry.entry_kind);
@@ -18,6 +57,8 @@ void insert_journal_entry(SQLite::Database& db, const JournalEntryRow& entry,
     insert_entry.bind(6, entry.description);
     bind_text_or_null(insert_entry, 7, entry.created_by_user_id);
     insert_entry.bind(8, entry.created_at);
+    insert_entry.bind(9, link.sequence_number);
+    insert_entry.bind(10, link.entry_hash);
     insert_entry.exec();
 
     SQLite::Statement insert_line(db,
@@ -32,6 +73,7 @@ void insert_journal_entry(SQLite::Database& db, const JournalEntryRow& entry,
         insert_line.bind(5, line.description);
         insert_line.exec();
     }
+    return link;
 }
 
 }  // namespace kontavia

@@ -126,11 +126,16 @@ SELECT l.journal_entry_id, l.account_code, a.name AS account_name, l.debit_cents
 FROM journal_lines l LEFT JOIN accounts a ON a.code = l.account_code
 ORDER BY l.id)sql";
 
-// Debit and credit sums per booked account.
+// Debit and credit sums per booked account, in code order. The lines are summed in one pass over
+// the covering index idx_journal_lines_account_amounts, which holds them in account order, and
+// the few accounts are joined to the sums afterwards (led by the accounts, SQLite seeks into the
+// index once per account instead).
 inline constexpr const char* ACCOUNT_TOTALS = R"sql(
-SELECT a.code, a.name, a.category, SUM(l.debit_cents), SUM(l.credit_cents)
-FROM journal_lines l JOIN accounts a ON a.code = l.account_code
-GROUP BY a.code)sql";
+SELECT a.code, a.name, a.category, t.debit_cents, t.credit_cents
+FROM (SELECT account_code, SUM(debit_cents) AS debit_cents, SUM(credit_cents) AS credit_cents
+      FROM journal_lines GROUP BY account_code) AS t
+JOIN accounts a ON a.code = t.account_code
+ORDER BY a.code)sql";
 
 // Sums and first and last entry date per booked revenue or expense account, revenue first; the
 // accounts lead the join like in MONTHLY_RESULTS.

@@ -14,6 +14,13 @@ void fill_issuer(BusinessDocumentData& data, const LetterheadData& letterhead) {
     data.first_name = letterhead.first_name;
     data.last_name = letterhead.last_name;
     data.vat_id = letterhead.vat_id;
+    data.tax_number = letterhead.tax_number;
+    data.iban = letterhead.iban;
+    data.bic = letterhead.bic;
+    data.bank_name = letterhead.bank_name;
+    data.register_court = letterhead.register_court;
+    data.register_number = letterhead.register_number;
+    data.managing_directors = letterhead.managing_directors;
 }
 
 LetterheadData letterhead_data(SQLite::Database& db, std::string_view user_id) {
@@ -43,15 +50,16 @@ LetterheadData letterhead_data(SQLite::Database& db, std::string_view user_id) {
     }
     letterhead.small_business = query.getColumn(8).getInt() != 0;
     int column = 9;
-    for (std::string* text : {&letterhead.tax_number, &letterhead.country_code, &letterhead.email,
-                              &letterhead.phone, &letterhead.iban, &letterhead.bic,
-                              &letterhead.bank_name}) {
+    for (std::string* text :
+         {&letterhead.tax_number, &letterhead.country_code, &letterhead.email, &letterhead.phone,
+          &letterhead.iban, &letterhead.bic, &letterhead.bank_name}) {
         *text = query.getColumn(column++).getString();
     }
     letterhead.payment_terms_days = query.getColumn(column++).getInt();
     for (std::string* text :
          {&letterhead.register_court, &letterhead.register_number, &letterhead.managing_directors,
-          &letterhead.street, &letterhead.house_number, &letterhead.postal_code, &letterhead.city}) {
+          &letterhead.street, &letterhead.house_number, &letterhead.postal_code,
+          &letterhead.city}) {
         *text = query.getColumn(column++).getString();
     }
     return letterhead;

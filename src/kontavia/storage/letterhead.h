@@ -50,7 +50,8 @@ struct LetterheadData {
 };
 
 // Copies the issuer members of a generated document from the letterhead: company name,
-// one-line address, first and last name, VAT id. Logo and recipient stay the caller's.
+// one-line address, first and last name, VAT id, tax number, bank and register data. Logo and
+// recipient stay the caller's.
 void fill_issuer(BusinessDocumentData& data, const LetterheadData& letterhead);
 
 // The letterhead data of the user `user_id`, read on the caller's connection; the neutral

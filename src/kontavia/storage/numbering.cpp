@@ -9,14 +9,46 @@ namespace kontavia {
 
 namespace {
 
-// The stored rest of every number under the prefix ?1, per family. Constant SQL; the family
-// chooses the statement, never the caller's text.
+// The largest sequence stored under the prefix ?1, per family, found with one lookup in the
+// family's sequence index (schema LOOKUP_INDEXES): the index holds the first eleven characters
+// of the number and the rest read as SQLite reads text as an integer, which is leading_integer.
+// The expressions must stay exactly those of the index, or SQLite cannot use it. Constant SQL;
+// the family chooses the statement, never the caller's text.
+constexpr std::size_t INDEXED_PREFIX_LENGTH = 11;  // "DD-MM-YYYY-"
+constexpr const char* OUTGOING_INVOICE_LARGEST_SEQUENCE =
+    "SELECT CAST(substr(invoice_number, 12) AS INTEGER) AS sequence FROM invoices "
+    "WHERE invoice_type = 'outgoing' AND substr(invoice_number, 1, 11) = ?1 "
+    "ORDER BY sequence DESC LIMIT 1";
+constexpr const char* OFFER_LARGEST_SEQUENCE =
+    "SELECT CAST(substr(offer_number, 12) AS INTEGER) AS sequence FROM offers "
+    "WHERE substr(offer_number, 1, 11) = ?1 ORDER BY sequence DESC LIMIT 1";
+
+// The stored rest of every number under a prefix of another length (a year beyond four digits),
+// which the index does not hold; read in full and converted here.
 constexpr const char* OUTGOING_INVOICE_SEQUENCES =
     "SELECT substr(invoice_number, length(?1) + 1) FROM invoices "
     "WHERE invoice_type = 'outgoing' AND substr(invoice_number, 1, length(?1)) = ?1";
 constexpr const char* OFFER_SEQUENCES =
     "SELECT substr(offer_number, length(?1) + 1) FROM offers "
     "WHERE substr(offer_number, 1, length(?1)) = ?1";
+
+std::int64_t largest_stored_sequence(SQLite::Database& db, DocumentNumberFamily family,
+                                     std::string_view prefix) {
+    const bool outgoing = family == DocumentNumberFamily::OUTGOING_INVOICES;
+    if (prefix.size() == INDEXED_PREFIX_LENGTH) {
+        SQLite::Statement largest(
+            db, outgoing ? OUTGOING_INVOICE_LARGEST_SEQUENCE : OFFER_LARGEST_SEQUENCE);
+        largest.bind(1, std::string(prefix));
+        return largest.executeStep() ? largest.getColumn(0).getInt64() : 0;
+    }
+    SQLite::Statement sequences(db, outgoing ? OUTGOING_INVOICE_SEQUENCES : OFFER_SEQUENCES);
+    sequences.bind(1, std::string(prefix));
+    std::int64_t largest = 0;
+    while (sequences.executeStep()) {
+        largest = std::max(largest, leading_integer(sequences.getColumn(0).getString()));
+    }
+    return largest;
+}
 
 bool is_sqlite_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -97,16 +129,9 @@ std::string dated_document_prefix(const Clock& clock, std::string_view document_
 
 std::string next_number_for_prefix(SQLite::Database& db, DocumentNumberFamily family,
                                    std::string_view prefix) {
-    SQLite::Statement sequences(db, family == DocumentNumberFamily::OUTGOING_INVOICES
-                                        ? OUTGOING_INVOICE_SEQUENCES
-                                        : OFFER_SEQUENCES);
-    sequences.bind(1, std::string(prefix));
     // A stored rest below 1 (no digits, or a hand-entered negative sequence) never pushes the
     // numbering below the first number.
-    std::int64_t largest = 0;
-    while (sequences.executeStep()) {
-        largest = std::max(largest, leading_integer(sequences.getColumn(0).getString()));
-    }
+    const std::int64_t largest = std::max<std::int64_t>(0, largest_stored_sequence(db, family, prefix));
     if (largest == std::numeric_limits<std::int64_t>::max()) {
         throw AccountingError("Für dieses Datum kann keine weitere Nummer vergeben werden.");
     }

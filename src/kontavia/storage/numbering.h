@@ -1,7 +1,8 @@
 // Dated document numbers "DD-MM-YYYY-NNNN" of outgoing invoices and offers, part of the
 // invoicing area: the number families, the pure pieces and the two steps that read the clock and
 // the stored numbers. The next sequence of a prefix is the largest sequence already stored under
-// it plus one; there is no counter table.
+// it plus one; there is no counter table: one lookup in an index of the stored numbers finds it,
+// so a posting costs the same however many numbers are stored.
 //
 //   dated_document_prefix({2025, 3, 5});             // "05-03-2025-"
 //   leading_integer("0007-B");                       // 7

@@ -108,7 +108,7 @@ BusinessDocumentData offer_document(const OfferValues& values, std::string_view 
     for (const OfferItem& item : values.items) {
         data.items.push_back({item.position_number, item.description, item.details,
                               quantity_text(item.quantity_millis), item.unit, item.unit_price_cents,
-                              item.line_total_cents});
+                              item.line_total_cents, "", std::nullopt});
     }
     data.net_cents = values.net_cents;
     data.tax_cents = values.tax_cents;

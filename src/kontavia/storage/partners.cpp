@@ -8,6 +8,7 @@
 #include "kontavia/core/clock.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/uuid.h"
+#include "kontavia/storage/change_log.h"
 #include "kontavia/storage/ledger_sql.h"
 #include "kontavia/storage/partners_store.h"
 #include "kontavia/storage/row.h"
@@ -56,6 +57,14 @@ void add_partner_members(boost::json::object& record, const PartnerRequest& requ
                                        : boost::json::value();
 }
 
+// The fields of partners and projects that the change log follows.
+constexpr const char* SELECT_LOGGED_PARTNER =
+    "SELECT partner_number, partner_type, name, email, phone, address, street, house_number, "
+    "postal_code, city, country_code, vat_id, tax_number, iban, bic, buyer_reference, "
+    "payment_terms_days FROM partners WHERE id = ?";
+constexpr const char* SELECT_LOGGED_PROJECT =
+    "SELECT partner_id, project_number, name, description FROM projects WHERE id = ?";
+
 void add_zero_totals(boost::json::object& record) {
     record["invoice_count"] = 0;
     record["gross_cents"] = 0;
@@ -80,7 +89,8 @@ std::optional<boost::json::object> find_partner(SQLite::Database& db, std::strin
     return first_row(query);
 }
 
-boost::json::object PartnersStore::create_partner(const PartnerRequest& request) {
+boost::json::object PartnersStore::create_partner(
+    const PartnerRequest& request, const std::optional<std::string>& acting_user_id) {
     const std::string& partner_type = request.partner_type;
     const std::string& name = request.name;
     const std::string& email = request.email;
@@ -120,6 +130,8 @@ boost::json::object PartnersStore::create_partner(const PartnerRequest& request)
     insert.bind(4, created_at);
     bind_partner_members(insert, 5, request);
     insert.exec();
+    ChangeLogWriter log(db, database_.clock(), acting_user_id);
+    log.record(ChangeLogEntity::PARTNER, id, {}, log.snapshot(SELECT_LOGGED_PARTNER, id));
     transaction.commit();
 
     boost::json::object record{{"id", id},
@@ -143,8 +155,9 @@ boost::json::object PartnersStore::stored_partner(const std::string& partner_id)
     return *partner;
 }
 
-boost::json::object PartnersStore::update_partner(const std::string& partner_id,
-                                                  const PartnerRequest& request) {
+boost::json::object PartnersStore::update_partner(
+    const std::string& partner_id, const PartnerRequest& request,
+    const std::optional<std::string>& acting_user_id) {
     Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     auto stored = find_partner(db, partner_id);
@@ -159,6 +172,8 @@ boost::json::object PartnersStore::update_partner(const std::string& partner_id,
         throw AccountingError(
             "Partnernummer oder Name ist für diese Partnerart bereits vorhanden.");
     }
+    ChangeLogWriter log(db, database_.clock(), acting_user_id);
+    const FieldValues before = log.snapshot(SELECT_LOGGED_PARTNER, partner_id);
     // Number and type stay; posted invoices keep the name and address they were written with.
     SQLite::Statement update(
         db,
@@ -168,13 +183,16 @@ boost::json::object PartnersStore::update_partner(const std::string& partner_id,
     bind_partner_members(update, 1, request);
     update.bind(16, partner_id);
     update.exec();
+    log.record(ChangeLogEntity::PARTNER, partner_id, before,
+               log.snapshot(SELECT_LOGGED_PARTNER, partner_id));
     boost::json::object record = *find_partner(db, partner_id);
     transaction.commit();
     return record;
 }
 
-boost::json::object PartnersStore::create_project(const std::string& partner_id,
-                                                  const ProjectRequest& request) {
+boost::json::object PartnersStore::create_project(
+    const std::string& partner_id, const ProjectRequest& request,
+    const std::optional<std::string>& acting_user_id) {
     const std::string& project_number = request.project_number;
     const std::string& name = request.name;
     const std::string& description = request.description;
@@ -204,6 +222,8 @@ boost::json::object PartnersStore::create_project(const std::string& partner_id,
     insert.bind(5, description);
     insert.bind(6, created_at);
     insert.exec();
+    ChangeLogWriter log(db, database_.clock(), acting_user_id);
+    log.record(ChangeLogEntity::PROJECT, id, {}, log.snapshot(SELECT_LOGGED_PROJECT, id));
     transaction.commit();
 
     boost::json::object record{

@@ -29,18 +29,24 @@ class PartnersStore {
     // Creates a partner in one immediate transaction: {id, partner_number, partner_type, name,
     // email, phone, address, created_at, projects: [], invoice_count: 0, gross_cents: 0,
     // remaining_cents: 0}. An empty partner number takes the next free one of the type.
-    boost::json::object create_partner(const PartnerRequest& request);
+    // The change log records the new partner's fields under `acting_user_id`.
+    boost::json::object create_partner(
+        const PartnerRequest& request,
+        const std::optional<std::string>& acting_user_id = std::nullopt);
     // The stored partner record (without projects and totals); InvoiceNotFoundError "Der
     // Geschäftspartner wurde nicht gefunden." when there is none.
     boost::json::object stored_partner(const std::string& partner_id) const;
     // Changes the members of a partner in one immediate transaction and returns the stored
-    // partner record. Number and type stay; the name stays unique within the type.
-    boost::json::object update_partner(const std::string& partner_id,
-                                       const PartnerRequest& request);
+    // partner record. Number and type stay; the name stays unique within the type. The change
+    // log records each changed field under `acting_user_id`.
+    boost::json::object update_partner(
+        const std::string& partner_id, const PartnerRequest& request,
+        const std::optional<std::string>& acting_user_id = std::nullopt);
     // Creates a project of a partner: {id, partner_id, project_number, name, description,
     // created_at, invoice_count: 0, gross_cents: 0, remaining_cents: 0}.
-    boost::json::object create_project(const std::string& partner_id,
-                                       const ProjectRequest& request);
+    boost::json::object create_project(
+        const std::string& partner_id, const ProjectRequest& request,
+        const std::optional<std::string>& acting_user_id = std::nullopt);
     // All partners (customers, suppliers, service providers; then by name and number in binary
     // order) with their projects and invoice totals, as JSON text written from the rows.
     std::string list_partners_json() const;

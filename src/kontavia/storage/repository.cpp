@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <optional>
 
@@ -13,6 +15,18 @@ namespace kontavia {
 
 namespace {
 constexpr int BUSY_TIMEOUT_MS = 10000;
+// Database pages are read through a memory map of up to this many bytes instead of a read call
+// per page: the ledger reports read most of the file.
+constexpr const char* MMAP_SIZE_PRAGMA = "PRAGMA mmap_size = 1073741824";  // 1 GiB
+
+// Waits for a busy database in steps of one millisecond, BUSY_TIMEOUT_MS steps at most. SQLite's
+// own timeout sleeps up to 100 ms between looks, so a writer waiting behind a long series of short
+// write transactions (the import's groups) would seldom see the lock free.
+int wait_for_lock(void* /*unused*/, int attempts) {
+    if (attempts >= BUSY_TIMEOUT_MS) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 // SQLite's memory statistics take one process-wide mutex on every allocation; with a connection
 // per operation and many connection threads that mutex dominates. We never read the statistics,
@@ -32,24 +46,61 @@ void enforce_foreign_keys(SQLite::Database& db) {
     }
 }
 
-// The connection that this thread gave back last, with the repository it belongs to.
+// The connection that this thread gave back last, with the repository it belongs to and its
+// cached statements (declared after the database, so finalized before it closes).
 struct KeptConnection {
     std::uint64_t repository_id = 0;
     std::optional<SQLite::Database> database;
+    std::unique_ptr<Connection::StatementCache> statements;
 };
 thread_local KeptConnection kept_connection;
 
+// True when a statement beyond the `cached` ones exists on the connection, or any runs.
+bool statement_left_open(sqlite3* handle, std::size_t cached) {
+    std::size_t count = 0;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(handle, nullptr); statement != nullptr;
+         statement = sqlite3_next_stmt(handle, statement)) {
+        if (sqlite3_stmt_busy(statement) != 0 || ++count > cached) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+Connection::CachedStatement::~CachedStatement() {
+    try {
+        statement_->reset();
+        statement_->clearBindings();
+    } catch (...) {
+        // reset() reports the last step's error again; the statement is reset all the same.
+    }
+}
+
+Connection::CachedStatement Connection::cached_statement(std::string_view sql) {
+    if (!statements_) statements_ = std::make_unique<StatementCache>();
+    auto found = statements_->find(sql);
+    if (found == statements_->end()) {
+        found = statements_
+                    ->emplace(std::string(sql),
+                              std::make_unique<SQLite::Statement>(*this, std::string(sql)))
+                    .first;
+    }
+    return CachedStatement(*found->second);
+}
 
 Connection::~Connection() {
     sqlite3* handle = getHandle();
     if (handle == nullptr) return;  // moved away
     // An open transaction or statement must not reach the next operation: close instead.
-    if (sqlite3_get_autocommit(handle) == 0 || sqlite3_next_stmt(handle, nullptr) != nullptr) {
+    const std::size_t cached = statements_ ? statements_->size() : 0;
+    if (sqlite3_get_autocommit(handle) == 0 || statement_left_open(handle, cached)) {
         return;
     }
+    kept_connection.statements.reset();
+    kept_connection.database.reset();
     kept_connection.repository_id = repository_id_;
     kept_connection.database.emplace(std::move(static_cast<SQLite::Database&>(*this)));
+    kept_connection.statements = std::move(statements_);
 }
 
 AccountingRepository::AccountingRepository(std::filesystem::path database_path,
@@ -72,16 +123,22 @@ AccountingRepository::AccountingRepository(std::filesystem::path database_path,
 
 Connection AccountingRepository::connect() const {
     if (kept_connection.database && kept_connection.repository_id == id_) {
-        Connection db(std::move(*kept_connection.database), id_);
+        Connection db(std::move(*kept_connection.database), id_,
+                      std::move(kept_connection.statements));
         kept_connection.database.reset();
         enforce_foreign_keys(db);
         return db;
     }
-    SQLite::Database db(database_path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+    // A connection belongs to one thread (see Connection), so SQLite need not lock its own
+    // mutex around every call on it.
+    SQLite::Database db(database_path_.string(),
+                        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
                         BUSY_TIMEOUT_MS);
+    sqlite3_busy_handler(db.getHandle(), wait_for_lock, nullptr);
     enforce_foreign_keys(db);
     db.exec("PRAGMA journal_mode = WAL");
-    return Connection(std::move(db), id_);
+    db.exec(MMAP_SIZE_PRAGMA);
+    return Connection(std::move(db), id_, nullptr);
 }
 
 }  // namespace kontavia

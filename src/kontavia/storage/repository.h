@@ -22,8 +22,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "kontavia/core/clock.h"
 #include "kontavia/storage/login_throttle.h"
@@ -32,21 +35,49 @@ namespace kontavia {
 
 // A database connection lent to one operation; a SQLite::Database with the house rules. When it
 // goes out of scope it is kept for the thread's next operation on the same repository, unless a
-// transaction or a statement is still open on it, in which case it is closed. A connection of
+// transaction or a statement other than its cached ones is still open on it, or a cached one is
+// still running, in which case it is closed. A connection of
 // this kind that is moved into a plain SQLite::Database simply closes at the end. Belongs to
 // one thread.
 class Connection : public SQLite::Database {
   public:
+    // A statement prepared once per connection and kept with it (also while the connection is
+    // kept for the thread's next operation), for the statements that nearly every request runs.
+    // Reset and unbound again when the handle goes out of scope; must not outlive the
+    // connection. Only for constant SQL texts.
+    class CachedStatement {
+      public:
+        explicit CachedStatement(SQLite::Statement& statement) : statement_(&statement) {}
+        CachedStatement(const CachedStatement&) = delete;
+        CachedStatement& operator=(const CachedStatement&) = delete;
+        ~CachedStatement();
+        SQLite::Statement& operator*() const { return *statement_; }
+        SQLite::Statement* operator->() const { return statement_; }
+
+      private:
+        SQLite::Statement* statement_;
+    };
+
+    using StatementCache = std::map<std::string, std::unique_ptr<SQLite::Statement>, std::less<>>;
+
     Connection(Connection&& other) noexcept = default;
     Connection& operator=(Connection&&) = delete;
     ~Connection();
 
+    // The kept statement of `sql`, prepared on first use.
+    CachedStatement cached_statement(std::string_view sql);
+
   private:
     friend class AccountingRepository;
-    Connection(SQLite::Database&& database, std::uint64_t repository_id)
-        : SQLite::Database(std::move(database)), repository_id_(repository_id) {}
+    Connection(SQLite::Database&& database, std::uint64_t repository_id,
+               std::unique_ptr<StatementCache> statements)
+        : SQLite::Database(std::move(database)),
+          repository_id_(repository_id),
+          statements_(std::move(statements)) {}
 
     std::uint64_t repository_id_;
+    // Declared after the database base, so destroyed (finalized) before it closes.
+    std::unique_ptr<StatementCache> statements_;
 };
 
 class AccountingRepository {
@@ -64,7 +95,8 @@ public:
   const std::filesystem::path& database_path() const { return database_path_; }
   const Clock& clock() const { return *clock_; }
 
-  // A connection with the house rules (busy timeout 10 s, foreign keys on, WAL): the one this
+  // A connection with the house rules (busy timeout 10 s, looking every millisecond; foreign
+  // keys on, WAL, pages read through a memory map): the one this
   // thread kept from its last operation on this repository, or a new one. Foreign-key
   // enforcement is switched on again for every operation. The caller owns it; it must not
   // outlive the operation.

@@ -73,14 +73,17 @@ std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_v
     const std::string now = session_timestamp(database_.clock().now());
 
     Connection db = database_.connect();
-    SQLite::Statement lookup(db, LOOKUP_SQL);
-    lookup.bind(1, now);
-    lookup.bind(2, session_token_hash(token));
-    lookup.executeStep();
-    const bool any_expired = lookup.getColumn(0).getInt() != 0;
     std::optional<boost::json::object> row;
-    if (!lookup.getColumn("id").isNull()) row = row_to_dict(lookup);
-    lookup.reset();
+    bool any_expired = false;
+    {
+        // Every request with a cookie runs this lookup: it stays prepared with the connection.
+        const Connection::CachedStatement lookup = db.cached_statement(LOOKUP_SQL);
+        lookup->bind(1, now);
+        lookup->bind(2, session_token_hash(token));
+        lookup->executeStep();
+        any_expired = lookup->getColumn(0).getInt() != 0;
+        if (!lookup->getColumn("id").isNull()) row = row_to_dict(*lookup);
+    }
     // Most lookups find nothing expired: they only read, so that requests do not queue for the
     // write lock.
     if (any_expired) {

@@ -235,9 +235,11 @@ std::vector<AuditQuery> audit_queries() {
           {{"Zeilen-ID", Kind::INTEGER}, {"Buchungs-ID", Kind::TEXT}, {"Buchungsdatum", Kind::DATE},
            {"Buchungsart", Kind::TEXT}, {"Beleg", Kind::TEXT}, {"Buchungstext", Kind::TEXT},
            {"Konto", Kind::TEXT}, {"Soll", Kind::AMOUNT}, {"Haben", Kind::AMOUNT},
-           {"Zeilentext", Kind::TEXT}, {"Erfasst am", Kind::TEXT}}, {}},
+           {"Zeilentext", Kind::TEXT}, {"Erfasst am", Kind::TEXT},
+           {"Laufende Nummer", Kind::INTEGER}, {"Hashwert (SHA-256)", Kind::TEXT}}, {}},
          R"sql(SELECT l.id, e.id, e.entry_date, e.entry_kind, e.reference, e.description,
-       l.account_code, l.debit_cents, l.credit_cents, l.description, e.created_at
+       l.account_code, l.debit_cents, l.credit_cents, l.description, e.created_at,
+       e.sequence_number, e.entry_hash
 FROM journal_entries e JOIN journal_lines l ON l.journal_entry_id = e.id
 WHERE e.entry_date BETWEEN ?1 AND ?2
 ORDER BY e.entry_date, e.created_at, e.id, l.id)sql"},

@@ -18,6 +18,7 @@
 #include "kontavia/storage/row.h"
 #include "kontavia/storage/user_address.h"
 #include "kontavia/storage/user_rows.h"
+#include "kontavia/storage/change_log.h"
 #include "kontavia/storage/users_store.h"
 #include "kontavia/tax/tax_settings.h"
 
@@ -273,6 +274,14 @@ constexpr const char* PROFILE_COLUMNS =
 // Question marks for the PROFILE_COLUMNS.
 constexpr const char* PROFILE_PLACEHOLDERS =
     "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+// The members of the company profile that the change log follows (the password as a secret).
+constexpr const char* SELECT_LOGGED_PROFILE =
+    "SELECT username, first_name, last_name, address, street, house_number, postal_code, city, "
+    "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
+    "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
+    TAX_SETTINGS_COLUMNS ", logo_filename, logo_mime_type, logo_content, password_hash AS password "
+    "FROM users WHERE id = ?";
+
 int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
     for (const std::string* text : std::initializer_list<const std::string*>{
              &profile.username, &profile.first_name, &profile.last_name, &profile.address,
@@ -542,6 +551,8 @@ json::object UsersStore::update_user(const std::string& user_id, const json::obj
         throw AccountingError(CURRENT_PASSWORD_WRONG);
     }
     const Profile profile = checked_profile_update(*current, request);
+    ChangeLogWriter log(db, database_.clock(), user_id);
+    const FieldValues before = log.snapshot(SELECT_LOGGED_PROFILE, user_id);
 
     static const std::string UPDATE_SQL =
         std::string("UPDATE users SET (") + PROFILE_COLUMNS +
@@ -560,6 +571,8 @@ json::object UsersStore::update_user(const std::string& user_id, const json::obj
     update.bind(++index, user_id);
     exec_profile_write(update);
     write_tax_settings(db, user_id, read_tax_settings(request, tax_settings_of_user(*current)));
+    log.record(ChangeLogEntity::PROFILE, user_id, before,
+               log.snapshot(SELECT_LOGGED_PROFILE, user_id));
     if (new_hash) {
         // Whoever knew the old password loses access; the session that changed it stays.
         SQLite::Statement end_sessions(
@@ -593,6 +606,8 @@ json::object UsersStore::update_user_logo(const std::string& user_id, std::strin
 
     Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    ChangeLogWriter log(db, database_.clock(), user_id);
+    const FieldValues before = log.snapshot(SELECT_LOGGED_PROFILE, user_id);
     SQLite::Statement update(db,
                              "UPDATE users SET logo_filename = ?, logo_mime_type = ?, "
                              "logo_content = ?, updated_at = ? WHERE id = ?");
@@ -602,6 +617,8 @@ json::object UsersStore::update_user_logo(const std::string& user_id, std::strin
     update.bind(4, utc_timestamp(database_.clock().now()));
     update.bind(5, user_id);
     if (update.exec() == 0) throw AuthenticationError(PROFILE_NOT_FOUND);
+    log.record(ChangeLogEntity::PROFILE, user_id, before,
+               log.snapshot(SELECT_LOGGED_PROFILE, user_id));
     json::object user = storedsafe_user(db, user_id);
     transaction.commit();
     return user;
@@ -626,12 +643,16 @@ LogoRecord UsersStore::get_user_logo(const std::string& user_id) {
 json::object UsersStore::remove_user_logo(const std::string& user_id) {
     Connection db = database_.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    ChangeLogWriter log(db, database_.clock(), user_id);
+    const FieldValues before = log.snapshot(SELECT_LOGGED_PROFILE, user_id);
     SQLite::Statement update(db,
                              "UPDATE users SET logo_filename = '', logo_mime_type = '', "
                              "logo_content = NULL, updated_at = ? WHERE id = ?");
     update.bind(1, utc_timestamp(database_.clock().now()));
     update.bind(2, user_id);
     if (update.exec() == 0) throw AuthenticationError(PROFILE_NOT_FOUND);
+    log.record(ChangeLogEntity::PROFILE, user_id, before,
+               log.snapshot(SELECT_LOGGED_PROFILE, user_id));
     json::object user = storedsafe_user(db, user_id);
     transaction.commit();
     return user;

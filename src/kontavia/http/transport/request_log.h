@@ -1,6 +1,9 @@
 // The console log of the HTTP server: one line "[dd/Mon/yyyy hh:mm:ss] message" per response and
 // per error page, with control characters escaped, written only when the process has a console
-// to write to. Safe for concurrent use: lines of concurrent connections never interleave.
+// to write to. Each line goes to the standard output in one unbuffered write, without a shared
+// stream or a lock. Safe for concurrent use: the system writes a line of up to PIPE_BUF (4096)
+// bytes in one piece, so such lines of concurrent connections never interleave; longer lines
+// (request lines near the head limit) are written one at a time among themselves.
 //
 //   RequestLog log(true);
 //   log.log_message("\"GET /api/config HTTP/1.1\" 200 -");

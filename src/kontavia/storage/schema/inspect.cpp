@@ -10,11 +10,11 @@ namespace kontavia::schema {
 namespace {
 
 // Every table of the fixed schema, the only names that may be spliced into SQL text.
-constexpr std::array<std::string_view, 19> KNOWN_TABLES = {
+constexpr std::array<std::string_view, 20> KNOWN_TABLES = {
     "accounts",      "partners",          "projects",       "invoices",      "journal_entries",
     "journal_lines", "annual_closings",   "users",          "auth_sessions", "offers",
     "offer_items",   "invoice_documents", "loan_documents", "employees",     "time_entries",
-    "acquisitions",  "afa_assets",        "gwg_pools",      "gwg_pool_items"};
+    "acquisitions",  "afa_assets",        "gwg_pools",      "gwg_pool_items", "change_log"};
 
 std::string_view checked_table_name(std::string_view table) {
     if (std::find(KNOWN_TABLES.begin(), KNOWN_TABLES.end(), table) == KNOWN_TABLES.end()) {
@@ -28,6 +28,12 @@ std::string_view checked_table_name(std::string_view table) {
 bool table_exists(SQLite::Database& db, std::string_view table) {
     SQLite::Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     query.bind(1, std::string(table));
+    return query.executeStep();
+}
+
+bool index_exists(SQLite::Database& db, std::string_view index) {
+    SQLite::Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    query.bind(1, std::string(index));
     return query.executeStep();
 }
 

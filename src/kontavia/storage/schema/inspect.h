@@ -21,6 +21,9 @@ namespace kontavia::schema {
 // True when a table of that name exists.
 bool table_exists(SQLite::Database& db, std::string_view table);
 
+// True when an index of that name exists.
+bool index_exists(SQLite::Database& db, std::string_view index);
+
 // The column names of `table` in table order; empty when the table does not exist.
 std::vector<std::string> table_columns(SQLite::Database& db, std::string_view table);
 

@@ -10,6 +10,12 @@ namespace {
 
 constexpr int PARTNER_NUMBER_MIN_DIGITS = 4;
 
+// The earliest partner of the type ?1 named ?2. NOCASE folds exactly the ASCII letters, which is
+// the rule for partner names; idx_partners_type_name_nocase serves it.
+constexpr const char* AUTOMATIC_PARTNER =
+    "SELECT id, name FROM partners WHERE partner_type = ? "
+    "AND name = ? COLLATE NOCASE ORDER BY created_at, id LIMIT 1";
+
 std::string_view partner_number_prefix(std::string_view partner_type) {
     if (partner_type == "customer") return "K";
     if (partner_type == "supplier") return "L";
@@ -47,13 +53,18 @@ std::string_view automatic_partner_type(std::string_view invoice_type) {
     return invoice_type == "outgoing" ? "customer" : "supplier";
 }
 
+std::string automatic_partner_name(SQLite::Database& db, std::string_view invoice_type,
+                                   const std::string& name) {
+    SQLite::Statement existing(db, AUTOMATIC_PARTNER);
+    existing.bind(1, std::string(automatic_partner_type(invoice_type)));
+    existing.bind(2, name);
+    return existing.executeStep() ? existing.getColumn(1).getString() : name;
+}
+
 std::string automatic_partner_id(SQLite::Database& db, std::string_view invoice_type,
                                  const std::string& name, const std::string& created_at) {
     const std::string partner_type(automatic_partner_type(invoice_type));
-    // NOCASE folds exactly the ASCII letters, which is the rule for partner names.
-    SQLite::Statement existing(db,
-                               "SELECT id FROM partners WHERE partner_type = ? "
-                               "AND name = ? COLLATE NOCASE ORDER BY created_at, id LIMIT 1");
+    SQLite::Statement existing(db, AUTOMATIC_PARTNER);
     existing.bind(1, partner_type);
     existing.bind(2, name);
     if (existing.executeStep()) return existing.getColumn(0).getString();

@@ -30,6 +30,11 @@ std::string_view automatic_partner_type(std::string_view invoice_type);
 std::string automatic_partner_id(SQLite::Database& db, std::string_view invoice_type,
                                  const std::string& name, const std::string& created_at);
 
+// The name an invoice of `invoice_type` naming `name` is booked under: the stored name of the
+// partner automatic_partner_id would choose, or `name` itself when there is none yet. Reads only.
+std::string automatic_partner_name(SQLite::Database& db, std::string_view invoice_type,
+                                   const std::string& name);
+
 // Assigns partners to all invoices that have none: per distinct invoice type and partner name
 // (ordered by both, the earliest invoice's time as creation time) the automatic partner.
 void adopt_invoice_partners(SQLite::Database& db);

@@ -690,9 +690,9 @@ SELECT id, tax_rate, CASE WHEN tax_cents > 0 THEN 'S' WHEN tax_rate = 0 THEN 'Z'
 FROM invoices
 WHERE NOT EXISTS (SELECT 1 FROM invoice_tax_breakdown b WHERE b.invoice_id = invoices.id))sql";
 
+// The positions are found by the unique key (invoice_id, position_number), which leads with the
+// invoice; credit notes by the invoice they correct.
 inline constexpr std::array INVOICE_MODEL_INDEXES = {
-    std::string_view{
-        "CREATE INDEX IF NOT EXISTS idx_invoice_items_invoice ON invoice_items(invoice_id)"},
     std::string_view{
         "CREATE INDEX IF NOT EXISTS idx_invoices_corrects ON invoices(corrects_invoice_id)"},
 };
@@ -791,6 +791,175 @@ inline constexpr std::array GWG_POOL_INDEXES = {
         "CREATE INDEX IF NOT EXISTS idx_gwg_pool_items_pool ON gwg_pool_items(pool_id)"},
     std::string_view{
         "CREATE INDEX IF NOT EXISTS idx_gwg_pool_items_date ON gwg_pool_items(acquisition_date)"},
+};
+
+// The lookups that run on every posting and import row, so that their cost does not grow with
+// the books. The dated number index holds "DD-MM-YYYY-" and the sequence after it read as
+// SQLite reads text as an integer, for the outgoing invoices only; numbering.cpp queries with
+// exactly these expressions. The partner index serves the partner names compared with ASCII
+// case ignored. The journal line index holds everything the account sums read, so the trial
+// balance and the BWA read the lines of an account from the index alone, never from the table.
+inline constexpr std::array LOOKUP_INDEXES = {
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_outgoing_sequence ON invoices("
+                     "substr(invoice_number, 1, 11), CAST(substr(invoice_number, 12) AS INTEGER)) "
+                     "WHERE invoice_type = 'outgoing'"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_offers_sequence ON offers("
+                     "substr(offer_number, 1, 11), CAST(substr(offer_number, 12) AS INTEGER))"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_partners_type_name_nocase ON partners("
+                     "partner_type, name COLLATE NOCASE)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_journal_lines_account_amounts ON "
+                     "journal_lines(account_code, journal_entry_id, debit_cents, credit_cents)"},
+};
+
+// The names of LOOKUP_INDEXES, to find out whether the step still has work.
+inline constexpr std::array<std::string_view, 4> LOOKUP_INDEX_NAMES = {
+    "idx_invoices_outgoing_sequence", "idx_offers_sequence", "idx_partners_type_name_nocase",
+    "idx_journal_lines_account_amounts"};
+
+// ---------------------------------------------------------------- journal chain and guards
+
+// The place of an entry in the hash chain (1, 2, 3, … without gaps) and its SHA-256 over its
+// content and the previous entry's hash (booking/journal_chain.h). NULL only in a file whose
+// chain has not been built yet.
+inline constexpr std::array JOURNAL_CHAIN_COLUMNS = {
+    ColumnAddition{"sequence_number",
+                   "ALTER TABLE journal_entries ADD COLUMN sequence_number INTEGER NULL"},
+    ColumnAddition{"entry_hash", "ALTER TABLE journal_entries ADD COLUMN entry_hash TEXT NULL"},
+};
+
+inline constexpr std::string_view INDEX_JOURNAL_SEQUENCE =
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_journal_entries_sequence "
+    "ON journal_entries(sequence_number)";
+
+// The master-data change log: one row per changed field, never changed or deleted.
+inline constexpr std::string_view CREATE_CHANGE_LOG = R"sql(
+CREATE TABLE IF NOT EXISTS change_log (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    changed_at TEXT NOT NULL,
+    user_id TEXT NULL,
+    username TEXT NOT NULL DEFAULT '',
+    entity TEXT NOT NULL,
+    entity_id TEXT NOT NULL,
+    action TEXT NOT NULL CHECK (action IN ('create', 'update', 'delete')),
+    field TEXT NOT NULL,
+    old_value TEXT NULL,
+    new_value TEXT NULL
+))sql";
+
+// The guards of posted data. Journal entries and lines, free bookings, finalized closings and the
+// change log never change and are never deleted; an invoice with its positions and tax
+// breakdown is fixed once its journal entry exists (the posting writes them all before the
+// entry; the start-up may still give an invoice without a partner its partner); an uploaded
+// document is fixed once an invoice or a free booking names it, and only a document that none
+// names may be deleted. The chain
+// columns of an entry may be filled once, by the chain build of an older file. The column lists
+// name the columns these tables have today, so that a later step that adds and fills a new
+// column is not stopped by them. Created at every start with IF NOT EXISTS, after every step, so
+// that a step that rebuilds one of these tables gets its guards back at once.
+inline constexpr std::array POSTING_GUARDS = {
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_journal_entries_update
+BEFORE UPDATE OF id, invoice_id, entry_kind, entry_date, reference, description,
+    created_by_user_id, created_at ON journal_entries
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Journaleinträge können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_journal_entries_chain
+BEFORE UPDATE OF sequence_number, entry_hash ON journal_entries
+WHEN OLD.sequence_number IS NOT NULL OR OLD.entry_hash IS NOT NULL
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Journaleinträge können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_journal_entries_delete
+BEFORE DELETE ON journal_entries
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Journaleinträge können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_journal_lines_update
+BEFORE UPDATE OF id, journal_entry_id, account_code, debit_cents, credit_cents, description
+    ON journal_lines
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Journalzeilen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_journal_lines_delete
+BEFORE DELETE ON journal_lines
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Journalzeilen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoices_update
+BEFORE UPDATE OF id, invoice_type, invoice_number, invoice_date, partner_name, project_id,
+    counter_account_code, net_cents, tax_rate, tax_cents, gross_cents, description,
+    generated_pdf_filename, generated_pdf_content, created_by_user_id, created_at,
+    document_kind, corrects_invoice_id, tax_treatment, exemption_reason, delivery_date,
+    service_period_start, service_period_end, due_date, payment_terms_days,
+    cash_discount_percent, cash_discount_days, buyer_reference, notes, recipient_address,
+    buyer_vat_id, buyer_tax_number ON invoices
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoices_partner
+BEFORE UPDATE OF partner_id ON invoices
+WHEN OLD.partner_id IS NOT NULL AND NEW.partner_id IS NOT OLD.partner_id
+    AND EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoices_delete
+BEFORE DELETE ON invoices
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_items_update
+BEFORE UPDATE OF id, invoice_id, position_number, description, quantity, unit, unit_price,
+    tax_rate, counter_account_code, net_cents, corrects_position_number ON invoice_items
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.invoice_id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_items_delete
+BEFORE DELETE ON invoice_items
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.invoice_id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_tax_breakdown_update
+BEFORE UPDATE OF invoice_id, tax_rate, tax_category, net_cents, tax_cents ON invoice_tax_breakdown
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.invoice_id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_tax_breakdown_delete
+BEFORE DELETE ON invoice_tax_breakdown
+WHEN EXISTS (SELECT 1 FROM journal_entries WHERE invoice_id = OLD.invoice_id)
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_documents_update
+BEFORE UPDATE OF id, invoice_id, filename, mime_type, content, size_bytes, sha256,
+    extracted_text, extraction_status, created_at ON invoice_documents
+WHEN OLD.invoice_id IS NOT NULL OR EXISTS (SELECT 1 FROM bookings WHERE document_id = OLD.id)
+BEGIN SELECT RAISE(ABORT, 'Belege gebuchter Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_documents_delete
+BEFORE DELETE ON invoice_documents
+WHEN OLD.invoice_id IS NOT NULL OR EXISTS (SELECT 1 FROM bookings WHERE document_id = OLD.id)
+BEGIN SELECT RAISE(ABORT, 'Belege gebuchter Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_bookings_update
+BEFORE UPDATE OF id, booking_number, booking_kind, journal_entry_id, booking_date,
+    debit_account_code, credit_account_code, amount_cents, tax_rate, tax_cents, description,
+    reference, document_id, reverses_booking_id, created_by_user_id, created_at ON bookings
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Buchungssätze können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_bookings_delete
+BEFORE DELETE ON bookings
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Buchungssätze können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_annual_closings_update
+BEFORE UPDATE ON annual_closings
+BEGIN SELECT RAISE(ABORT, 'Abgeschlossene Geschäftsjahre können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_annual_closings_delete
+BEFORE DELETE ON annual_closings
+BEGIN SELECT RAISE(ABORT, 'Abgeschlossene Geschäftsjahre können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_change_log_update
+BEFORE UPDATE ON change_log
+BEGIN SELECT RAISE(ABORT, 'Einträge des Änderungsprotokolls können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_change_log_delete
+BEFORE DELETE ON change_log
+BEGIN SELECT RAISE(ABORT, 'Einträge des Änderungsprotokolls können nicht geändert oder gelöscht werden.'); END)sql"},
 };
 
 // ---------------------------------------------------------------- the standard chart of accounts

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "kontavia/assets/afa_catalogue.h"
+#include "kontavia/storage/journal_chain_store.h"
 #include "kontavia/storage/schema/backup.h"
 #include "kontavia/storage/schema/inspect.h"
 #include "kontavia/storage/schema/partners.h"
@@ -57,6 +58,8 @@ constexpr Step BANK_STATEMENT_STEP{25, ".pre-bank-statements-v24.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
+constexpr Step LOOKUP_INDEX_STEP{26, ".pre-lookup-indexes-v25.bak"};
+constexpr Step JOURNAL_CHAIN_STEP{27, ".pre-journal-chain-v26.bak"};
 // Beside the numbered chain as well: the tax members of the profile.
 constexpr std::string_view TAX_SETTINGS_BACKUP_SUFFIX = ".pre-tax-settings.bak";
 
@@ -190,8 +193,11 @@ void SchemaUpgrade::run() {
     _migrate_free_booking_schema();
     _migrate_invoice_model_schema();
     _migrate_bank_statement_schema();
+    _migrate_lookup_index_schema();
+    _migrate_journal_chain_schema();
     _migrate_tax_settings_schema();
     create_addition_tables();
+    install_posting_guards();
     seed_chart_of_accounts();
     commit_work();
 }
@@ -587,6 +593,23 @@ void SchemaUpgrade::rebuild_journal_for_free_bookings(const std::vector<ColumnIn
     for (const std::string& statement : dependents) db_.exec(statement);
     rebuild.commit();
 }
+// ---------------------------------------------------------------- journal chain and change log
+
+void SchemaUpgrade::_migrate_journal_chain_schema() {
+    const bool chain_missing = lacks_any_column(db_, "journal_entries", JOURNAL_CHAIN_COLUMNS);
+    if ((chain_missing || !table_exists(db_, "change_log")) && any_rows_in(db_, BUSINESS_DATA)) {
+        backup(JOURNAL_CHAIN_STEP.backup_suffix);
+    }
+    if (chain_missing) {
+        add_missing_columns(db_, "journal_entries", JOURNAL_CHAIN_COLUMNS);
+        (void)build_journal_chain(db_);
+    }
+    db_.exec(std::string(INDEX_JOURNAL_SEQUENCE));
+    db_.exec(std::string(CREATE_CHANGE_LOG));
+    stamp_version(JOURNAL_CHAIN_STEP.version);
+}
+
+void SchemaUpgrade::install_posting_guards() { execute_all(db_, POSTING_GUARDS); }
 
 // ---------------------------------------------------------------- invoice positions and tax cases
 
@@ -620,6 +643,18 @@ void SchemaUpgrade::_migrate_bank_statement_schema() {
     }
     execute_all(db_, BANK_STATEMENT_STATEMENTS);
     stamp_version(BANK_STATEMENT_STEP.version);
+}
+
+// The indexes only add lookups; building them reads each table once (well under a second for
+// a hundred thousand invoices), so existing files get them at their next start.
+void SchemaUpgrade::_migrate_lookup_index_schema() {
+    const bool missing = std::any_of(LOOKUP_INDEX_NAMES.begin(), LOOKUP_INDEX_NAMES.end(),
+                                     [&](std::string_view name) { return !index_exists(db_, name); });
+    if (missing) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(LOOKUP_INDEX_STEP.backup_suffix);
+        execute_all(db_, LOOKUP_INDEXES);
+    }
+    stamp_version(LOOKUP_INDEX_STEP.version);
 }
 
 // ---------------------------------------------------------------- tax settings

@@ -1,10 +1,11 @@
-// The start-up of a database file: creates the base tables, runs the 21 upgrade steps of the
+// The start-up of a database file: creates the base tables, runs the 22 upgrade steps of the
 // chain in their fixed order, creates the tables kept beside the chain (e-invoices, access
-// settings) and seeds the standard chart of accounts, all on one connection.
+// settings), installs the guards of posted data (triggers, schema/tables.h) and seeds the
+// standard chart of accounts, all on one connection.
 // Every step looks at the schema and data itself and changes only what is missing, so the whole
 // sequence runs on every start, on new, old and current files alike. Before a risky change a
 // step commits the work so far and takes its one-time backup copy (schema_backup.h). The
-// sequence ends with `user_version` 24 and a commit; any failure rolls back the open work and
+// sequence ends with `user_version` 26 and a commit; any failure rolls back the open work and
 // propagates, and the next start repeats every step.
 //
 //   SQLite::Database db = repository.connect();
@@ -66,6 +67,13 @@ class SchemaUpgrade {
     void _migrate_invoice_model_schema();
     // Step 25: bank accounts, statement imports and bank transactions.
     void _migrate_bank_statement_schema();
+    void _migrate_lookup_index_schema();
+    // The journal's hash chain and the master-data change log; builds the chain of an older
+    // file once, in entry order, after its backup.
+    void _migrate_journal_chain_schema();
+    // The triggers that refuse changes to posted data; after every step, so that a step that
+    // rebuilds a guarded table gets them back in the same start.
+    void install_posting_guards();
     // The tax members of the profile; beside the numbered chain, with its own backup.
     void _migrate_tax_settings_schema();
 
