@@ -72,7 +72,7 @@ const ROUTES = [
   { path: "/bwa", title: "BWA", render: bwa.page, nav: "Auswertungen" },
   { path: "/kennzahlen", title: "Kennzahlen", render: calculations.page, nav: "Auswertungen" },
   { path: "/jahresabschluss", title: "Jahresabschluss", render: annualClosing.page, nav: "Auswertungen" },
-  { path: "/steuern", title: "Journal und Änderungen", render: taxes.page, nav: "Steuern" },
+  { path: "/steuern", title: "GoBD-Prüfung", render: taxes.page, nav: "Steuern" },
   { path: "/steuern/umsatzsteuer", title: "Umsatzsteuer-Voranmeldung", render: taxReturns.vatReturn, nav: "Steuern" },
   { path: "/steuern/datev", title: "DATEV-Export", render: taxReturns.datev, nav: "Steuern" },
   { path: "/daten", title: "Daten", render: dataExchange.page, nav: "Verwaltung" },

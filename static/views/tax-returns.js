@@ -76,7 +76,7 @@ function paymentSection(figures, alert) {
   const offered = figures.payment_booking;
   if (!offered) return section("Zahlung", h("p", { class: "muted" }, "Die Voranmeldung ergibt keine Zahlung."));
   const date = dateField("Buchungsdatum", { name: "booking_date", required: true });
-  const form = h("form", { class: "form-grid", novalidate: true }, date.node,
+  const form = h("form", { novalidate: true }, h("div", { class: "form-grid" }, date.node),
     h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" },
       offered.kind === "payment" ? "Zahlung buchen" : "Erstattung buchen")));
   onSubmit(form, alert, async () => {
@@ -168,8 +168,9 @@ function settingsForm(user) {
     value: user?.datev_consultant_number ?? "", hint: "1001 bis 9999999" });
   const client = textField("DATEV-Mandantennummer", { name: "datev_client_number", inputmode: "numeric",
     value: user?.datev_client_number ?? "", hint: "1 bis 99999" });
-  const form = h("form", { class: "form-grid", novalidate: true },
-    period.node, basis.node, extension.node, consultant.node, client.node,
+  const form = h("form", { novalidate: true },
+    h("div", { class: "form-grid" }, period.node, basis.node, consultant.node, client.node),
+    extension.node,
     h("p", { class: "muted" }, "Die Ist-Versteuerung ist auf Antrag möglich, etwa bei einem Vorjahresumsatz bis 800.000 € (§ 20 UStG)."),
     h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Einstellungen speichern")));
   onSubmit(form, alert, async () => {
@@ -189,7 +190,7 @@ function exportForm() {
   const from = dateField("Von", { name: "from", required: true, value: `${year}-01-01` });
   const to = dateField("Bis", { name: "to", required: true, value: `${year}-12-31` });
   const result = h("div", { "aria-live": "polite" });
-  const form = h("form", { class: "form-grid", novalidate: true }, from.node, to.node,
+  const form = h("form", { novalidate: true }, h("div", { class: "form-grid" }, from.node, to.node),
     h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Buchungsstapel herunterladen")));
   onSubmit(form, alert, async () => {
     if (!from.input.value) fail("Bitte den Beginn des Zeitraums angeben.", from.input);
@@ -221,7 +222,7 @@ function auditExportForm() {
   const alert = alertRegion();
   const year = textField("Geschäftsjahr", { name: "year", inputmode: "numeric", value: String(new Date().getFullYear() - 1) });
   const done = h("p", { role: "status" });
-  const form = h("form", { class: "form-grid", novalidate: true }, year.node,
+  const form = h("form", { novalidate: true }, h("div", { class: "form-grid" }, year.node),
     h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Datenüberlassung herunterladen")));
   onSubmit(form, alert, async () => {
     done.textContent = "";
