@@ -149,6 +149,7 @@ TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
                                                "register_court",
                                                "register_number",
                                                "managing_directors",
+                                               "legal_form", "profit_method",
                                                "vat_return_period",
                                                "vat_permanent_extension",
                                                "vat_basis",
