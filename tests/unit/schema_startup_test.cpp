@@ -261,7 +261,10 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
           "tax_number",   "country_code",   "email",         "phone",         "iban",
           "bic",          "bank_name",      "payment_terms_days", "register_court",
           "register_number", "managing_directors", "legal_form", "profit_method",
-          "e_invoice_default"}},
+          "e_invoice_default",
+
+          "vat_return_period", "vat_permanent_extension", "vat_basis", "datev_consultant_number",
+          "datev_client_number"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(column_names(folder.database(), c.table), c.columns) << c.table;

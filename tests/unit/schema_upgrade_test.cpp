@@ -447,6 +447,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-second-year.bak", 27},
         {".pre-profit-method.bak", 27},
         {".pre-e-invoice-default-v27.bak", 27},
+        {".pre-tax-settings.bak", 28},
         {".pre-bank-matching-v28.bak", 28},
     };
     std::set<std::string> expected;
@@ -520,13 +521,15 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
 
     // The copies every file with business data gets: the depreciation and pool steps, the
     // invoice model step, the bank-statement step, the lookup index step, the chain step, the
-    // second-year step, the e-invoice default step and the bank-matching step.
+    // second-year step, the e-invoice default step, the tax settings step and the bank-matching
+    // step.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
                                           ".pre-gwg-pools-v18.bak", ".pre-invoice-model-v23.bak",
                                           ".pre-bank-statements-v24.bak",
                                           ".pre-lookup-indexes-v25.bak",
                                           ".pre-journal-chain-v26.bak", ".pre-second-year.bak",
                                           ".pre-e-invoice-default-v27.bak",
+                                          ".pre-tax-settings.bak",
                                           ".pre-bank-matching-v28.bak"};
     auto with_assets = [&](std::set<std::string> suffixes) {
         suffixes.insert(assets.begin(), assets.end());

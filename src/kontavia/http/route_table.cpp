@@ -169,6 +169,7 @@ RouteTable build_route_table() {
     register_bank_routes(table);
     register_taxes_routes(table);
     register_e_invoice_routes(table);
+    register_tax_routes(table);
     register_open_items_routes(table);
     return table;
 }

@@ -23,6 +23,7 @@
 #include "kontavia/storage/change_log.h"
 #include "kontavia/storage/users_store.h"
 #include "kontavia/tax/eur_profit_method.h"
+#include "kontavia/tax/tax_settings.h"
 
 namespace kontavia {
 namespace {
@@ -120,13 +121,18 @@ constexpr const char* PROFIT_METHOD_INVALID =
     "Die Gewinnermittlungsart (profit_method) muss „balance_sheet“ (Bilanzierung) oder "
     "„cash_basis“ (Einnahmen-Überschuss-Rechnung) sein.";
 
+// The tax members of the profile (tax/tax_settings.h), read and written beside the others.
+#define TAX_SETTINGS_COLUMNS \
+    "vat_return_period, vat_permanent_extension, vat_basis, datev_consultant_number, " \
+    "datev_client_number"
+
 // The columns _safe_user reads; the logo bytes only as their length.
 constexpr const char* SAFE_USER_COLUMNS =
     "id, username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, COALESCE(length(logo_content), 0) AS logo_size, logo_mime_type, "
     "logo_filename, small_business, role, created_at, updated_at, tax_number, country_code, "
     "email, phone, iban, bic, bank_name, payment_terms_days, register_court, register_number, "
-    "managing_directors, legal_form, profit_method, e_invoice_default";
+    "managing_directors, legal_form, profit_method, e_invoice_default, " TAX_SETTINGS_COLUMNS;
 
 const std::string& select_user_by_id_sql() {
     static const std::string sql = select_users_sql("", "WHERE id = ?");
@@ -322,7 +328,8 @@ constexpr const char* SELECT_LOGGED_PROFILE =
     "SELECT username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
     "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
-    "legal_form, profit_method, logo_filename, logo_mime_type, logo_content, password_hash AS password "
+    "legal_form, profit_method, e_invoice_default, " TAX_SETTINGS_COLUMNS
+    ", logo_filename, logo_mime_type, logo_content, password_hash AS password "
     "FROM users WHERE id = ?";
 
 int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
@@ -348,6 +355,29 @@ int bind_profile(SQLite::Statement& statement, int index, const Profile& profile
     return index;
 }
 
+// Stores the tax members of the profile of `user_id`.
+void write_tax_settings(SQLite::Database& db, const std::string& user_id,
+                        const TaxSettings& settings) {
+    SQLite::Statement update(db,
+                             "UPDATE users SET (" TAX_SETTINGS_COLUMNS
+                             ") = (?, ?, ?, ?, ?) WHERE id = ?");
+    update.bind(1, std::string(vat_return_interval_name(settings.vat_return_period)));
+    update.bind(2, settings.vat_permanent_extension ? 1 : 0);
+    update.bind(3, std::string(vat_basis_name(settings.vat_basis)));
+    if (settings.datev_consultant_number) {
+        update.bind(4, *settings.datev_consultant_number);
+    } else {
+        update.bind(4);
+    }
+    if (settings.datev_client_number) {
+        update.bind(5, *settings.datev_client_number);
+    } else {
+        update.bind(5);
+    }
+    update.bind(6, user_id);
+    update.exec();
+}
+
 // The first row of `sql` with its one parameter bound to `value`.
 std::optional<json::object> query_one(SQLite::Database& db, const std::string& sql,
                                       std::string_view value) {
@@ -368,8 +398,8 @@ std::optional<json::object> stored_profile_row(SQLite::Database& db, const std::
         "SELECT password_hash, password_salt, username, first_name, last_name, street, "
         "house_number, postal_code, city, company_name, vat_id, small_business, tax_number, "
         "country_code, email, phone, iban, bic, bank_name, payment_terms_days, register_court, "
-        "register_number, managing_directors, legal_form, profit_method, e_invoice_default FROM users "
-        "WHERE id = ?";
+        "register_number, managing_directors, legal_form, profit_method, e_invoice_default, "
+        TAX_SETTINGS_COLUMNS " FROM users WHERE id = ?";
     return query_one(db, SQL, user_id);
 }
 
@@ -472,6 +502,7 @@ std::optional<json::object> safe_user(const std::optional<json::object>& row) {
     const auto* e_invoice = stored.if_contains("e_invoice_default");
     user["e_invoice_default"] =
         e_invoice != nullptr && e_invoice->is_string() ? e_invoice->as_string() : "none";
+    add_tax_settings(user, tax_settings_of_user(stored));
     return user;
 }
 
@@ -561,6 +592,7 @@ json::object UsersStore::update_user(const std::string& user_id, const json::obj
     const std::optional<json::object> stored = stored_profile_row(db, user_id);
     if (!stored) throw AuthenticationError(PROFILE_NOT_FOUND);
     checked_profile_update(*stored, request);
+    (void)read_tax_settings(request, tax_settings_of_user(*stored));
     const std::string new_password = read_text(request, "password");
     std::optional<PasswordHash> new_hash;
     if (!new_password.empty()) {
@@ -601,6 +633,7 @@ json::object UsersStore::update_user(const std::string& user_id, const json::obj
     }
     update.bind(++index, user_id);
     exec_profile_write(update);
+    write_tax_settings(db, user_id, read_tax_settings(request, tax_settings_of_user(*current)));
     log.record(ChangeLogEntity::PROFILE, user_id, before,
                log.snapshot(SELECT_LOGGED_PROFILE, user_id));
     if (new_hash) {

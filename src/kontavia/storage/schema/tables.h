@@ -754,6 +754,26 @@ inline constexpr std::string_view INDEX_DEPRECIATION_BOOKINGS_OPEN = R"sql(
 CREATE UNIQUE INDEX IF NOT EXISTS idx_depreciation_bookings_open
 ON depreciation_bookings(source, source_id, fiscal_year) WHERE reversed_by_booking_id IS NULL)sql";
 
+// ---------------------------------------------------------------- tax settings step
+
+// The tax members of the company profile: VAT return interval, permanent extension, Soll or Ist,
+// and the DATEV consultant and client numbers.
+inline constexpr std::array TAX_SETTINGS_USER_COLUMNS = {
+    ColumnAddition{"vat_return_period",
+                   "ALTER TABLE users ADD COLUMN vat_return_period TEXT NOT NULL DEFAULT 'monthly' "
+                   "CHECK (vat_return_period IN ('monthly', 'quarterly'))"},
+    ColumnAddition{"vat_permanent_extension",
+                   "ALTER TABLE users ADD COLUMN vat_permanent_extension INTEGER NOT NULL "
+                   "DEFAULT 0 CHECK (vat_permanent_extension IN (0, 1))"},
+    ColumnAddition{"vat_basis",
+                   "ALTER TABLE users ADD COLUMN vat_basis TEXT NOT NULL DEFAULT 'accrual' "
+                   "CHECK (vat_basis IN ('accrual', 'cash'))"},
+    ColumnAddition{"datev_consultant_number",
+                   "ALTER TABLE users ADD COLUMN datev_consultant_number INTEGER NULL"},
+    ColumnAddition{"datev_client_number",
+                   "ALTER TABLE users ADD COLUMN datev_client_number INTEGER NULL"},
+};
+
 // ---------------------------------------------------------------- indexes created by steps
 
 inline constexpr std::array PARTNER_PROJECT_INDEXES = {

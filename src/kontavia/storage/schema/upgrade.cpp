@@ -67,6 +67,8 @@ constexpr Step JOURNAL_CHAIN_STEP{27, ".pre-journal-chain-v26.bak"};
 constexpr std::string_view SECOND_YEAR_BACKUP_SUFFIX = ".pre-second-year.bak";
 // Beside the chain as well: the profit method of the profile.
 constexpr std::string_view PROFIT_METHOD_BACKUP_SUFFIX = ".pre-profit-method.bak";
+// Beside the numbered chain as well: the tax members of the profile.
+constexpr std::string_view TAX_SETTINGS_BACKUP_SUFFIX = ".pre-tax-settings.bak";
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -203,6 +205,7 @@ void SchemaUpgrade::run() {
     _migrate_second_year_schema();
     _migrate_profit_method_schema();
     _migrate_e_invoice_default_schema();
+    _migrate_tax_settings_schema();
     _migrate_bank_matching_schema();
     create_addition_tables();
     install_posting_guards();
@@ -695,6 +698,14 @@ void SchemaUpgrade::_migrate_e_invoice_default_schema() {
         add_missing_columns(db_, "users", E_INVOICE_DEFAULT_USER_COLUMNS);
     }
     stamp_version(E_INVOICE_DEFAULT_STEP.version);
+}
+
+// ---------------------------------------------------------------- tax settings
+
+void SchemaUpgrade::_migrate_tax_settings_schema() {
+    if (!lacks_any_column(db_, "users", TAX_SETTINGS_USER_COLUMNS)) return;
+    if (any_rows_in(db_, BUSINESS_DATA)) backup(TAX_SETTINGS_BACKUP_SUFFIX);
+    add_missing_columns(db_, "users", TAX_SETTINGS_USER_COLUMNS);
 }
 
 // ---------------------------------------------------------------- step 29: bank matching

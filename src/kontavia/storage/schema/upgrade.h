@@ -79,6 +79,8 @@ class SchemaUpgrade {
     void _migrate_profit_method_schema();
     // Step 28: the profile's e-invoice default.
     void _migrate_e_invoice_default_schema();
+    // The tax members of the profile; beside the numbered chain, with its own backup.
+    void _migrate_tax_settings_schema();
     // Step 29: the invoice number keys and discounted amounts the bank matching looks up, the
     // bank rules and the payment reminders.
     void _migrate_bank_matching_schema();
