@@ -104,13 +104,16 @@ TEST(EInvoicePdf, TextOfTheLayoutHoldsEveryValueThePagesShow) {
         const std::string& text = rendered.text;
         SCOPED_TRACE(invoice.invoice_number);
         // Every word poppler reads from the pages (a word broken by a hyphen at a line end in
-        // its two parts), except the page footer's "Seite n von m".
+        // its two parts; poppler may join the pieces of a wrapped cell, so blanks do not count),
+        // except the page footer's "Seite n von m" and its separator.
+        std::string letters = text;
+        std::erase_if(letters, [](char c) { return c == ' ' || c == '\n'; });
         std::istringstream words(page_texts(read));
         std::string word;
         while (words >> word) {
-            if (word == "Seite") continue;
+            if (word == "Seite" || word == "von" || word == "|") continue;
             if (word.size() > 1 && word.back() == '-') word.pop_back();
-            EXPECT_NE(text.find(word), std::string::npos) << word;
+            EXPECT_NE(letters.find(word), std::string::npos) << word;
         }
         EXPECT_NE(text.find(invoice.invoice_number), std::string::npos);
         EXPECT_NE(text.find(invoice.seller.name), std::string::npos);

@@ -456,7 +456,7 @@ TEST(PdfStoryText, GivesTheTextInReadingOrderOneLinePerRow) {
                                       std::move(table), PageBreak{}, std::move(group)};
     EXPECT_EQ(story_text(story),
               "Titel\nUntertitel\nMenge Preis Betrag\nüber zwei 3,00 EUR\nZeile 1\n"
-              "Zeile 2 innen 1,00 EUR\nSumme\nGesamt: 9,00 EUR");
+              "Zeile 2\ninnen 1,00 EUR\nSumme\nGesamt: 9,00 EUR");
     EXPECT_EQ(story_text({}), "");
 }
 

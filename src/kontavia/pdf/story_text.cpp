@@ -11,8 +11,10 @@ namespace {
 
 void append_flowables(std::string& out, const std::vector<Flowable>& flowables);
 
-// Ends the current line, unless it is empty (so that no empty lines arise).
+// Ends the current line, unless it is empty (so that no empty lines arise), without the blank
+// that separated a cell from the table nested in it.
 void end_line(std::string& out) {
+    while (!out.empty() && out.back() == ' ') out.pop_back();
     if (!out.empty() && out.back() != '\n') out.push_back('\n');
 }
 

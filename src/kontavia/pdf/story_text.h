@@ -6,7 +6,7 @@
 //
 // Paragraphs give their runs joined, their own line breaks kept, each paragraph on its own lines;
 // a table gives one line per row with its cells' texts separated by a blank (a cell whose
-// paragraphs take several lines keeps them, so a row may run over several lines); the contents
+// paragraphs take several lines keeps them, and a nested table starts its rows on new lines); the contents
 // of cells that a span hides are left out, as the table leaves them out; nested tables and
 // KeepTogether groups give their contents in place; spacers, images and page breaks give nothing.
 // Page decorations (headers, footers) are no part of the story. Lines are joined by "\n"; empty
