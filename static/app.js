@@ -35,6 +35,7 @@ import * as timeEntries from "./views/time-entries.js";
 import * as loans from "./views/loans.js";
 import * as annualClosing from "./views/annual-closing.js";
 import * as bwa from "./views/bwa.js";
+import * as eur from "./views/eur.js";
 import * as calculations from "./views/calculations.js";
 import * as dataExchange from "./views/data-exchange.js";
 import * as bank from "./views/bank.js";
@@ -69,6 +70,7 @@ const ROUTES = [
   { path: "/summen-salden", title: "Summen- und Saldenliste", render: ledger.trialBalance, nav: "Auswertungen" },
   { path: "/guv", title: "GuV", render: ledger.profitLoss, nav: "Auswertungen" },
   { path: "/bwa", title: "BWA", render: bwa.page, nav: "Auswertungen" },
+  { path: "/euer", title: "EÜR", render: eur.page, nav: "Auswertungen" },
   { path: "/kennzahlen", title: "Kennzahlen", render: calculations.page, nav: "Auswertungen" },
   { path: "/jahresabschluss", title: "Jahresabschluss", render: annualClosing.page, nav: "Auswertungen" },
   { path: "/steuern", title: "Steuern", render: taxes.page, nav: "Auswertungen" },

@@ -54,7 +54,61 @@ function openFinalizeDialog(closing) {
   });
 }
 
-function statusCard(closing, onFinalize) {
+const SOURCE_LABELS = { acquisition: "Anlage", gwg_pool: "Sammelposten" };
+
+// Books every open depreciation proposal of the year after one confirmation; resolves with the
+// answer of the booking or null.
+function openDepreciationDialog(year, proposals) {
+  const total = proposals.reduce((sum, p) => sum + p.amount_cents, 0);
+  return new Promise((resolve) => {
+    let booked = null;
+    openDialog({
+      title: `Abschreibungen ${year} buchen`,
+      onClose: () => resolve(booked),
+      content: (close) => {
+        const alert = alertRegion();
+        const submit = h("button", { type: "submit", class: "primary" }, "Abschreibungen buchen");
+        const form = h("form", { class: "form", novalidate: true }, alert.node,
+          h("p", {}, `${proposals.length.toLocaleString("de-DE")} Abschreibungen über insgesamt ${formatMoney(total)} werden zum `
+            + `${formatDate(`${year}-12-31`)} gebucht. Gebuchte Abschreibungen lassen sich nur durch ein Storno korrigieren.`),
+          h("div", { class: "actions" }, submit,
+            h("button", { type: "button", class: "secondary", autofocus: true, onclick: () => close() }, "Abbrechen")));
+        onSubmit(form, alert, async () => {
+          booked = await api.post("/api/depreciation-bookings", { year, proposal_ids: proposals.map((p) => p.proposal_id) });
+          close();
+        });
+        return form;
+      },
+    });
+  });
+}
+
+// The year's depreciation from the register's plans that is not booked yet, with one button
+// that books all of it.
+function depreciationSection(year, proposals, onBook) {
+  if (proposals.length === 0) {
+    return section(`Abschreibungen ${year}`,
+      h("p", { class: "muted" }, "Alle Abschreibungen laut Anlagenverzeichnis und Sammelposten sind für dieses Jahr gebucht."));
+  }
+  const table = dataTable([
+    { label: "Herkunft", value: (p) => SOURCE_LABELS[p.source] ?? p.source },
+    { label: "Buchungstext", value: (p) => p.description },
+    { label: "Soll", value: (p) => p.debit_account_code },
+    { label: "Haben", value: (p) => p.credit_account_code },
+    { label: "Betrag", value: (p) => formatMoney(p.amount_cents), numeric: true },
+  ], {
+    caption: `Offene Abschreibungen ${year}`,
+    footer: (rows) => [{ content: "Summe", colspan: 4 },
+      { content: formatMoney(rows.reduce((sum, p) => sum + p.amount_cents, 0)), numeric: true }],
+  });
+  table.update(proposals);
+  return section(`Abschreibungen ${year}`,
+    h("p", { class: "muted" }, "Diese Abschreibungen folgen aus den Abschreibungsplänen und sind noch nicht gebucht. Bitte vor dem Abschluss buchen."),
+    table.node,
+    h("div", { class: "actions" }, h("button", { type: "button", class: "primary", onclick: onBook }, "Abschreibungen buchen …")));
+}
+
+function statusCard(closing, onFinalize, openDepreciation = 0) {
   const year = closing.year;
   const period = `Zeitraum ${formatDate(closing.period_start)} bis ${formatDate(closing.period_end)}`;
   if (closing.document_status === "finalized") {
@@ -75,7 +129,10 @@ function statusCard(closing, onFinalize) {
   return section("Status",
     h("p", {}, h("span", { class: "badge badge-open" }, "Entwurf – nicht festgestellt"), " ", period,
       closing.first_entry_date ? ` · Buchungen vom ${formatDate(closing.first_entry_date)} bis ${formatDate(closing.last_entry_date)}` : ""),
-    h("div", { class: "actions" }, button, blocker ? h("span", { class: "muted" }, blocker) : null));
+    h("div", { class: "actions" }, button, blocker ? h("span", { class: "muted" }, blocker) : null),
+    openDepreciation > 0
+      ? h("p", { class: "hint-box" }, `Vor dem Abschluss: ${openDepreciation.toLocaleString("de-DE")} Abschreibungen des Jahres sind noch nicht gebucht (siehe „Abschreibungen ${year}“).`)
+      : null);
 }
 
 function profitLossTable(closing) {
@@ -124,6 +181,15 @@ export async function page(root, { query }) {
   root.append(pageHeader("Jahresabschluss", { subtitle: "Entwurf, Abschluss und Sperre eines Geschäftsjahres.", actions: [pdfButton] }),
     noticeBox(), body);
   const closing = await api.get("/api/annual-closing", { year });
+  const open = closing.document_status === "finalized"
+    ? [] : (await api.get("/api/depreciation-bookings", { year })).proposals;
+
+  async function bookDepreciation() {
+    const booked = await openDepreciationDialog(year, open);
+    if (!booked) return;
+    setNotice({ message: `${booked.bookings.length.toLocaleString("de-DE")} Abschreibungen für ${year} wurden gebucht.` });
+    navigate(PATH, { jahr: year });
+  }
 
   async function finalize() {
     const finalized = await openFinalizeDialog(closing);
@@ -134,7 +200,7 @@ export async function page(root, { query }) {
 
   body.replaceChildren(
     h("div", { class: "toolbar" }, yearSelect(PATH, year, closing.available_years)),
-    statusCard(closing, finalize),
+    statusCard(closing, finalize, open.length),
     h("section", { class: "figures", "aria-label": `Kennzahlen ${year}` },
       figure("Buchungen", closing.entry_count.toLocaleString("de-DE")),
       figure("Rechnungen", closing.invoice_count.toLocaleString("de-DE")),
@@ -146,5 +212,6 @@ export async function page(root, { query }) {
     section(`Saldenliste zum ${formatDate(closing.period_end)}`, balanceTable(closing)),
     section("Offene Abschlussarbeiten",
       h("p", { class: "muted" }, "Diese Arbeiten erledigt Kontavia nicht automatisch; bitte vor dem Abschluss prüfen."),
-      h("ol", { class: "review-items" }, closing.manual_review_items.map((item) => h("li", {}, item)))));
+      h("ol", { class: "review-items" }, closing.manual_review_items.map((item) => h("li", {}, item)))),
+    closing.document_status === "finalized" ? "" : depreciationSection(year, open, bookDepreciation));
 }

@@ -3,8 +3,8 @@
 // acquisition form with the choice of depreciation, the live year-by-year plan, and saving.
 import { h, replace } from "../lib/dom.js";
 import { api } from "../lib/api.js";
-import { formatMoney, formatBasisPoints, amountToCents, centsToDecimal, todayIso } from "../lib/format.js";
-import { textField, dateField, moneyField, radioGroup, checkboxField, alertRegion, onSubmit, fail, requiredAmount } from "../lib/forms.js";
+import { formatMoney, formatDate, formatBasisPoints, amountToCents, centsToDecimal, todayIso } from "../lib/format.js";
+import { textField, dateField, moneyField, selectField, setOptions, radioGroup, checkboxField, alertRegion, onSubmit, fail, requiredAmount } from "../lib/forms.js";
 import { navigate, setNotice } from "../lib/shell.js";
 import { pageHeader, linkButton, section } from "./common.js";
 import { scheduleView } from "./depreciation.js";
@@ -25,6 +25,15 @@ function optionalAmount(input, label) {
   if (cents === null) fail(`${label}: Bitte einen gültigen Betrag eingeben, z. B. 1.234,56.`);
   return centsToDecimal(cents);
 }
+
+// The fixed-asset accounts an acquisition can be carried on (SKR03); empty: by method.
+const ASSET_ACCOUNTS = [
+  { value: "", label: "Automatisch (GWG 0480, sonst 0500)" },
+  { value: "0500", label: "0500 Betriebs- und Geschäftsausstattung" },
+  { value: "0650", label: "0650 Büroeinrichtung" },
+  { value: "0027", label: "0027 EDV-Software" },
+  { value: "0480", label: "0480 Geringwertige Wirtschaftsgüter" },
+];
 
 export async function newAcquisition(root) {
   root.append(pageHeader("Neue Anschaffung", { subtitle: "Anlagegut erfassen und den Abschreibungsplan prüfen.",
@@ -48,6 +57,10 @@ export async function newAcquisition(root) {
   const chosenBox = h("div", { class: "chosen-asset", role: "status" });
   const catalogueBox = h("div", { class: "form-rows" }, chosenBox, method.node, methodHint);
   const gwgBox = h("div", { class: "form-rows" }, confirm.node);
+  const assetAccount = selectField("Anlagekonto", ASSET_ACCOUNTS, { value: "",
+    hint: "Das Konto, auf dem das Anlagegut geführt wird; die Abschreibung wird gegen dieses Konto gebucht." });
+  const invoice = selectField("Eingangsrechnung (optional)", [{ value: "", label: "Keine Rechnung verknüpfen" }], { value: "",
+    hint: "Eine auf das Anlagekonto gebuchte Eingangsrechnung, mit der das Anlagegut gekauft wurde." });
   const alert = alertRegion();
   const previewBody = h("div", {});
   const previewSection = section("Abschreibungsplan (Vorschau)", previewBody);
@@ -154,6 +167,8 @@ export async function newAcquisition(root) {
       gwg_immediate: current === MODES.gwg,
       gwg_eligibility_confirmed: current === MODES.gwg && confirm.input.checked,
       afa_asset_key: current === MODES.catalogue ? chosen?.asset_key ?? "" : "",
+      asset_account_code: assetAccount.input.value,
+      invoice_id: invoice.input.value,
     };
   }
 
@@ -186,7 +201,8 @@ export async function newAcquisition(root) {
     h("section", { class: "card" }, h("h2", {}, "Anschaffung"),
       description.node,
       h("div", { class: "grid-3" }, date.node, costs.node, ancillary.node),
-      mode.node, catalogueBox, gwgBox),
+      mode.node, catalogueBox, gwgBox,
+      h("div", { class: "grid-2" }, assetAccount.node, invoice.node)),
     previewSection,
     h("div", { class: "actions sticky-actions" }, submit, linkButton("Abbrechen", "#/anlagen")));
   form.addEventListener("input", schedulePreview);
@@ -223,4 +239,10 @@ export async function newAcquisition(root) {
   showChosen();
   updateMode();
   runPreview();
+  const invoices = await api.get("/api/invoices");
+  setOptions(invoice.input, [{ value: "", label: "Keine Rechnung verknüpfen" },
+    ...invoices.filter((entry) => entry.invoice_type === "incoming").map((entry) => ({
+      value: entry.id,
+      label: `${entry.invoice_number} – ${entry.partner_name} (${formatDate(entry.invoice_date)}, Konto ${entry.counter_account_code})`,
+    }))], "");
 }

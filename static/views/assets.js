@@ -67,6 +67,7 @@ export async function list(root) {
     { label: "Anschaffung", value: (a) => formatDate(a.acquisition_date), sort: (a) => a.acquisition_date, className: "nowrap" },
     { label: "Bezeichnung", value: (a) => h("strong", {}, a.description), sort: (a) => a.description },
     { label: "Kosten", value: (a) => formatMoney(a.total_acquisition_costs_cents), sort: (a) => a.total_acquisition_costs_cents, numeric: true },
+    { label: "Anlagekonto", value: (a) => a.asset_account_code ?? "", sort: (a) => a.asset_account_code ?? "" },
     { label: "Abschreibung", value: depreciationText },
     { label: "Grundlage", value: basisText },
     { label: "Erfasst von", value: (a) => a.created_by_name },

@@ -4,12 +4,26 @@ import { h } from "../lib/dom.js";
 import { api } from "../lib/api.js";
 import { formatTimestamp } from "../lib/format.js";
 import { dataTable } from "../lib/tables.js";
-import { textField, checkboxField, alertRegion, onSubmit, fail } from "../lib/forms.js";
+import { textField, checkboxField, selectField, alertRegion, onSubmit, fail } from "../lib/forms.js";
 import { readAsBase64 } from "../lib/upload.js";
 import { setUser } from "../lib/shell.js";
 import { pageHeader, section, loading } from "./common.js";
 
 const MAX_LOGO_BYTES = 2 * 1024 * 1024;
+const LEGAL_FORMS = [
+  { value: "sole_proprietorship", label: "Einzelunternehmen (Kapital 0880, Privat 1800/1890)" },
+  { value: "partnership", label: "Personengesellschaft (Kapital 0880, Privat 1800/1890)" },
+  { value: "corporation", label: "Kapitalgesellschaft – GmbH, UG, AG (Gewinnvortrag 0860)" },
+];
+
+const PROFIT_METHODS = [
+  { value: "balance_sheet", label: "Bilanzierung (Jahresabschluss mit Bilanz und GuV)" },
+  { value: "cash_basis", label: "Einnahmen-Überschuss-Rechnung (EÜR)" },
+];
+const PROFIT_METHOD_HINT = "Die EÜR dürfen Freiberufler und Gewerbetreibende ohne Buchführungspflicht wählen "
+  + "(§ 141 AO: höchstens 800.000 € Umsatz und 80.000 € Gewinn im Jahr); die Umsatzsteuer nach vereinnahmten "
+  + "Entgelten (Ist-Versteuerung, § 20 UStG) gestattet das Finanzamt auf Antrag, etwa bei höchstens 800.000 € "
+  + "Vorjahresumsatz oder für Freiberufler.";
 
 function success(node, message) {
   node.textContent = message;
@@ -28,6 +42,9 @@ function profileSection(user, onSaved) {
     city: textField("Ort", { value: user.city, required: true, maxlength: 100 }),
     vat_id: textField("Umsatzsteuer-ID", { value: user.vat_id, maxlength: 50 }),
     small_business: checkboxField("Kleinunternehmer (ohne Umsatzsteuer nach § 19 UStG)", { checked: user.small_business }),
+    legal_form: selectField("Rechtsform", LEGAL_FORMS, { value: user.legal_form ?? "sole_proprietorship",
+      hint: "Bestimmt das Eigenkapitalkonto, auf das die Ergebnisse der Vorjahre vorgetragen werden (0880 oder 0860)." }),
+    profit_method: selectField("Gewinnermittlung", PROFIT_METHODS, { value: user.profit_method ?? "balance_sheet", hint: PROFIT_METHOD_HINT }),
     tax_number: textField("Steuernummer", { value: user.tax_number ?? "", maxlength: 30 }),
     country_code: textField("Ländercode", { value: user.country_code ?? "DE", maxlength: 2, hint: "ISO 3166-1, z. B. DE" }),
     email: textField("E-Mail", { value: user.email ?? "", type: "email", maxlength: 200 }),
@@ -49,6 +66,8 @@ function profileSection(user, onSaved) {
     h("div", { class: "grid-address" }, fields.street.node, fields.house_number.node),
     h("div", { class: "grid-city" }, fields.postal_code.node, fields.city.node),
     fields.small_business.node,
+    fields.legal_form.node,
+    fields.profit_method.node,
     h("h3", {}, "Steuer, Kontakt und Bank (für Rechnungen)"),
     h("div", { class: "grid-2" }, fields.tax_number.node, fields.country_code.node),
     h("div", { class: "grid-2" }, fields.email.node, fields.phone.node),

@@ -117,7 +117,8 @@ TEST_F(CalculationsApi, GathersEveryInputOfTheYear) {
     EXPECT_EQ(indicator(record, "liquidity_2").at("value_basis_points"), 20000);
     EXPECT_EQ(indicator(record, "equity_ratio").at("value_basis_points"), 3891);
     EXPECT_EQ(write_json(indicator(record, "receivables_days").at("value_days")), "428.4");
-    EXPECT_EQ(indicator(record, "cashflow").at("value_cents"), 126000);
+    // The planned depreciation is not booked: the cash flow does not add it.
+    EXPECT_EQ(indicator(record, "cashflow").at("value_cents"), 100000);
     EXPECT_EQ(indicator(record, "hourly_billing_rate").at("productive_minutes"), 90);
 
     // Next year: the balances carry over, the loan now counts, the pool continues.

@@ -36,6 +36,7 @@ const SCREENS = [
   ["jahresabschluss", "Jahresabschluss"],
   ["daten", "Daten"],
   ["bwa", "BWA"],
+  ["euer", "EÜR"],
   ["kennzahlen", "Kennzahlen"],
   ["steuern", "Steuern"],
 ];

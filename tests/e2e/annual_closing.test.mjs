@@ -3,7 +3,7 @@
 // when an invoice is posted in the finalized year.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, newPage, setupOwner, api, expectPdf, screenshot, expectCount } from "./helpers.mjs";
+import { startServer, launchBrowser, newPage, setupOwner, api, expectPdf, screenshot, expectCount, OWNER } from "./helpers.mjs";
 
 let server;
 let browser;
@@ -80,5 +80,37 @@ test("a year with invoices is finalized only after the confirmation and then loc
   await page.getByRole("alert").filter({ hasText: LOCK_MESSAGE }).waitFor();
   assert.equal(await page.getByLabel("Nettobetrag").inputValue(), "500,00");
   assert.equal((await api(page, "GET", "/api/invoices")).length, 2);
+  assert.deepEqual(page.scriptErrors, []);
+});
+
+test("the year's depreciation is listed among the closing work and booked with one confirmation", async () => {
+  const page = await newPage(browser, server.address);
+  await api(page, "POST", "/api/auth/login", { username: OWNER.username, password: OWNER.password });
+  await api(page, "POST", "/api/acquisitions", { description: "Bürostuhl Ergo", acquisition_date: "2026-04-01",
+    acquisition_costs: "500", depreciation_enabled: true, gwg_immediate: true, gwg_eligibility_confirmed: true });
+
+  await page.goto("/#/jahresabschluss?jahr=2026");
+  const work = page.getByRole("region", { name: "Abschreibungen 2026" });
+  await work.waitFor();
+  assert.match(await work.getByRole("row").filter({ hasText: "Bürostuhl Ergo" }).innerText(),
+    /Anlage.*GWG-Sofortabschreibung 2026: Bürostuhl Ergo.*4855.*0480.*500,00\s€/s);
+
+  await page.getByText("Vor dem Abschluss: 1 Abschreibungen des Jahres sind noch nicht gebucht", { exact: false }).waitFor();
+  // Cancelling books nothing; confirming books the proposal once.
+  await work.getByRole("button", { name: "Abschreibungen buchen …" }).click();
+  let dialog = page.getByRole("dialog", { name: "Abschreibungen 2026 buchen" });
+  await dialog.getByText("1 Abschreibungen über insgesamt 500,00 € werden zum 31.12.2026 gebucht.", { exact: false }).waitFor();
+  await page.keyboard.press("Escape");
+  await dialog.waitFor({ state: "detached" });
+  assert.equal((await api(page, "GET", "/api/depreciation-bookings?year=2026")).proposals.length, 1);
+
+  await work.getByRole("button", { name: "Abschreibungen buchen …" }).click();
+  dialog = page.getByRole("dialog", { name: "Abschreibungen 2026 buchen" });
+  await dialog.getByRole("button", { name: "Abschreibungen buchen" }).click();
+  await page.getByRole("status").filter({ hasText: "1 Abschreibungen für 2026 wurden gebucht." }).waitFor();
+  await page.getByText("Alle Abschreibungen laut Anlagenverzeichnis und Sammelposten sind für dieses Jahr gebucht.").waitFor();
+  await expectCount(page.getByText("Vor dem Abschluss:", { exact: false }), 0);
+  const profitLoss = page.getByRole("region", { name: "Gewinn- und Verlustrechnung 2026" });
+  assert.match(await profitLoss.getByRole("row").filter({ hasText: "4855" }).innerText(), /500,00\s€/);
   assert.deepEqual(page.scriptErrors, []);
 });

@@ -89,10 +89,19 @@ test("post, print and pay an outgoing invoice for a new customer", async () => {
 
   await page.getByRole("link", { name: "Summen- und Saldenliste" }).click();
   await page.getByRole("heading", { name: "Summen- und Saldenliste" }).waitFor();
-  assert.match(await row(page, "Forderungen aus Lieferungen").innerText(), /1400.*1\.190,00\s€.*1\.190,00\s€.*0,00\s€/s);
-  assert.match(await row(page, "Bank").innerText(), /1200.*595,00\s€/s);
-  assert.match(await row(page, "Kasse").innerText(), /1000.*595,00\s€/s);
-  assert.match(await row(page, "Erlöse 19").innerText(), /8400.*1\.000,00\s€.*Haben/s);
-  assert.match(await page.getByRole("table").locator("tfoot").innerText(), /2\.380,00\s€.*2\.380,00\s€/s);
+  // The current fiscal year: the receivable carried from 2025 is settled in cash today.
+  assert.match(await row(page, "Forderungen aus Lieferungen").innerText(), /1400.*595,00\s€.*0,00\s€.*595,00\s€.*0,00\s€/s);
+  assert.match(await row(page, "Kasse").innerText(), /1000.*0,00\s€.*595,00\s€.*0,00\s€.*595,00\s€/s);
+  // The fiscal year 2025: the sale, its first payment, and the revenue on the credit side.
+  await page.getByLabel("Geschäftsjahr").selectOption("2025");
+  await page.getByRole("table", { name: "Summen- und Saldenliste Geschäftsjahr 2025" }).waitFor();
+  assert.match(await row(page, "Forderungen aus Lieferungen").innerText(), /1400.*0,00\s€.*1\.190,00\s€.*595,00\s€.*595,00\s€/s);
+  assert.match(await row(page, "Bank").innerText(), /1200.*0,00\s€.*595,00\s€.*0,00\s€.*595,00\s€/s);
+  assert.match(await row(page, "Erlöse 19").innerText(), /8400.*0,00\s€.*0,00\s€.*1\.000,00\s€.*-1\.000,00\s€/s);
+  assert.match(await page.getByRole("table", { name: "Summen- und Saldenliste Geschäftsjahr 2025" }).locator("tfoot").innerText(), /0,00\s€.*1\.785,00\s€.*1\.785,00\s€.*0,00\s€/s);
+  // One month of it: April starts with what March left on the receivable.
+  await page.getByLabel("Zeitraum").selectOption({ label: "April" });
+  await page.getByRole("table", { name: "Summen- und Saldenliste April 2025" }).waitFor();
+  assert.match(await row(page, "Forderungen aus Lieferungen").innerText(), /1400.*595,00\s€.*0,00\s€.*0,00\s€.*595,00\s€/s);
   assert.deepEqual(page.scriptErrors, []);
 });

@@ -1,6 +1,7 @@
 // BWA and Kennzahlen of a year with revenue and costs: the month table with section totals, EBIT
 // and result, a negative month marked, the account assignment and the PDF; the ratios with their
-// sentences, and "–" where a ratio cannot be computed.
+// sentences, and "–" where a ratio cannot be computed; the EÜR of the year by the day the money
+// moved, with the profit method chosen in the settings.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, newPage, setupOwner, api, expectPdf, screenshot, expectCount } from "./helpers.mjs";
@@ -72,5 +73,37 @@ test("the ratios of a year with their sentences; what cannot be computed shows �
   assert.match(await basis.innerText(), /Umsatzerlöse\s*1\.000,00\s€/);
   assert.match(await basis.innerText(), /Produktive Stunden\s*0,00 Std\./);
   await screenshot(page, "kennzahlen");
+  assert.deepEqual(page.scriptErrors, []);
+});
+
+test("the EÜR of a year line by line, the profit method in the settings, the PDF", async () => {
+  const page = await newPage(browser, server.address);
+  await page.request.post("/api/auth/login", { data: { username: "inhaberin", password: "Sicher-2025!" } });
+  const invoices = await api(page, "GET", "/api/invoices");
+  const outgoing = invoices.find((invoice) => invoice.invoice_type === "outgoing");
+  // 1,190.00 gross: half is paid, so 500.00 net and 95.00 VAT count.
+  await api(page, "POST", `/api/invoices/${outgoing.id}/pay`, { payment_date: "2025-04-10", payment_account_code: "1200", payment_amount: "595" });
+
+  await page.goto("/#/einstellungen");
+  await page.getByLabel("Gewinnermittlung").selectOption("cash_basis");
+  await page.getByText(/Ist-Versteuerung, § 20 UStG/).waitFor();
+  await page.getByRole("button", { name: "Profil speichern" }).click();
+  await page.getByText("Das Profil wurde gespeichert.").waitFor();
+
+  await page.goto("/#/euer?jahr=2025");
+  await page.getByRole("heading", { name: "EÜR", level: 1 }).waitFor();
+  const table = page.getByRole("table", { name: "Anlage EÜR 2025, Werte in EUR" });
+  const row = (label) => table.getByRole("row").filter({ hasText: label });
+  assert.match(await row("Umsatzsteuerpflichtige Betriebseinnahmen").innerText(), /15\s+112\s+Umsatzsteuerpflichtige Betriebseinnahmen\s+500,00\s€/);
+  assert.match(await row("Vereinnahmte Umsatzsteuer").innerText(), /17\s+140.*95,00\s€/s);
+  assert.match(await row("Summe Betriebseinnahmen").innerText(), /23\s+159.*595,00\s€/s);
+  await expectCount(page.getByText("Im Profil ist als Gewinnermittlung die Bilanzierung eingestellt."), 0);
+  await page.getByText("Nicht aus der Buchführung ausgefüllt").waitFor();
+  await expectCount(page.getByText("null", { exact: true }), 0);
+  await screenshot(page, "euer");
+
+  await expectPdf(page, "/api/eur.pdf?year=2025", () => page.getByRole("button", { name: "PDF anzeigen" }).click());
+  await page.getByRole("dialog", { name: "EÜR 2025" }).getByText("EUER-2025.pdf").waitFor();
+  await page.keyboard.press("Escape");
   assert.deepEqual(page.scriptErrors, []);
 });

@@ -250,7 +250,9 @@ TEST_F(AssetsRegister, WithoutDepreciationNothingOfTheCatalogueIsStored) {
                                               "gwg_eligibility_confirmed",
                                               "gwg_limit_cents",
                                               "total_acquisition_costs_cents",
-                                              "created_by_name"}));
+                                              "created_by_name",
+                                              "asset_account_code",
+                                              "invoice_id"}));
     EXPECT_EQ(stored.at("depreciation_enabled"), false);
     EXPECT_EQ(stored.at("depreciation_method"), "degressive");
     EXPECT_EQ(stored.at("afa_asset_key"), "");

@@ -227,7 +227,9 @@ TEST(BusinessCalculations, ValuesTimeEntriesAtHourlyWagesForTheBillingRate) {
     EXPECT_EQ(d.productive_hours_hundredths, 218);  // 2.1833 h
 }
 
-TEST(BusinessCalculations, AddsThePlannedDepreciationOfTheYearToTheCashFlow) {
+// The plan of the year is summed; the cash flow adds only what is booked, and says in its note
+// when planned depreciation is not booked yet.
+TEST(BusinessCalculations, AddsTheBookedDepreciationOfTheYearToTheCashFlow) {
     CalculationInputs inputs = inputs_for(2025);
     inputs.closing.result_cents = 100000;
     AcquisitionFigures linear{true, 100000, "2025-03-15", false, "linear", 3, 3333};
@@ -240,11 +242,36 @@ TEST(BusinessCalculations, AddsThePlannedDepreciationOfTheYearToTheCashFlow) {
     inputs.gwg_pool_plans = {{{2024, 20000}, {2025, 20000}, {2026, 20000}}, {}};
     const BusinessCalculations result = compute_business_calculations(inputs);
     EXPECT_EQ(result.components.planned_depreciation_cents, 27778 + 70000 + 20000);
-    EXPECT_EQ(result.components.cash_flow_cents, 100000 + 117778);
-    const Indicator& cashflow = find_indicator(result, "cashflow");
-    EXPECT_EQ(cashflow.value, 217778);
-    EXPECT_EQ(cashflow.numerator_cents, 100000);
-    EXPECT_EQ(cashflow.denominator_cents, 117778);
+    EXPECT_EQ(result.components.cash_flow_cents, 100000);
+    const Indicator& unbooked = find_indicator(result, "cashflow");
+    EXPECT_EQ(unbooked.value, 100000);
+    EXPECT_EQ(unbooked.denominator_cents, 0);
+    EXPECT_TRUE(unbooked.note.find("noch nicht vollständig gebucht") != std::string::npos);
+
+    const struct {
+        std::int64_t booked;
+        std::int64_t cash_flow;
+        bool names_the_gap;
+    } cases[] = {{50000, 150000, true}, {117778, 217778, false}, {120000, 220000, false}};
+    for (const auto& c : cases) {
+        inputs.booked_depreciation_cents = c.booked;
+        const BusinessCalculations booked = compute_business_calculations(inputs);
+        EXPECT_EQ(booked.components.booked_depreciation_cents, c.booked);
+        EXPECT_EQ(booked.components.cash_flow_cents, c.cash_flow);
+        const Indicator& cashflow = find_indicator(booked, "cashflow");
+        EXPECT_EQ(cashflow.value, c.cash_flow);
+        EXPECT_EQ(cashflow.numerator_cents, 100000);
+        EXPECT_EQ(cashflow.denominator_cents, c.booked);
+        EXPECT_EQ(cashflow.note.find("noch nicht vollständig gebucht") != std::string::npos,
+                  c.names_the_gap)
+            << c.booked;
+    }
+    // Nothing planned and nothing booked: the note of before.
+    CalculationInputs empty = inputs_for(2025);
+    EXPECT_EQ(find_indicator(compute_business_calculations(empty), "cashflow").note,
+              "Vereinfachter Cashflow auf Basis des vorläufigen Jahresergebnisses und der "
+              "geplanten AfA.");
+    inputs.booked_depreciation_cents = 0;
 
     // Stored data without a valid plan is a fault of the data, not a user's mistake.
     for (const AcquisitionFigures& broken :
@@ -338,10 +365,11 @@ TEST(BusinessCalculations, WritesTheRecordInItsOrder) {
     for (const auto& member : record.at("components").as_object()) {
         components.emplace_back(member.key());
     }
-    EXPECT_EQ(components.size(), 24u);
+    EXPECT_EQ(components.size(), 25u);
     EXPECT_EQ(components.front(), "fixed_assets_cents");
     EXPECT_EQ(components[22], "productive_hours");
-    EXPECT_EQ(components.back(), "hourly_billing_rate_cents");
+    EXPECT_EQ(components[23], "hourly_billing_rate_cents");
+    EXPECT_EQ(components.back(), "booked_depreciation_cents");
     EXPECT_EQ(write_json(record.at("components").at("productive_hours")), "1.5");
 }
 

@@ -77,7 +77,8 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
                    "AND name <> 'sqlite_sequence' ORDER BY name"),
         ElementsAre("access_settings", "accounts", "acquisitions", "afa_assets",
                     "annual_closings", "auth_sessions", "bank_accounts", "bank_statement_imports",
-                    "bank_transaction_entries", "bank_transactions", "bookings", "change_log", "e_invoices",
+                    "bank_transaction_entries", "bank_transactions", "bookings", "change_log",
+                    "depreciation_bookings", "e_invoices",
                     "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
                     "invoice_items", "invoice_tax_breakdown", "invoices", "journal_entries",
                     "journal_lines", "loan_documents", "offer_items",
@@ -247,7 +248,7 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
           "depreciation_enabled", "depreciation_method", "afa_asset_key", "afa_asset_name",
           "afa_useful_life_years", "afa_reference", "afa_source_url",
           "depreciation_rate_basis_points", "gwg_immediate", "gwg_eligibility_confirmed",
-          "gwg_limit_cents"}},
+          "gwg_limit_cents", "asset_account_code", "invoice_id"}},
         {"journal_entries",
          {"id", "invoice_id", "entry_kind", "entry_date", "reference", "description",
           "created_by_user_id", "created_at", "sequence_number", "entry_hash"}},
@@ -258,7 +259,7 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
           "logo_content", "small_business", "role",          "created_at",    "updated_at",
           "tax_number",   "country_code",   "email",         "phone",         "iban",
           "bic",          "bank_name",      "payment_terms_days", "register_court",
-          "register_number", "managing_directors"}},
+          "register_number", "managing_directors", "legal_form", "profit_method"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(column_names(folder.database(), c.table), c.columns) << c.table;

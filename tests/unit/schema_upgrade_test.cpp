@@ -444,6 +444,8 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-bank-statements-v24.bak", 24},
         {".pre-lookup-indexes-v25.bak", 25},
         {".pre-journal-chain-v26.bak", 26},
+        {".pre-second-year.bak", 27},
+        {".pre-profit-method.bak", 27},
     };
     std::set<std::string> expected;
     for (const auto& [suffix, version] : copies) {
@@ -516,12 +518,13 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
 
     // The copies every file with business data gets: the depreciation and pool steps, the
     // The copies every file with business data gets: the depreciation and pool steps, the
-    // invoice model step, the bank-statement step, the lookup index step and the chain step.
+    // invoice model step, the bank-statement step, the lookup index step, the chain step and
+    // the second-year step.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
                                           ".pre-gwg-pools-v18.bak", ".pre-invoice-model-v23.bak",
                                           ".pre-bank-statements-v24.bak",
                                           ".pre-lookup-indexes-v25.bak",
-                                          ".pre-journal-chain-v26.bak"};
+                                          ".pre-journal-chain-v26.bak", ".pre-second-year.bak"};
     auto with_assets = [&](std::set<std::string> suffixes) {
         suffixes.insert(assets.begin(), assets.end());
         return suffixes;
@@ -535,7 +538,8 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
         {"a user",
          user,
          with_assets({".pre-loan-documents-v11.bak", ".pre-employees-v12.bak",
-                      ".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak"})},
+                      ".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak",
+                      ".pre-profit-method.bak"})},
         {"a partner", partner, {".pre-employee-times-v20.bak"}},
         // The invoice adopts a partner, which the time-entry step counts.
         {"an invoice with its journal entry",
@@ -570,6 +574,39 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
 
 // Every column a step adds, and the rebuilt journal, end up declared exactly as a new file
 // declares them, with the same indexes; only the column order differs.
+// Registered acquisitions get the account they were carried on by their method, users the
+// default legal form; the copy before the step shows neither.
+TEST(SchemaUpgrade, SecondYearStepGivesAcquisitionsTheirAccountByMethod) {
+    using namespace schema;
+    SchemaTestFolder folder;
+    std::string script = std::string(CREATE_ACQUISITIONS) + ";";
+    for (const auto& column : ACQUISITION_DEPRECIATION_COLUMNS) {
+        script += std::string(column.sql) + ";";
+    }
+    for (const auto& column : ACQUISITION_GWG_COLUMNS) script += std::string(column.sql) + ";";
+    script += R"sql(
+        INSERT INTO acquisitions (id, description, acquisition_date, acquisition_costs_cents,
+            created_at, depreciation_enabled, gwg_immediate)
+        VALUES ('a-1', 'Bohrhammer', '2024-01-05', 50000, 'x', 1, 1),
+               ('a-2', 'Transporter', '2024-02-05', 3000000, 'x', 1, 0);)sql";
+    folder.build(script, 19);
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT id || ' ' || asset_account_code || ' ' || "
+                           "COALESCE(invoice_id, '-') FROM acquisitions ORDER BY id"),
+                ElementsAre("a-1 0480 -", "a-2 0500 -"));
+    EXPECT_TRUE(std::filesystem::exists(folder.backup(".pre-second-year.bak")));
+    EXPECT_THAT(query_rows(folder.backup(".pre-second-year.bak"),
+                           "SELECT name FROM pragma_table_info('acquisitions') "
+                           "WHERE name = 'asset_account_code'"),
+                IsEmpty());
+    // A second start changes nothing.
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(),
+                           "SELECT asset_account_code FROM acquisitions ORDER BY id"),
+                ElementsAre("0480", "0500"));
+}
+
 TEST(SchemaUpgrade, UpgradedFileDeclaresColumnsAndIndexesLikeANewFile) {
     SchemaTestFolder fresh;
     fresh.start();

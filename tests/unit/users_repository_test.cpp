@@ -148,7 +148,8 @@ TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
                                                "payment_terms_days",
                                                "register_court",
                                                "register_number",
-                                               "managing_directors"};
+                                               "managing_directors",
+                                               "legal_form", "profit_method"};
     EXPECT_EQ(members, expected);
     EXPECT_EQ(owner.at("role"), "owner");
     EXPECT_EQ(owner.at("display_name"), "Erika Muster");

@@ -83,6 +83,14 @@ AcquisitionInput read_acquisition_registration(const boost::json::object& payloa
         input.depreciation_method == depreciation_method_text(DepreciationMethod::degressive)) {
         throw AccountingError("GWG werden im Anschaffungsjahr zu 100 % abgeschrieben.");
     }
+    input.asset_account_code = optional_text(payload, "asset_account_code", "Das Anlagekonto",
+                                             ASSET_ACCOUNT_CODE_MAX_LENGTH);
+    if (input.asset_account_code.empty()) {
+        const bool immediate = input.depreciation_enabled && input.gwg_immediate;
+        input.asset_account_code = immediate ? GWG_ASSET_ACCOUNT : DEFAULT_ASSET_ACCOUNT;
+    }
+    input.invoice_id =
+        optional_text(payload, "invoice_id", "Die Eingangsrechnung", INVOICE_ID_MAX_LENGTH);
     return input;
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "kontavia/core/dates.h"
 
@@ -18,6 +19,19 @@ namespace kontavia {
 
 inline constexpr std::size_t ACQUISITION_DESCRIPTION_MAX_LENGTH = 200;
 inline constexpr std::size_t ISO_DATE_MAX_LENGTH = 10;
+inline constexpr std::size_t ASSET_ACCOUNT_CODE_MAX_LENGTH = 20;
+inline constexpr std::size_t INVOICE_ID_MAX_LENGTH = 100;
+
+// The SKR03 accounts of fixed assets and their depreciation: the default asset account of an
+// acquisition (immediate write-offs on 0480, every other one on 0500), the pool account, and the
+// expense accounts of straight-line and declining-balance depreciation, immediate write-off and
+// pool depreciation.
+inline constexpr std::string_view DEFAULT_ASSET_ACCOUNT = "0500";
+inline constexpr std::string_view GWG_ASSET_ACCOUNT = "0480";
+inline constexpr std::string_view GWG_POOL_ACCOUNT = "0485";
+inline constexpr std::string_view DEPRECIATION_EXPENSE_ACCOUNT = "4830";
+inline constexpr std::string_view GWG_WRITE_OFF_EXPENSE_ACCOUNT = "4855";
+inline constexpr std::string_view GWG_POOL_EXPENSE_ACCOUNT = "4862";
 
 struct AcquisitionInput {
     // Empty for a preview, which needs no description.
@@ -32,6 +46,11 @@ struct AcquisitionInput {
     bool gwg_immediate;
     bool gwg_eligibility_confirmed;
     std::string afa_asset_key;
+    // The fixed-asset account the acquisition is carried on: the chosen one, else the default by
+    // method (0480 for immediate write-off, 0500 otherwise).
+    std::string asset_account_code;
+    // The incoming invoice that bought the asset, where the user links it; empty otherwise.
+    std::string invoice_id;
 
     // The value compared with every low-value-asset limit: acquisition plus ancillary costs
     // (checked against overflow when the payload is read).
@@ -42,7 +61,9 @@ struct AcquisitionInput {
 
 // The checked payload of a registration: description, date, acquisition costs of at least one
 // cent, ancillary costs, the flags and the method, then immediate write-off only with
-// depreciation switched on and never with the declining-balance method.
+// depreciation switched on and never with the declining-balance method; the optional
+// `asset_account_code` ("Das Anlagekonto", at most 20 characters; default by method) and
+// `invoice_id` ("Die Eingangsrechnung", at most 100).
 AcquisitionInput read_acquisition_registration(const boost::json::object& payload);
 
 // The checked payload of a depreciation preview: like a registration without the description

@@ -7,8 +7,10 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
+#include "kontavia/reports/annual_closing_request.h"
 #include "kontavia/storage/bookings_store.h"
 #include "kontavia/storage/chart_of_accounts.h"
+#include "kontavia/storage/depreciation_bookings_store.h"
 
 namespace kontavia {
 namespace {
@@ -141,6 +143,49 @@ ApiResponse account_catalogue(const RouteContext& context) {
     return send_json(AccountsStore(context.repository).catalogue());
 }
 
+json::object proposal_to_json(const DepreciationProposal& proposal) {
+    return {{"proposal_id", proposal.proposal_id},
+            {"source", proposal.source},
+            {"source_id", proposal.source_id},
+            {"debit_account_code", proposal.debit_account_code},
+            {"credit_account_code", proposal.credit_account_code},
+            {"amount_cents", proposal.amount_cents},
+            {"description", proposal.description}};
+}
+
+json::array proposals_to_json(const std::vector<DepreciationProposal>& proposals) {
+    json::array records;
+    for (const DepreciationProposal& proposal : proposals) {
+        records.push_back(proposal_to_json(proposal));
+    }
+    return records;
+}
+
+// The year of the query; the dispatcher puts in the current year when it is absent or empty.
+ApiResponse list_depreciation_proposals(const RouteContext& context) {
+    const std::int64_t year = read_fiscal_year(context.request.query_value("year").value_or(""));
+    return send_json(json::object{
+        {"year", year},
+        {"proposals",
+         proposals_to_json(DepreciationBookingsStore(context.repository).proposals(year))}});
+}
+
+ApiResponse book_depreciation(const RouteContext& context) {
+    const DepreciationBookingRequest request =
+        read_depreciation_booking_request(context.request.body, session_user_id(context));
+    DepreciationBookingsStore store(context.repository);
+    json::array bookings;
+    for (const BookedDepreciation& booked : store.book(request)) {
+        json::object record = proposal_to_json(booked.proposal);
+        record["booking"] = booking_to_json(booked.booking);
+        bookings.push_back(std::move(record));
+    }
+    return send_json(json::object{{"year", request.year},
+                                  {"bookings", std::move(bookings)},
+                                  {"proposals", proposals_to_json(store.proposals(request.year))}},
+                     CREATED);
+}
+
 }  // namespace
 
 void register_bookings_routes(RouteTable& table) {
@@ -153,6 +198,9 @@ void register_bookings_routes(RouteTable& table) {
     table.add({"POST", "/api/bookings",               USER, STANDARD, {}, {}, post_booking});
     table.add({"POST", "/api/bookings/<id>/reversal", USER, STANDARD, {}, {}, reverse_booking});
     table.add({"POST", "/api/opening-balances",       USER, STANDARD, {}, {}, post_opening_balances});
+    table.add({"GET",  "/api/depreciation-bookings",  USER, NONE, {YEAR_DEFAULTS_TO_CURRENT}, {},
+               list_depreciation_proposals});
+    table.add({"POST", "/api/depreciation-bookings",  USER, STANDARD, {}, {}, book_depreciation});
     // clang-format on
 }
 

@@ -131,8 +131,8 @@ std::int64_t plan_amount_of_year(const std::vector<DepreciationRow>& rows, int y
     return sum;
 }
 
-// The plan of one acquisition, or nullopt when it has none: immediate write-offs always have
-// one, other acquisitions when both useful life and rate are set.
+}  // namespace
+
 std::optional<DepreciationPreview> acquisition_plan(const AcquisitionFigures& acquisition) {
     if (!acquisition.depreciation_enabled) return std::nullopt;
     const bool has_life = acquisition.afa_useful_life_years.value_or(0) != 0;
@@ -166,6 +166,8 @@ std::optional<DepreciationPreview> acquisition_plan(const AcquisitionFigures& ac
                                  error.what());
     }
 }
+
+namespace {
 
 std::int64_t planned_depreciation(const CalculationInputs& inputs, int year) {
     std::int64_t sum = 0;
@@ -254,7 +256,10 @@ CalculationComponents components_of(const CalculationInputs& inputs) {
     }
     c.productive_hours_hundredths =
         checked(rounded_product_quotient(c.productive_minutes, HUNDREDTHS, MINUTES_PER_HOUR));
-    c.cash_flow_cents = c.annual_result_cents + c.planned_depreciation_cents;
+    // Only depreciation that reached the journal was deducted from the result; only that is
+    // added back.
+    c.booked_depreciation_cents = inputs.booked_depreciation_cents;
+    c.cash_flow_cents = c.annual_result_cents + c.booked_depreciation_cents;
     return c;
 }
 
@@ -294,6 +299,13 @@ constexpr IndicatorText ASSET_COVERAGE_2{
     "Langfristiges Fremdkapital wird aus Darlehenskonten oder dem dokumentierten "
     "Darlehensvolumen abgeleitet.",
     "Das Anlagevermögen ist zu {value} durch langfristiges Kapital gedeckt."};
+constexpr const char* CASHFLOW_DEPRECIATION_BOOKED =
+    "Vereinfachter Cashflow auf Basis des vorläufigen Jahresergebnisses und der gebuchten "
+    "Abschreibungen.";
+constexpr const char* CASHFLOW_DEPRECIATION_NOT_BOOKED =
+    "Vereinfachter Cashflow auf Basis des vorläufigen Jahresergebnisses und der gebuchten "
+    "Abschreibungen. Die geplante AfA des Jahres ist noch nicht vollständig gebucht und deshalb "
+    "nicht enthalten; sie wird mit den Abschreibungsbuchungen im Jahresabschluss gebucht.";
 constexpr IndicatorText CASHFLOW{
     "cashflow", "Cashflow", "Jahresüberschuss + Abschreibungen",
     "Vereinfachter Cashflow auf Basis des vorläufigen Jahresergebnisses und der geplanten AfA.",
@@ -366,6 +378,13 @@ Indicator percent(const IndicatorText& text, std::int64_t numerator, std::int64_
 
 std::vector<Indicator> indicators_of(const CalculationComponents& c) {
     Indicator equity_ratio = percent(EQUITY_RATIO, c.equity_cents, c.total_capital_cents);
+    Indicator cash_flow = indicator(CASHFLOW, IndicatorValueType::MONEY, c.cash_flow_cents,
+                                    c.annual_result_cents, c.booked_depreciation_cents);
+    if (c.planned_depreciation_cents > c.booked_depreciation_cents) {
+        cash_flow.note = CASHFLOW_DEPRECIATION_NOT_BOOKED;
+    } else if (c.booked_depreciation_cents != 0) {
+        cash_flow.note = CASHFLOW_DEPRECIATION_BOOKED;
+    }
     equity_ratio.note =
         "Eigenkapitalbasis: " +
         std::string(c.equity_from_accounts ? EQUITY_FROM_ACCOUNTS : EQUITY_DERIVED) + ".";
@@ -376,8 +395,7 @@ std::vector<Indicator> indicators_of(const CalculationComponents& c) {
         percent(DEBT_RATIO, c.debt_cents, c.total_capital_cents),
         percent(ASSET_COVERAGE_1, c.equity_cents, c.fixed_assets_cents),
         percent(ASSET_COVERAGE_2, c.equity_cents + c.long_term_debt_cents, c.fixed_assets_cents),
-        indicator(CASHFLOW, IndicatorValueType::MONEY, c.cash_flow_cents, c.annual_result_cents,
-                  c.planned_depreciation_cents),
+        std::move(cash_flow),
         percent(LIQUIDITY_1, c.payment_funds_cents, c.trade_payables_cents),
         percent(LIQUIDITY_2, c.payment_funds_cents + c.receivables_cents, c.trade_payables_cents),
         percent(LIQUIDITY_3, c.current_assets_cents, c.trade_payables_cents),
@@ -479,6 +497,7 @@ boost::json::object components_json(const CalculationComponents& c) {
         {"hourly_profit_component_cents", c.hourly_profit_component_cents},
         {"productive_hours", decimal_value(c.productive_hours_hundredths, HUNDREDTHS)},
         {"hourly_billing_rate_cents", optional_json(c.hourly_billing_rate_cents)},
+        {"booked_depreciation_cents", c.booked_depreciation_cents},
     };
 }
 

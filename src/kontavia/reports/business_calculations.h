@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kontavia/assets/depreciation.h"
 #include "kontavia/reports/bwa.h"
 
 namespace kontavia {
@@ -74,6 +75,12 @@ struct PlannedDepreciation {
     std::int64_t depreciation_cents = 0;
 };
 
+// The depreciation plan of a registered acquisition, or nullopt when it has none: immediate
+// write-offs always have one, other acquisitions with depreciation enabled when both useful life
+// and rate are set. Stored data for which no plan can be built throws std::runtime_error.
+[[nodiscard]] std::optional<DepreciationPreview> acquisition_plan(
+    const AcquisitionFigures& acquisition);
+
 struct TimeEntryFigures {
     std::string work_date;  // "YYYY-MM-DD"
     std::optional<std::int64_t> duration_minutes;
@@ -93,6 +100,8 @@ struct CalculationInputs {
     std::vector<std::vector<PlannedDepreciation>> gwg_pool_plans;  // one plan per pool
     std::vector<TimeEntryFigures> time_entries;
     std::vector<EmployeeWage> employees;
+    // Depreciation booked in the year: debits less credits on 4830, 4855 and 4862.
+    std::int64_t booked_depreciation_cents = 0;
 };
 
 struct CalculationComponents {
@@ -121,6 +130,8 @@ struct CalculationComponents {
     std::int64_t productive_minutes = 0;
     std::int64_t productive_hours_hundredths = 0;  // productive hours, two places, halves up
     std::optional<std::int64_t> hourly_billing_rate_cents;  // absent without productive time
+    // Depreciation booked in the year; the cash flow adds this, not the plan.
+    std::int64_t booked_depreciation_cents = 0;
     std::int64_t cash_flow_cents = 0;
     // Whether equity comes from equity accounts plus the year's result, or is derived as total
     // assets less debt.

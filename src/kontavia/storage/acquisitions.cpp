@@ -7,6 +7,7 @@
 #include "kontavia/core/uuid.h"
 #include "kontavia/storage/acting_user.h"
 #include "kontavia/storage/assets_store.h"
+#include "kontavia/storage/chart_of_accounts.h"
 #include "kontavia/storage/period_lock.h"
 #include "kontavia/storage/row.h"
 #include "kontavia/storage/statement_binding.h"
@@ -24,8 +25,9 @@ constexpr const char* INSERT_ACQUISITION =
     "ancillary_costs_cents, depreciation_notes, created_by_user_id, created_at, "
     "depreciation_enabled, depreciation_method, afa_asset_key, afa_asset_name, "
     "afa_useful_life_years, afa_reference, afa_source_url, depreciation_rate_basis_points, "
-    "gwg_immediate, gwg_eligibility_confirmed, gwg_limit_cents) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, '', ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
+    "gwg_immediate, gwg_eligibility_confirmed, gwg_limit_cents, asset_account_code, invoice_id) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, '', ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
+    "?19, ?20)";
 // Registrations of the same date and second keep their insertion order (newest first).
 constexpr const char* SELECT_ACQUISITIONS =
     "SELECT a.id, a.description, a.acquisition_date, a.acquisition_costs_cents, "
@@ -35,10 +37,18 @@ constexpr const char* SELECT_ACQUISITIONS =
     "a.depreciation_rate_basis_points, a.gwg_immediate, a.gwg_eligibility_confirmed, "
     "a.gwg_limit_cents, "
     "a.acquisition_costs_cents + a.ancillary_costs_cents AS total_acquisition_costs_cents, "
-    "TRIM(COALESCE(u.first_name, '') || ' ' || COALESCE(u.last_name, '')) AS created_by_name "
+    "TRIM(COALESCE(u.first_name, '') || ' ' || COALESCE(u.last_name, '')) AS created_by_name, "
+    "a.asset_account_code, a.invoice_id "
     "FROM acquisitions a LEFT JOIN users u ON u.id = a.created_by_user_id "
     "WHERE ?1 IS NULL OR a.id = ?1 "
     "ORDER BY a.acquisition_date DESC, a.created_at DESC, a.rowid DESC";
+
+// The invoice an acquisition links to: its kind, and whether its own entry debits `?2`.
+constexpr const char* SELECT_LINKED_INVOICE =
+    "SELECT i.invoice_type, i.invoice_number, EXISTS (SELECT 1 FROM journal_entries e "
+    "JOIN journal_lines l ON l.journal_entry_id = e.id WHERE e.invoice_id = i.id "
+    "AND e.entry_kind = 'invoice' AND l.account_code = ?2 AND l.debit_cents > 0) "
+    "FROM invoices i WHERE i.id = ?1";
 
 constexpr const char* POOL_CONFLICT =
     "Für dieses Wirtschaftsjahr besteht bereits ein Sammelposten. Poolfähige Wirtschaftsgüter "
@@ -118,6 +128,38 @@ DepreciationPlan catalogue_plan(SQLite::Database& db, const AcquisitionInput& in
     return plan;
 }
 
+// The asset account must be a fixed-asset account (class 0) of the chart or the catalogue; a
+// catalogue account joins the chart here.
+void check_asset_account(SQLite::Database& db, const std::string& code) {
+    if (!ensure_catalogue_account_in_chart(db, code)) {
+        throw AccountingError("Das Anlagekonto " + code +
+                              " gibt es weder im Kontenplan noch im Kontenkatalog.");
+    }
+    const auto chart = read_chart(db);
+    const BookingAccount& account = chart.at(code);
+    if (account.category != "ASSET" || !code.starts_with('0')) {
+        throw AccountingError("Das Anlagekonto " + code + " ist kein Konto des Anlagevermögens.");
+    }
+}
+
+// A linked invoice must be an incoming invoice booked on the acquisition's asset account.
+void check_linked_invoice(SQLite::Database& db, const AcquisitionInput& input) {
+    if (input.invoice_id.empty()) return;
+    SQLite::Statement invoice(db, SELECT_LINKED_INVOICE);
+    invoice.bind(1, input.invoice_id);
+    invoice.bind(2, input.asset_account_code);
+    if (!invoice.executeStep()) throw InvoiceNotFoundError("Die Rechnung wurde nicht gefunden.");
+    if (invoice.getColumn(0).getString() != "incoming") {
+        throw AccountingError(
+            "Mit einer Anschaffung lässt sich nur eine Eingangsrechnung verknüpfen.");
+    }
+    if (invoice.getColumn(2).getInt() == 0) {
+        throw AccountingError("Die Eingangsrechnung " + invoice.getColumn(1).getString() +
+                              " ist nicht auf das Anlagekonto " + input.asset_account_code +
+                              " gebucht.");
+    }
+}
+
 DepreciationPlan plan_for(SQLite::Database& db, const AcquisitionInput& input) {
     if (!input.depreciation_enabled) return DepreciationPlan{};
     if (input.gwg_immediate) return immediate_write_off_plan(db, input);
@@ -137,6 +179,8 @@ boost::json::object AssetsStore::create_acquisition(
     require_acting_user(db, user_id);
     assert_period_open(db, input.acquisition_date);
     const DepreciationPlan plan = plan_for(db, input);
+    check_asset_account(db, input.asset_account_code);
+    check_linked_invoice(db, input);
 
     SQLite::Statement insert(db, INSERT_ACQUISITION);
     insert.bind(1, id);
@@ -157,6 +201,8 @@ boost::json::object AssetsStore::create_acquisition(
     insert.bind(16, input.depreciation_enabled && input.gwg_immediate ? 1 : 0);
     insert.bind(17, plan.gwg_eligibility_confirmed ? 1 : 0);
     bind_optional(insert, 18, plan.gwg_limit_cents);
+    insert.bind(19, input.asset_account_code);
+    bind_text_or_null(insert, 20, input.invoice_id);
     insert.exec();
 
     boost::json::array stored = select_acquisitions(db, id);

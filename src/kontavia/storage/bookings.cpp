@@ -158,13 +158,19 @@ std::optional<std::string> creator(const std::string& user_id) {
 }  // namespace
 
 BookingRecord BookingsStore::post_booking(const FreeBookingRequest& request) {
+    Connection db = database_.connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    BookingRecord record = write_free_booking(db, request, utc_timestamp(database_.clock().now()));
+    transaction.commit();
+    return record;
+}
+
+BookingRecord write_free_booking(SQLite::Database& db, const FreeBookingRequest& request,
+                                 const std::string& created_at) {
     BookingRecord record;
     record.id = new_uuid4();
     record.journal_entry_id = new_uuid4();
-    record.created_at = utc_timestamp(database_.clock().now());
-
-    Connection db = database_.connect();
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    record.created_at = created_at;
     assert_period_open(db, request.booking_date);
     auto chart = read_chart(db);
     const BookingAccount debit =
@@ -201,7 +207,6 @@ BookingRecord BookingsStore::post_booking(const FreeBookingRequest& request) {
     record.document_id = request.document_id;
     record.created_by_user_id = creator(request.created_by_user_id);
     write_booking(db, record, booked.lines);
-    transaction.commit();
     return record;
 }
 
@@ -270,6 +275,13 @@ BookingRecord BookingsStore::reverse_booking(std::string_view id, const Reversal
     record.reverses_booking_id = original.id;
     record.created_by_user_id = creator(request.created_by_user_id);
     write_booking(db, record, reversal_lines(lines));
+    // A reversed depreciation booking no longer books its year's depreciation; the proposal is
+    // open again.
+    SQLite::Statement depreciation(
+        db, "UPDATE depreciation_bookings SET reversed_by_booking_id = ? WHERE booking_id = ?");
+    depreciation.bind(1, record.id);
+    depreciation.bind(2, original.id);
+    depreciation.exec();
     transaction.commit();
     return record;
 }

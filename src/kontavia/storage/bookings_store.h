@@ -11,6 +11,8 @@
 //   BookingRecord storno = bookings.reverse_booking(booked.id, read_reversal_request({}, user_id));
 #pragma once
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +32,11 @@ struct BookingPage {
     std::int64_t total_count = 0;
     std::vector<BookingRecord> bookings;  // newest booking date first, then newest number
 };
+
+// Books `request` on `db` inside the caller's write transaction, with the checks and messages of
+// BookingsStore::post_booking; for operations that book several entries at once.
+BookingRecord write_free_booking(SQLite::Database& db, const FreeBookingRequest& request,
+                                 const std::string& created_at);
 
 class BookingsStore {
   public:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kontavia/assets/acquisition_rules.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/storage/assets_store.h"
 #include "kontavia/storage/bwa_store.h"
@@ -113,6 +114,24 @@ std::vector<EmployeeWage> employee_wages(const json::array& employees) {
     return wages;
 }
 
+// Depreciation booked in the year on the depreciation accounts (debits less credits, so a
+// reversal takes it back out).
+std::int64_t booked_depreciation(AccountingRepository& database, int year) {
+    static constexpr const char* SQL =
+        "SELECT COALESCE(SUM(l.debit_cents - l.credit_cents), 0) FROM journal_entries e "
+        "JOIN journal_lines l ON l.journal_entry_id = e.id "
+        "WHERE e.entry_date BETWEEN ?1 AND ?2 AND l.account_code IN (?3, ?4, ?5)";
+    Connection db = database.connect();
+    SQLite::Statement query(db, SQL);
+    query.bind(1, std::to_string(year) + "-01-01");
+    query.bind(2, std::to_string(year) + "-12-31");
+    query.bind(3, std::string(DEPRECIATION_EXPENSE_ACCOUNT));
+    query.bind(4, std::string(GWG_WRITE_OFF_EXPENSE_ACCOUNT));
+    query.bind(5, std::string(GWG_POOL_EXPENSE_ACCOUNT));
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
 }  // namespace
 
 BusinessCalculations CalculationsStore::business_calculations(std::int64_t year) const {
@@ -126,6 +145,7 @@ BusinessCalculations CalculationsStore::business_calculations(std::int64_t year)
     const PersonnelStore personnel(database_);
     inputs.time_entries = time_entry_figures(personnel.list_time_entries());
     inputs.employees = employee_wages(personnel.list_employees());
+    inputs.booked_depreciation_cents = booked_depreciation(database_, inputs.closing.year);
     return compute_business_calculations(inputs);
 }
 

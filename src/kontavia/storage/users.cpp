@@ -8,6 +8,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "kontavia/booking/legal_form.h"
 #include "kontavia/booking/master_data_rules.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
@@ -20,6 +21,7 @@
 #include "kontavia/storage/user_rows.h"
 #include "kontavia/storage/change_log.h"
 #include "kontavia/storage/users_store.h"
+#include "kontavia/tax/eur_profit_method.h"
 
 namespace kontavia {
 namespace {
@@ -59,28 +61,30 @@ constexpr TextField PAYMENT_TERMS{"payment_terms_days", "Zahlungsziel in Tagen",
 constexpr TextField REGISTER_COURT{"register_court", "Registergericht", 200};
 constexpr TextField REGISTER_NUMBER{"register_number", "Registernummer", 100};
 constexpr TextField MANAGING_DIRECTORS{"managing_directors", "Geschäftsführung", 500};
+constexpr TextField LEGAL_FORM{"legal_form", "Die Rechtsform", 40};
+constexpr TextField PROFIT_METHOD{"profit_method", "Die Gewinnermittlungsart", 40};
 
 // The members of a stored profile that a request can change, in the order they are merged.
-constexpr std::array<std::string_view, 21> PROFILE_MEMBERS = {
+constexpr auto PROFILE_MEMBERS = std::to_array<std::string_view>({
     "username",       "first_name",      "last_name",          "street",     "house_number",
     "postal_code",    "city",            "company_name",       "vat_id",     "small_business",
     "tax_number",     "country_code",    "email",              "phone",      "iban",
     "bic",            "bank_name",       "payment_terms_days", "register_court",
-    "register_number", "managing_directors"};
+    "register_number", "managing_directors", "legal_form", "profit_method"});
 
 // The company members of a registration request that a later user may not bring along.
-constexpr std::array<std::string_view, 17> COMPANY_REQUEST_MEMBERS = {
+constexpr auto COMPANY_REQUEST_MEMBERS = std::to_array<std::string_view>({
     "street",       "house_number", "postal_code",     "city",
     "company_name", "vat_id",       "small_business",  "address",
     "tax_number",   "country_code", "iban",            "bic",
     "bank_name",    "payment_terms_days", "register_court", "register_number",
-    "managing_directors"};
+    "managing_directors", "legal_form", "profit_method"});
 
 // The company members of the safe user record that later users take from the primary user.
-constexpr std::array<std::string_view, 14> COMPANY_TEXT_MEMBERS = {
+constexpr auto COMPANY_TEXT_MEMBERS = std::to_array<std::string_view>({
     "street",     "house_number", "postal_code", "city",           "company_name",
     "vat_id",     "tax_number",   "country_code", "iban",          "bic",
-    "bank_name",  "register_court", "register_number", "managing_directors"};
+    "bank_name",  "register_court", "register_number", "managing_directors", "legal_form", "profit_method"});
 
 constexpr std::string_view PNG_SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
 constexpr std::string_view JPEG_SIGNATURE{"\xff\xd8", 2};
@@ -106,6 +110,12 @@ constexpr const char* LOGO_UNREADABLE = "Die Logodatei konnte nicht als Bild gel
 constexpr const char* LOGO_DIMENSIONS_INVALID =
     "Das Logo hat ungültige oder zu große Bildabmessungen.";
 constexpr const char* NO_LOGO = "Für dieses Profil wurde noch kein Logo hinterlegt.";
+constexpr const char* LEGAL_FORM_INVALID =
+    "Die Rechtsform (legal_form) muss „sole_proprietorship“ (Einzelunternehmen), „partnership“ "
+    "(Personengesellschaft) oder „corporation“ (Kapitalgesellschaft) sein.";
+constexpr const char* PROFIT_METHOD_INVALID =
+    "Die Gewinnermittlungsart (profit_method) muss „balance_sheet“ (Bilanzierung) oder "
+    "„cash_basis“ (Einnahmen-Überschuss-Rechnung) sein.";
 
 // The columns _safe_user reads; the logo bytes only as their length.
 constexpr const char* SAFE_USER_COLUMNS =
@@ -113,7 +123,7 @@ constexpr const char* SAFE_USER_COLUMNS =
     "company_name, vat_id, COALESCE(length(logo_content), 0) AS logo_size, logo_mime_type, "
     "logo_filename, small_business, role, created_at, updated_at, tax_number, country_code, "
     "email, phone, iban, bic, bank_name, payment_terms_days, register_court, register_number, "
-    "managing_directors";
+    "managing_directors, legal_form, profit_method";
 
 const std::string& select_user_by_id_sql() {
     static const std::string sql = select_users_sql("", "WHERE id = ?");
@@ -146,6 +156,8 @@ struct Profile {
     std::string register_court;
     std::string register_number;
     std::string managing_directors;
+    std::string legal_form;
+    std::string profit_method;
 };
 
 struct PasswordHash {
@@ -182,7 +194,27 @@ void check_password_length(std::string_view password, const char* too_short_mess
     if (length > MAX_PASSWORD_LENGTH) throw AccountingError(PASSWORD_TOO_LONG);
 }
 
-// Names, address, company, VAT id and flag, then the one-line address.
+// The legal form of `values`: one of its three names; absent or empty is the default.
+std::string checked_legal_form(const json::object& values) {
+    const std::string text =
+        optional_text(values, LEGAL_FORM.key, LEGAL_FORM.label, LEGAL_FORM.max_length);
+    if (text.empty()) return std::string(legal_form_name(DEFAULT_LEGAL_FORM));
+    if (!parse_legal_form(text)) throw AccountingError(LEGAL_FORM_INVALID);
+    return text;
+}
+
+
+// The profit method of `values`: one of its two names; absent or empty is the default.
+std::string checked_profit_method(const json::object& values) {
+    const std::string text =
+        optional_text(values, PROFIT_METHOD.key, PROFIT_METHOD.label, PROFIT_METHOD.max_length);
+    if (text.empty()) return std::string(profit_method_name(DEFAULT_PROFIT_METHOD));
+    if (!parse_profit_method(text)) throw AccountingError(PROFIT_METHOD_INVALID);
+    return text;
+}
+
+// Names, address, company, VAT id and flag, then the one-line address, the invoicing members,
+// the legal form and the profit method.
 void read_profile_fields(const json::object& values, Profile& profile) {
     profile.first_name = required(values, FIRST_NAME);
     profile.last_name = required(values, LAST_NAME);
@@ -208,6 +240,8 @@ void read_profile_fields(const json::object& values, Profile& profile) {
     profile.register_court = optional(values, REGISTER_COURT);
     profile.register_number = optional(values, REGISTER_NUMBER);
     profile.managing_directors = optional(values, MANAGING_DIRECTORS);
+    profile.legal_form = checked_legal_form(values);
+    profile.profit_method = checked_profit_method(values);
 }
 
 // `top` over `base`: every member of `top` replaces the one of `base`.
@@ -264,16 +298,17 @@ void exec_profile_write(SQLite::Statement& statement) {
 constexpr const char* PROFILE_COLUMNS =
     "username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
-    "bank_name, payment_terms_days, register_court, register_number, managing_directors";
+    "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
+    "legal_form, profit_method";
 // Question marks for the PROFILE_COLUMNS.
 constexpr const char* PROFILE_PLACEHOLDERS =
-    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
 // The members of the company profile that the change log follows (the password as a secret).
 constexpr const char* SELECT_LOGGED_PROFILE =
     "SELECT username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
     "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
-    "logo_filename, logo_mime_type, logo_content, password_hash AS password "
+    "legal_form, profit_method, logo_filename, logo_mime_type, logo_content, password_hash AS password "
     "FROM users WHERE id = ?";
 
 int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
@@ -291,7 +326,8 @@ int bind_profile(SQLite::Statement& statement, int index, const Profile& profile
     }
     statement.bind(++index, profile.payment_terms_days);
     for (const std::string* text : std::initializer_list<const std::string*>{
-             &profile.register_court, &profile.register_number, &profile.managing_directors}) {
+             &profile.register_court, &profile.register_number, &profile.managing_directors,
+             &profile.legal_form, &profile.profit_method}) {
         statement.bind(++index, *text);
     }
     return index;
@@ -317,7 +353,7 @@ std::optional<json::object> stored_profile_row(SQLite::Database& db, const std::
         "SELECT password_hash, password_salt, username, first_name, last_name, street, "
         "house_number, postal_code, city, company_name, vat_id, small_business, tax_number, "
         "country_code, email, phone, iban, bic, bank_name, payment_terms_days, register_court, "
-        "register_number, managing_directors FROM users WHERE id = ?";
+        "register_number, managing_directors, legal_form, profit_method FROM users WHERE id = ?";
     return query_one(db, SQL, user_id);
 }
 
@@ -414,6 +450,13 @@ std::optional<json::object> safe_user(const std::optional<json::object>& row) {
     for (auto key : {"register_court", "register_number", "managing_directors"}) {
         user[key] = text(key);
     }
+    user["legal_form"] = stored.contains("legal_form")
+                             ? text("legal_form")
+                             : json::value(legal_form_name(DEFAULT_LEGAL_FORM));
+    const std::string stored_method = read_text(stored, "profit_method");
+    user["profit_method"] = parse_profit_method(stored_method)
+                                ? json::value(stored_method)
+                                : json::value(profit_method_name(DEFAULT_PROFIT_METHOD));
     return user;
 }
 

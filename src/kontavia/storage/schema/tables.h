@@ -602,6 +602,14 @@ inline constexpr std::array INVOICE_MODEL_PARTNER_COLUMNS = {
                    "ALTER TABLE partners ADD COLUMN payment_terms_days INTEGER NULL"},
 };
 
+// How the business determines its profit: by balance sheet (the default of every older file) or
+// by the cash-basis statement (Einnahmen-Überschuss-Rechnung).
+inline constexpr std::array USER_PROFIT_METHOD_COLUMNS = {
+    ColumnAddition{"profit_method",
+                   "ALTER TABLE users ADD COLUMN profit_method TEXT NOT NULL DEFAULT "
+                   "'balance_sheet'"},
+};
+
 // The invoice's kind, tax case, dates, terms and the recipient as it was written.
 inline constexpr std::array INVOICE_MODEL_INVOICE_COLUMNS = {
     ColumnAddition{"document_kind",
@@ -696,6 +704,48 @@ inline constexpr std::array INVOICE_MODEL_INDEXES = {
     std::string_view{
         "CREATE INDEX IF NOT EXISTS idx_invoices_corrects ON invoices(corrects_invoice_id)"},
 };
+
+// The second fiscal year: the legal form of the company profile (where earlier results are
+// carried), the asset account of an acquisition with the incoming invoice that bought it, and the
+// depreciation bookings of a year: one that is not reversed per source and year (a reversed one
+// stays with the reversal that took it back, and the year's depreciation may be booked again).
+inline constexpr std::array USER_LEGAL_FORM_COLUMNS = {
+    ColumnAddition{"legal_form",
+                   "ALTER TABLE users ADD COLUMN legal_form TEXT NOT NULL "
+                   "DEFAULT 'sole_proprietorship' "
+                   "CHECK (legal_form IN ('sole_proprietorship', 'partnership', 'corporation'))"},
+};
+
+inline constexpr std::array ACQUISITION_ACCOUNT_COLUMNS = {
+    ColumnAddition{"asset_account_code",
+                   "ALTER TABLE acquisitions ADD COLUMN asset_account_code TEXT NOT NULL "
+                   "DEFAULT ''"},
+    ColumnAddition{"invoice_id",
+                   "ALTER TABLE acquisitions ADD COLUMN invoice_id TEXT NULL "
+                   "REFERENCES invoices(id)"},
+};
+
+// Acquisitions registered before they had an account: immediate write-offs on 0480, every
+// other one on 0500.
+inline constexpr std::string_view FILL_ACQUISITION_ACCOUNTS = R"sql(
+UPDATE acquisitions SET asset_account_code = CASE WHEN gwg_immediate = 1 THEN '0480' ELSE '0500' END
+WHERE asset_account_code = '')sql";
+
+inline constexpr std::string_view CREATE_DEPRECIATION_BOOKINGS = R"sql(
+CREATE TABLE IF NOT EXISTS depreciation_bookings (
+    id TEXT PRIMARY KEY,
+    fiscal_year INTEGER NOT NULL CHECK (fiscal_year >= 2000),
+    source TEXT NOT NULL CHECK (source IN ('acquisition', 'gwg_pool')),
+    source_id TEXT NOT NULL,
+    booking_id TEXT NOT NULL UNIQUE REFERENCES bookings(id),
+    amount_cents INTEGER NOT NULL CHECK (amount_cents > 0),
+    created_at TEXT NOT NULL,
+    reversed_by_booking_id TEXT NULL UNIQUE REFERENCES bookings(id)
+))sql";
+
+inline constexpr std::string_view INDEX_DEPRECIATION_BOOKINGS_OPEN = R"sql(
+CREATE UNIQUE INDEX IF NOT EXISTS idx_depreciation_bookings_open
+ON depreciation_bookings(source, source_id, fiscal_year) WHERE reversed_by_booking_id IS NULL)sql";
 
 // ---------------------------------------------------------------- indexes created by steps
 

@@ -60,6 +60,10 @@ constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak"
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
 constexpr Step LOOKUP_INDEX_STEP{26, ".pre-lookup-indexes-v25.bak"};
 constexpr Step JOURNAL_CHAIN_STEP{27, ".pre-journal-chain-v26.bak"};
+// Beside the chain as well: the legal form, the asset accounts and the depreciation bookings.
+constexpr std::string_view SECOND_YEAR_BACKUP_SUFFIX = ".pre-second-year.bak";
+// Beside the chain as well: the profit method of the profile.
+constexpr std::string_view PROFIT_METHOD_BACKUP_SUFFIX = ".pre-profit-method.bak";
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -193,6 +197,8 @@ void SchemaUpgrade::run() {
     _migrate_bank_statement_schema();
     _migrate_lookup_index_schema();
     _migrate_journal_chain_schema();
+    _migrate_second_year_schema();
+    _migrate_profit_method_schema();
     create_addition_tables();
     install_posting_guards();
     seed_chart_of_accounts();
@@ -652,6 +658,28 @@ void SchemaUpgrade::_migrate_lookup_index_schema() {
         execute_all(db_, LOOKUP_INDEXES);
     }
     stamp_version(LOOKUP_INDEX_STEP.version);
+}
+
+// ---------------------------------------------------------------- the second fiscal year
+
+void SchemaUpgrade::_migrate_second_year_schema() {
+    const bool changes = lacks_any_column(db_, "users", USER_LEGAL_FORM_COLUMNS) ||
+                         lacks_any_column(db_, "acquisitions", ACQUISITION_ACCOUNT_COLUMNS) ||
+                         !table_exists(db_, "depreciation_bookings");
+    if (changes && any_rows_in(db_, BUSINESS_DATA)) backup(SECOND_YEAR_BACKUP_SUFFIX);
+    add_missing_columns(db_, "users", USER_LEGAL_FORM_COLUMNS);
+    add_missing_columns(db_, "acquisitions", ACQUISITION_ACCOUNT_COLUMNS);
+    db_.exec(std::string(FILL_ACQUISITION_ACCOUNTS));
+    db_.exec(std::string(CREATE_DEPRECIATION_BOOKINGS));
+    db_.exec(std::string(INDEX_DEPRECIATION_BOOKINGS_OPEN));
+}
+
+// ---------------------------------------------------------------- profit method
+
+void SchemaUpgrade::_migrate_profit_method_schema() {
+    if (!lacks_any_column(db_, "users", USER_PROFIT_METHOD_COLUMNS)) return;
+    if (any_rows_in(db_, USER_DATA)) backup(PROFIT_METHOD_BACKUP_SUFFIX);
+    add_missing_columns(db_, "users", USER_PROFIT_METHOD_COLUMNS);
 }
 
 // ---------------------------------------------------------------- chart of accounts

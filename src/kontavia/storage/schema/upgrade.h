@@ -74,6 +74,9 @@ class SchemaUpgrade {
     // The triggers that refuse changes to posted data; after every step, so that a step that
     // rebuilds a guarded table gets them back in the same start.
     void install_posting_guards();
+    void _migrate_second_year_schema();
+    // Beside the chain: the profit method of the profile. Backup suffix ".pre-profit-method.bak".
+    void _migrate_profit_method_schema();
 
     void seed_chart_of_accounts();
 
