@@ -10,8 +10,12 @@ packages=(
   libsqlite3-dev libsqlitecpp-dev sqlite3
   libboost1.81-dev libboost-json1.81-dev libboost-program-options1.81-dev
   libssl-dev libicu-dev libhpdf-dev libpoppler-cpp-dev libpoppler-private-dev poppler-utils libstb-dev
-  libcurl4-openssl-dev libxml2-dev zlib1g-dev libhyphen-dev hyphen-de
+  libcurl4-openssl-dev libxml2-dev zlib1g-dev libzip-dev libhyphen-dev hyphen-de
   libgtest-dev libgmock-dev libbenchmark-dev
+  # PDF/A e-invoices: the embedded Liberation Sans and the sRGB output intent profile
+  fonts-liberation2 colord-data
+  # e-invoice validation in the tests (../shared/tools/einvoice-validate)
+  default-jre-headless libsaxonhe-java libxml2-utils qpdf
 )
 if [ "${1:-}" = "--with-browser" ]; then
   packages+=(chromium)

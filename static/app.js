@@ -40,8 +40,9 @@ import * as calculations from "./views/calculations.js";
 import * as dataExchange from "./views/data-exchange.js";
 import * as bank from "./views/bank.js";
 import * as taxes from "./views/taxes.js";
+import * as taxReturns from "./views/tax-returns.js";
 
-const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Vermögen & Personal", "Auswertungen", "Verwaltung"];
+const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Vermögen & Personal", "Auswertungen", "Steuern", "Verwaltung"];
 
 const ROUTES = [
   { path: "/anmelden", title: "Anmelden", render: auth.login, public: true },
@@ -73,7 +74,9 @@ const ROUTES = [
   { path: "/euer", title: "EÜR", render: eur.page, nav: "Auswertungen" },
   { path: "/kennzahlen", title: "Kennzahlen", render: calculations.page, nav: "Auswertungen" },
   { path: "/jahresabschluss", title: "Jahresabschluss", render: annualClosing.page, nav: "Auswertungen" },
-  { path: "/steuern", title: "Steuern", render: taxes.page, nav: "Auswertungen" },
+  { path: "/steuern", title: "GoBD-Prüfung", render: taxes.page, nav: "Steuern" },
+  { path: "/steuern/umsatzsteuer", title: "Umsatzsteuer-Voranmeldung", render: taxReturns.vatReturn, nav: "Steuern" },
+  { path: "/steuern/datev", title: "DATEV-Export", render: taxReturns.datev, nav: "Steuern" },
   { path: "/daten", title: "Daten", render: dataExchange.page, nav: "Verwaltung" },
   { path: "/einstellungen", title: "Einstellungen", render: settings.page, nav: "Verwaltung" },
 ];

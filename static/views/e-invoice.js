@@ -3,7 +3,7 @@
 // payment, consistency findings, the booking suggestion) with the download of its XML.
 import { h } from "../lib/dom.js";
 import { api } from "../lib/api.js";
-import { formatMoney, formatDate } from "../lib/format.js";
+import { formatMoney, formatDate, amountToCents } from "../lib/format.js";
 import { openDialog } from "../lib/dialogs.js";
 import { downloadFile } from "../lib/download.js";
 import { alertRegion } from "../lib/forms.js";
@@ -74,10 +74,14 @@ function linesTable(lines) {
 function suggestionBlock(record) {
   const suggestion = record.booking_suggestion;
   if (!suggestion) return h("p", { class: "hint-box" }, `Kein Buchungsvorschlag: ${record.booking_suggestion_reason}`);
+  // With several rates the suggestion has one position per rate: each net is named with its rate.
+  const nets = suggestion.items?.length
+    ? suggestion.items.map((item) => `${formatMoney(amountToCents(item.unit_price))} zu ${item.tax_rate} %`).join(" und ")
+    : `${formatMoney(suggestion.net_cents)} zu ${suggestion.tax_rate} %`;
   return h("p", { class: "linked-document" },
     `Buchungsvorschlag: Eingangsrechnung ${suggestion.invoice_number} vom ${formatDate(suggestion.invoice_date)}, `
-    + `${suggestion.partner_name}${suggestion.partner_id ? "" : " (neuer Lieferant)"}, netto ${formatMoney(suggestion.net_cents)} `
-    + `zu ${suggestion.tax_rate} %, brutto ${formatMoney(suggestion.gross_cents)}`);
+    + `${suggestion.partner_name}${suggestion.partner_id ? "" : " (neuer Lieferant)"}, netto ${nets}, `
+    + `brutto ${formatMoney(suggestion.gross_cents)}`);
 }
 
 function recordView(record) {

@@ -67,12 +67,17 @@ export async function newInvoice(root, { params, query }) {
   const uploaded = documentId ? await loadDocument(documentId) : null;
   const eInvoice = uploaded?.e_invoice ? await loadEInvoice(documentId) : null;
   const suggestions = eInvoice?.booking_suggestion ?? uploaded?.suggestions ?? {};
+  // Number and dates come from the e-invoice itself as well, also when it has no booking
+  // suggestion (it is then booked by hand, but its number and dates are still right).
+  const suggestedNumber = suggestions.invoice_number || eInvoice?.invoice_number || "";
+  const suggestedDate = suggestions.invoice_date || eInvoice?.issue_date || todayIso();
 
   // Fields
-  const date = dateField("Rechnungsdatum", { name: "invoice_date", required: true, value: suggestions.invoice_date ?? todayIso() });
+  const date = dateField("Rechnungsdatum", { name: "invoice_date", required: true, value: suggestedDate });
+  const yearNotice = dateYearNotice(date.input);
   const number = isOutgoing
     ? textField("Rechnungsnummer", { name: "invoice_number", readonly: true, hint: "Vorschlag; die Nummer wird beim Buchen fortlaufend vergeben." })
-    : textField("Rechnungsnummer des Lieferanten", { name: "invoice_number", required: true, maxlength: 200, value: suggestions.invoice_number ?? "" });
+    : textField("Rechnungsnummer des Lieferanten", { name: "invoice_number", required: true, maxlength: 200, value: suggestedNumber });
   const partnerLabel = isOutgoing ? "Kunde" : "Lieferant oder Dienstleister";
   const partner = selectField(partnerLabel, [], { name: "partner_id", required: true });
   const newPartnerButton = h("button", { type: "button", class: "secondary" }, isOutgoing ? "Neuen Kunden anlegen" : "Neuen Partner anlegen");
@@ -157,6 +162,22 @@ export async function newInvoice(root, { params, query }) {
     detailsToggle.setAttribute("aria-expanded", String(!detailsBody.hidden));
   });
   const detailsSection = h("section", { class: "card invoice-details" }, detailsToggle, detailsBody);
+  function showDetails() {
+    detailsBody.hidden = false;
+    detailsToggle.setAttribute("aria-expanded", "true");
+  }
+  // The due date and the supply date or period of an e-invoice; shown unfolded, so that nothing
+  // taken from the file is booked unseen.
+  if (eInvoice) {
+    const supply = eInvoice.delivery ?? {};
+    if (eInvoice.due_date) dueDate.input.value = eInvoice.due_date;
+    if (supply.date) deliveryDate.input.value = supply.date;
+    else if (supply.period_start && supply.period_end) {
+      periodStart.input.value = supply.period_start;
+      periodEnd.input.value = supply.period_end;
+    }
+    if (eInvoice.due_date || supply.date || (supply.period_start && supply.period_end)) showDetails();
+  }
 
   // The members of the invoice model that were filled in; none for an invoice of one amount.
   function modelMembers({ forPreview }) {
@@ -251,6 +272,7 @@ export async function newInvoice(root, { params, query }) {
     }
   }
   date.input.addEventListener("change", proposeNumber);
+  date.input.addEventListener("change", () => yearNotice.check());
 
   function payload({ forPreview }) {
     const members = modelMembers({ forPreview });
@@ -301,7 +323,7 @@ export async function newInvoice(root, { params, query }) {
       if (proposal.items && data.items && data.items.length === positionRows.length) {
         positionRows.forEach((row, index) => row.setNet(proposal.items[index]?.net_cents));
       }
-      replace(previewBody, previewTable(proposal, suggestions));
+      replace(previewBody, previewTable(proposal, suggestions, isOutgoing));
     } catch (error) {
       if (current !== previewRequest || error.status === 401) return;
       replace(previewBody, h("p", { class: "preview-problem" }, `Vorschau nicht möglich: ${error.message}`));
@@ -353,7 +375,7 @@ export async function newInvoice(root, { params, query }) {
         ["Rechnungsnummer", proposal.invoice_number || data.invoice_number],
         ["Rechnungsdatum", formatDate(proposal.invoice_date)],
         ["Netto", formatMoney(proposal.net_cents)],
-        [`Umsatzsteuer ${formatPercent(proposal.tax_rate)}`, formatMoney(proposal.tax_cents)],
+        ...taxFacts(proposal, isOutgoing),
         ["Brutto", formatMoney(proposal.gross_cents)],
       ],
       lines: proposal.lines.map((line) => ({ account_code: line.account_code, account_name: line.account_name,
@@ -377,11 +399,61 @@ export async function newInvoice(root, { params, query }) {
   }
 
   body.replaceChildren(form);
+  yearNotice.check();
   await proposeNumber();
   schedulePreview();
 }
 
-function previewTable(proposal, suggestions) {
+// The tax of a booking proposal as [label, amount] pairs: one per rate of its breakdown
+// ("Vorsteuer 7 % auf 231,09 €"), or the one rate of an invoice without breakdown. Incoming
+// invoices carry input tax (Vorsteuer), outgoing ones output tax (Umsatzsteuer).
+function taxFacts(proposal, isOutgoing) {
+  const label = isOutgoing ? "Umsatzsteuer" : "Vorsteuer";
+  if (proposal.tax_breakdown && proposal.tax_breakdown.length) {
+    return proposal.tax_breakdown.map((group) =>
+      [`${label} ${formatPercent(group.tax_rate)} auf ${formatMoney(group.net_cents)}`, formatMoney(group.tax_cents)]);
+  }
+  return [[`${label} ${formatPercent(proposal.tax_rate)}`, formatMoney(proposal.tax_cents)]];
+}
+
+// Whether the fiscal year is finalized (its annual closing locks it against bookings); false
+// when the server cannot tell, since the posting checks the lock itself anyway.
+function isFinalizedYear(year) {
+  return api.get("/api/annual-closing", { year }).then((closing) => closing.document_status === "finalized", () => false);
+}
+
+// The notice below a date field when the date lies in a finalized fiscal year (the booking will
+// be refused) or before the previous year (mostly a typing error, or a receipt that belongs to
+// a closing already made). Tied to the field by aria-describedby; check() runs after each change.
+function dateYearNotice(input, { subject = "Das Rechnungsdatum" } = {}) {
+  const note = h("p", { class: "field-warning", id: `${input.id}-year`, "aria-live": "polite" });
+  input.closest(".field").append(note);
+  input.setAttribute("aria-describedby", [input.getAttribute("aria-describedby"), note.id].filter(Boolean).join(" "));
+  const finalized = new Map();  // year → promise, asked once per form
+  let checked = 0;
+  return {
+    node: note,
+    async check() {
+      const current = ++checked;
+      const match = /^(\d{4})-\d{2}-\d{2}$/.exec(input.value);
+      if (!match) { note.textContent = ""; return; }
+      const year = Number(match[1]);
+      if (!finalized.has(year)) finalized.set(year, isFinalizedYear(year));
+      const locked = await finalized.get(year);
+      if (current !== checked) return;
+      if (locked) {
+        note.textContent = `${subject} liegt im Geschäftsjahr ${year}, das bereits abgeschlossen ist: `
+          + "Mit diesem Datum kann nicht mehr gebucht werden.";
+      } else if (year < new Date().getFullYear() - 1) {
+        note.textContent = `${subject} liegt im Jahr ${year}, also vor dem Vorjahr. Bitte prüfen Sie, ob das Datum stimmt.`;
+      } else {
+        note.textContent = "";
+      }
+    },
+  };
+}
+
+function previewTable(proposal, suggestions, isOutgoing) {
   const rows = proposal.lines.map((line) => h("tr", {},
     h("td", {}, line.account_code), h("td", {}, line.account_name), h("td", {}, line.description),
     h("td", { class: "num" }, line.debit_cents ? formatMoney(line.debit_cents) : ""),
@@ -392,10 +464,7 @@ function previewTable(proposal, suggestions) {
       h("div", {}, h("dt", {}, "Rechnungsnummer"), h("dd", {}, proposal.invoice_number)),
       h("div", {}, h("dt", {}, "Datum"), h("dd", {}, formatDate(proposal.invoice_date))),
       h("div", {}, h("dt", {}, "Netto"), h("dd", {}, formatMoney(proposal.net_cents))),
-      ...(proposal.tax_breakdown && proposal.tax_breakdown.length
-        ? proposal.tax_breakdown.map((group) => h("div", {},
-          h("dt", {}, `Umsatzsteuer ${formatPercent(group.tax_rate)} auf ${formatMoney(group.net_cents)}`), h("dd", {}, formatMoney(group.tax_cents))))
-        : [h("div", {}, h("dt", {}, `Umsatzsteuer ${formatPercent(proposal.tax_rate)}`), h("dd", {}, formatMoney(proposal.tax_cents)))]),
+      ...taxFacts(proposal, isOutgoing).map(([label, amount]) => h("div", {}, h("dt", {}, label), h("dd", {}, amount))),
       proposal.due_date ? h("div", {}, h("dt", {}, "Fällig am"), h("dd", {}, formatDate(proposal.due_date))) : null,
       h("div", {}, h("dt", {}, "Brutto"), h("dd", {}, h("strong", {}, formatMoney(proposal.gross_cents))))),
     grossFromDocument !== null && grossFromDocument !== proposal.gross_cents

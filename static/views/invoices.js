@@ -7,7 +7,8 @@ import { dataTable, matchesText } from "../lib/tables.js";
 import { openDialog, confirmBooking } from "../lib/dialogs.js";
 import { dateField, moneyField, textField, radioGroup, selectField, alertRegion, onSubmit, fail, requiredAmount } from "../lib/forms.js";
 import { showPdf } from "../lib/pdf.js";
-import { replaceQuery } from "../lib/shell.js";
+import { openEInvoiceDialog } from "./e-invoice-export.js";
+import { replaceQuery, session } from "../lib/shell.js";
 import { pageHeader, linkButton, loading, filterBox, statusBadge, noticeBox, INVOICE_TYPES } from "./common.js";
 
 const TYPE_FILTER = { ausgang: "outgoing", eingang: "incoming" };
@@ -211,6 +212,8 @@ export async function list(root, { query }) {
         onclick: () => pay(i) }, "Zahlung") : null,
       i.generated_pdf_available ? h("button", { type: "button", class: "secondary small", "aria-label": `PDF der Rechnung ${i.invoice_number}`,
         onclick: () => invoicePdf(i) }, "PDF") : null,
+      i.invoice_type === "outgoing" ? h("button", { type: "button", class: "secondary small", "aria-label": `E-Rechnung zu ${i.invoice_number}`,
+        onclick: () => openEInvoiceDialog(i, { preferred: session.user?.e_invoice_default }) }, "E-Rechnung") : null,
       i.document_id ? h("button", { type: "button", class: "secondary small", "aria-label": `Beleg der Rechnung ${i.invoice_number}`,
         onclick: () => showPdf({ title: i.document_filename, path: `/api/invoice-documents/${encodeURIComponent(i.document_id)}` }) }, "Beleg") : null) },
   ], {

@@ -8,6 +8,13 @@ import { textField, checkboxField, selectField, alertRegion, onSubmit, fail } fr
 import { readAsBase64 } from "../lib/upload.js";
 import { setUser } from "../lib/shell.js";
 import { pageHeader, section, loading } from "./common.js";
+import { E_INVOICE_DUTY } from "./e-invoice-export.js";
+
+const E_INVOICE_DEFAULTS = [
+  { value: "none", label: "Keine Voreinstellung" },
+  { value: "xrechnung", label: "XRechnung (XML)" },
+  { value: "zugferd", label: "ZUGFeRD / Factur-X (PDF mit XML)" },
+];
 
 const MAX_LOGO_BYTES = 2 * 1024 * 1024;
 const LEGAL_FORMS = [
@@ -56,6 +63,8 @@ function profileSection(user, onSaved) {
     register_court: textField("Registergericht", { value: user.register_court ?? "", maxlength: 200, hint: "Nur für eingetragene Unternehmen, z. B. Amtsgericht Berlin-Charlottenburg" }),
     register_number: textField("Registernummer", { value: user.register_number ?? "", maxlength: 100, hint: "z. B. HRB 12345" }),
     managing_directors: textField("Geschäftsführung", { value: user.managing_directors ?? "", maxlength: 500 }),
+    e_invoice_default: selectField("E-Rechnung als Voreinstellung", E_INVOICE_DEFAULTS, { name: "e_invoice_default",
+      value: user.e_invoice_default ?? "none", hint: E_INVOICE_DUTY }),
   };
   const alert = alertRegion();
   const saved = h("p", { class: "notice", role: "status", hidden: true });
@@ -75,6 +84,7 @@ function profileSection(user, onSaved) {
     h("div", { class: "grid-2" }, fields.bank_name.node, fields.payment_terms_days.node),
     h("div", { class: "grid-2" }, fields.register_court.node, fields.register_number.node),
     fields.managing_directors.node,
+    fields.e_invoice_default.node,
     h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Profil speichern")));
   onSubmit(form, alert, async () => {
     saved.hidden = true;
@@ -156,6 +166,30 @@ function passwordSection() {
   return section("Passwort ändern", form);
 }
 
+// The owner's switch for self-registration: while it is open, anyone who reaches this computer
+// over the network may create a user profile of the company. Saved only by its button.
+function registrationForm(user) {
+  const open = checkboxField("Registrierung neuer Benutzerprofile erlauben", { checked: Boolean(user.registration_open),
+    hint: "Solange die Registrierung offen ist, kann jeder, der diesen Rechner im Netz erreicht, ein Benutzerprofil anlegen "
+      + "und damit die Buchhaltung des Unternehmens einsehen und bebuchen. Schließen Sie sie wieder, sobald alle Mitarbeitenden registriert sind." });
+  const alert = alertRegion();
+  const saved = h("p", { class: "notice", role: "status", hidden: true });
+  const state = (isOpen) => (isOpen ? "Die Registrierung ist offen: Die Anmeldeseite bietet „Benutzerprofil registrieren“ an."
+    : "Die Registrierung ist geschlossen: Neue Profile legt nur der Inhaber an.");
+  const current = h("p", { class: "muted" }, state(Boolean(user.registration_open)));
+  const form = h("form", { class: "form", novalidate: true }, h("h3", {}, "Selbstregistrierung"), alert.node, saved,
+    current, open.node,
+    h("div", { class: "actions" }, h("button", { type: "submit", class: "primary" }, "Registrierung speichern")));
+  onSubmit(form, alert, async () => {
+    saved.hidden = true;
+    const answer = await api.put("/api/profile", { registration_open: open.input.checked });
+    open.input.checked = Boolean(answer.registration_open);
+    current.textContent = state(open.input.checked);
+    success(saved, open.input.checked ? "Die Registrierung wurde geöffnet." : "Die Registrierung wurde geschlossen.");
+  }, { booking: true });  // Enter on the box does not save: only the button does
+  return form;
+}
+
 function usersSection(user) {
   const table = dataTable([
     { label: "Name", value: (u) => u.display_name, sort: (u) => u.display_name },
@@ -190,7 +224,8 @@ function usersSection(user) {
       await load();
     });
   }
-  load().then(() => content.replaceChildren(table.node, form ?? h("p", { class: "muted" }, "Weitere Benutzerprofile legt der Inhaber an.")),
+  load().then(() => content.replaceChildren(...[table.node, form ?? h("p", { class: "muted" }, "Weitere Benutzerprofile legt der Inhaber an."),
+    user.role === "owner" ? registrationForm(user) : null].filter(Boolean)),
     (error) => content.replaceChildren(h("div", { class: "alert", role: "alert" }, error.message)));
   return section("Benutzer", content);
 }

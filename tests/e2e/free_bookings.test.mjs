@@ -50,6 +50,13 @@ test("a free booking is confirmed, listed and reversed; Enter never books", asyn
   await page.getByRole("dialog", { name: "Buchung bestätigen" }).getByRole("button", { name: "Jetzt buchen" }).click();
   await page.getByRole("alert").filter({ hasText: "Ein Steuersatz ist nur mit einem Aufwands- oder Erlöskonto möglich." }).waitFor();
   assert.equal(await page.getByLabel("Buchungstext").inputValue(), "Einlage");
+
+  // The journal names no invoice state for a booking without an invoice ("offen" would suggest
+  // an unpaid invoice).
+  await page.goto("/#/journal");
+  const journal = page.getByRole("table", { name: "Journal" });
+  await journal.getByRole("row").filter({ hasText: "Kontoführung März" }).first().waitFor();
+  await expectCount(journal.getByText(/^(offen|teilweise bezahlt|bezahlt)$/), 0);
   assert.deepEqual(page.scriptErrors, []);
 });
 

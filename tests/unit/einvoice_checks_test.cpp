@@ -141,6 +141,19 @@ TEST(EInvoiceBookingSuggestion, SeveralRatesBecomeOnePositionPerRate) {
     EXPECT_EQ(items[1].at("unit_price"), "1000.00");
     EXPECT_EQ(items[1].at("tax_rate"), 7);
     EXPECT_EQ(items[1].at("unit"), "LS");
+    // Each position is described by the lines of its rate; a rate without lines says so.
+    EXPECT_EQ(items[0].at("description"), "Kopierpapier A4, 500 Blatt, Kugelschreiber blau");
+    EXPECT_EQ(items[1].at("description"), "Leistungen zu 7 %");
+    invoice.lines[1].tax_rate = "7.00";
+    for (const char* name : {"Ordner", "Ordner", "Locher", "Tacker"}) {
+        InvoiceLine line = invoice.lines[1];
+        line.name = name;
+        invoice.lines.push_back(line);
+    }
+    const auto named = booking_suggestion_to_json(suggest_booking(invoice, {}));
+    EXPECT_EQ(named.at("items").at(0).at("description"), "Kopierpapier A4, 500 Blatt");
+    EXPECT_EQ(named.at("items").at(1).at("description"),
+              "Kugelschreiber blau, Ordner, Locher und weitere");
     // One rate keeps the suggestion of one amount, without items.
     EXPECT_FALSE(booking_suggestion_to_json(suggest_booking(consistent_invoice(), {}))
                      .as_object()

@@ -66,7 +66,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
     SchemaTestFolder::start(database);
 
     EXPECT_TRUE(std::filesystem::exists(database));
-    EXPECT_EQ(user_version(database), 27);
+    EXPECT_EQ(user_version(database), 28);
     EXPECT_THAT(folder.backups(), IsEmpty());
     for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".bak")) << entry.path();
@@ -259,7 +259,11 @@ TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
           "logo_content", "small_business", "role",          "created_at",    "updated_at",
           "tax_number",   "country_code",   "email",         "phone",         "iban",
           "bic",          "bank_name",      "payment_terms_days", "register_court",
-          "register_number", "managing_directors", "legal_form", "profit_method"}},
+          "register_number", "managing_directors", "legal_form", "profit_method",
+          "e_invoice_default",
+
+          "vat_return_period", "vat_permanent_extension", "vat_basis", "datev_consultant_number",
+          "datev_client_number"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(column_names(folder.database(), c.table), c.columns) << c.table;
@@ -333,7 +337,7 @@ TEST(SchemaStartup, RepeatedStartsOnACurrentFileChangeNothing) {
     EXPECT_EQ(watcher.execAndGet("PRAGMA data_version").getInt64(), version_before);
     EXPECT_EQ(database_dump(folder.database()), dump);
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 27);
+    EXPECT_EQ(user_version(folder.database()), 28);
 }
 
 TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {

@@ -149,7 +149,14 @@ TEST_F(UsersRepositoryTest, FirstRegistrationMakesTheOwnerWithTheSafeRecord) {
                                                "register_court",
                                                "register_number",
                                                "managing_directors",
-                                               "legal_form", "profit_method"};
+                                               "legal_form", "profit_method",
+                                               "e_invoice_default",
+
+                                               "vat_return_period",
+                                               "vat_permanent_extension",
+                                               "vat_basis",
+                                               "datev_consultant_number",
+                                               "datev_client_number"};
     EXPECT_EQ(members, expected);
     EXPECT_EQ(owner.at("role"), "owner");
     EXPECT_EQ(owner.at("display_name"), "Erika Muster");

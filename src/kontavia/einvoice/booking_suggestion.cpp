@@ -6,6 +6,7 @@
 
 #include "kontavia/core/dates.h"
 #include "kontavia/core/decimal.h"
+#include "kontavia/core/unicode.h"
 #include "kontavia/pdf/display_format.h"
 
 namespace kontavia::einvoice {
@@ -13,6 +14,10 @@ namespace {
 
 constexpr std::string_view EURO = "EUR";
 constexpr int SUPPORTED_RATES[] = {0, 7, 19};
+// A position of several rates names at most this many line names, and is as long as the
+// invoice form accepts a position's description.
+constexpr std::size_t NAMED_LINES_PER_POSITION = 3;
+constexpr std::size_t MAX_POSITION_DESCRIPTION = 1000;
 
 BookingSuggestion no_suggestion(std::string reason) { return {std::nullopt, std::move(reason)}; }
 
@@ -65,7 +70,7 @@ std::variant<int, std::string> booked_rates(const EInvoice& invoice,
         auto found = std::find_if(positions.begin(), positions.end(),
                                   [&](const SuggestedPosition& p) { return p.tax_rate == *rate; });
         if (found == positions.end()) {
-            positions.push_back({*rate, 0});
+            positions.push_back({*rate, 0, std::string()});
             found = positions.end() - 1;
         }
         if (__builtin_add_overflow(found->net_cents, *entry.basis_cents, &found->net_cents)) {
@@ -82,6 +87,27 @@ std::variant<int, std::string> booked_rates(const EInvoice& invoice,
             "Hand gebucht werden.");
     }
     return main_rate;
+}
+
+// The description of the position of one rate: the distinct names of the invoice's lines at
+// that rate in line order, the first three of them when there are more.
+std::string position_description(const EInvoice& invoice, int rate) {
+    std::vector<std::string> names;
+    bool more = false;
+    for (const InvoiceLine& line : invoice.lines) {
+        if (line.name.empty() || booked_rate(line.tax_rate) != rate) continue;
+        if (std::find(names.begin(), names.end(), line.name) != names.end()) continue;
+        if (names.size() == NAMED_LINES_PER_POSITION) {
+            more = true;
+            break;
+        }
+        names.push_back(line.name);
+    }
+    if (names.empty()) return "Leistungen zu " + std::to_string(rate) + " %";
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    if (more) text += " und weitere";
+    return first_code_points(text, MAX_POSITION_DESCRIPTION);
 }
 
 }  // namespace
@@ -126,6 +152,9 @@ BookingSuggestion suggest_booking(const EInvoice& invoice,
         return no_suggestion("Die Beträge der E-Rechnung sind zu groß.");
     }
     if (!invoice.lines.empty()) entry.description = invoice.lines.front().name;
+    for (SuggestedPosition& position : positions) {
+        position.description = position_description(invoice, position.tax_rate);
+    }
     entry.positions = std::move(positions);
     return {std::move(entry), std::string()};
 }
@@ -158,10 +187,7 @@ boost::json::value booking_suggestion_to_json(const BookingSuggestion& suggestio
         boost::json::array items;
         for (const SuggestedPosition& position : entry.positions) {
             items.push_back(boost::json::object{
-                {"description",
-                 entry.description.empty()
-                     ? "Leistungen zu " + std::to_string(position.tax_rate) + " %"
-                     : entry.description + " (" + std::to_string(position.tax_rate) + " %)"},
+                {"description", position.description},
                 {"quantity", "1"},
                 {"unit", "LS"},
                 {"unit_price", cents_to_decimal_text(position.net_cents)},

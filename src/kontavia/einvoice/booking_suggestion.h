@@ -26,10 +26,11 @@
 
 namespace kontavia::einvoice {
 
-// The net of one rate of an e-invoice with several rates.
+// The net of one rate of an e-invoice with several rates, described by the names of its lines.
 struct SuggestedPosition {
     int tax_rate = 0;
     std::int64_t net_cents = 0;
+    std::string description;
 };
 
 struct SuggestedEntry {
@@ -60,6 +61,8 @@ struct BookingSuggestion {
 // partner matched), `net_amount` and `gross_amount` (such as "1190.00"), `net_cents`,
 // `tax_rate`, `tax_cents`, `gross_cents`, `description`; with several rates also `items` (one
 // position per rate: description, quantity "1", unit "LS", unit_price the rate's net, tax_rate).
+// A position's description names the lines of its rate ("Druckerpapier A4, Toner schwarz"; more
+// than three: the first three and "und weitere"), or "Leistungen zu 7 %" when no line has it.
 boost::json::value booking_suggestion_to_json(const BookingSuggestion& suggestion);
 
 }  // namespace kontavia::einvoice

@@ -99,9 +99,24 @@ struct BusinessDocumentData {
     std::optional<InvoiceDocumentDetails> invoice_details;
 };
 
+// The Factur-X invoice that an e-invoice PDF carries.
+struct FacturXAttachment {
+    std::string xml;                             // the CII of the Factur-X profile
+    std::string conformance_level = "EN 16931";  // fx:ConformanceLevel
+    std::string timestamp;                       // "YYYY-MM-DDTHH:MM:SSZ", creation and change
+};
+
 // The PDF bytes of `data`: the offer layout when `data.kind` is "offer", otherwise the invoice
 // layout. Throws std::runtime_error only on an internal failure of the PDF writer; no text,
 // length or image content of `data` makes it fail.
 std::string generate_business_document(const BusinessDocumentData& data);
+
+// The invoice layout of `data` as a ZUGFeRD / Factur-X e-invoice: PDF/A-3b with every font
+// embedded (the layout does not move), `attachment.xml` embedded as "factur-x.xml" with
+// /AFRelationship /Alternative and listed in the catalogue's /AF, and the Factur-X XMP schema
+// (document type INVOICE, file name, version 1.0, conformance level). Thread-safe like
+// generate_business_document.
+std::string generate_factur_x_document(const BusinessDocumentData& data,
+                                       const FacturXAttachment& attachment);
 
 }  // namespace kontavia

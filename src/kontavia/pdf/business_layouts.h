@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,10 @@ std::vector<PrintedPosition> printed_positions(const BusinessDocumentData& data)
 // out.
 std::vector<std::string> text_lines(std::string_view text);
 
-std::string render_invoice(const BusinessDocumentData& data);
+struct DocumentTemplate;
+// `adjust`, when given, changes the document template before the layout (PDF/A, attachments).
+std::string render_invoice(const BusinessDocumentData& data,
+                           const std::function<void(DocumentTemplate&)>& adjust = {});
 std::string render_offer(const BusinessDocumentData& data);
 
 }  // namespace kontavia::pdf

@@ -16,7 +16,7 @@ class PageFlow {
     explicit PageFlow(const DocumentTemplate& document)
         : template_(document),
           area_(document.page.text_area()),
-          pdf_(document.compress_page_contents) {}
+          pdf_(document.compress_page_contents, document.archive.has_value()) {}
 
     std::string run(const std::vector<Flowable>& story) {
         for (const Flowable& flowable : story) add(flowable);
@@ -31,7 +31,13 @@ class PageFlow {
             }
         }
         pdf_.set_info(template_.title, template_.author);
-        for (const EmbeddedFile& file : template_.attachments) pdf_.attach_file(file);
+        const std::string file_date =
+            template_.archive ? pdf_date(template_.archive->timestamp) : std::string();
+        for (const EmbeddedFile& file : template_.attachments) pdf_.attach_file(file, file_date);
+        if (template_.archive) {
+            pdf_.make_archival(*template_.archive, template_.title, template_.author,
+                               template_.archive_identity);
+        }
         return pdf_.save();
     }
 

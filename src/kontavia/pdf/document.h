@@ -3,7 +3,8 @@
 // top downwards, continuing on new pages; paragraphs break between lines, tables between rows.
 // Each page gets the template's decoration when it is started; once all pages are laid out, each
 // gets the final pass that knows the page count ("page/total" stamps). Returns the PDF bytes.
-// Fonts are the standard Helvetica and Helvetica-Bold, not embedded. Keeps no shared state: safe
+// Fonts are the standard Helvetica and Helvetica-Bold, not embedded, unless the template asks
+// for PDF/A (then Liberation Sans with the same metrics, embedded). Keeps no shared state: safe
 // for concurrent use on separate documents. Throws PdfError only when the PDF writer fails.
 //
 //   DocumentTemplate document;
@@ -14,12 +15,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kontavia/pdf/canvas.h"
 #include "kontavia/pdf/flowables.h"
 #include "kontavia/pdf/hpdf_document.h"
+#include "kontavia/pdf/pdf_archive.h"
 
 namespace kontavia::pdf {
 
@@ -57,6 +60,10 @@ struct DocumentTemplate {
     std::function<void(PageCanvas& canvas, int page_number, int page_count)> finish_page;
     // Files embedded unchanged in the document (the XML of an e-invoice, for example).
     std::vector<EmbeddedFile> attachments;
+    // Set: the document is written as PDF/A-3b with Liberation Sans embedded (pdf_archive.h);
+    // the layout stays exactly the same. `archive_identity` seeds the file identifier.
+    std::optional<PdfArchive> archive;
+    std::string archive_identity;
 };
 
 std::string render_pdf(const DocumentTemplate& document, const std::vector<Flowable>& story);

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "kontavia/core/crypto.h"
 #include "kontavia/core/unicode.h"
+#include "kontavia/pdf/pdf_archive.h"
 
 namespace kontavia::pdf {
 namespace {
@@ -57,15 +59,18 @@ void HpdfDocument::record_error(HPDF_STATUS error, HPDF_STATUS detail, void* use
     state->detail = detail;
 }
 
-HpdfDocument::HpdfDocument(bool compress_page_contents)
-    : error_state_(std::make_unique<ErrorState>()) {
+HpdfDocument::HpdfDocument(bool compress_page_contents, bool embed_fonts)
+    : error_state_(std::make_unique<ErrorState>()), embed_fonts_(embed_fonts) {
     document_.reset(HPDF_New(&HpdfDocument::record_error, error_state_.get()));
     if (!document_) throw PdfError("PDF-Dokument konnte nicht angelegt werden.");
     // Pixel data is compressed; page contents by default not: they are a few kilobytes per page,
     // and libharu sets up a fresh deflate state for every stream, which costs more than all the
     // drawing of an invoice page.
-    HPDF_SetCompressionMode(
-        handle(), compress_page_contents ? HPDF_COMP_IMAGE | HPDF_COMP_TEXT : HPDF_COMP_IMAGE);
+    // Embedded font programs are deflated: they are the largest part of such a document.
+    const HPDF_UINT fonts = embed_fonts ? HPDF_COMP_METADATA : 0;
+    HPDF_SetCompressionMode(handle(), (compress_page_contents ? HPDF_COMP_IMAGE | HPDF_COMP_TEXT
+                                                              : HPDF_COMP_IMAGE) |
+                                          fonts);
     throw_if_failed("Dokument anlegen");
 }
 
@@ -92,7 +97,14 @@ HPDF_Page HpdfDocument::add_page(double width, double height) {
 HPDF_Font HpdfDocument::font(FontFace face) {
     HPDF_Font& slot = fonts_[face_index(face)];
     if (slot == nullptr) {
-        slot = HPDF_GetFont(handle(), font_name(face), FONT_ENCODING);
+        const char* name = font_name(face);
+        if (embed_fonts_) {
+            name = HPDF_LoadTTFontFromFile(
+                handle(), liberation_sans_path(face == FontFace::HELVETICA_BOLD).c_str(), HPDF_TRUE);
+            throw_if_failed("Schrift einbetten");
+            if (name == nullptr) throw PdfError("PDF-Schrift konnte nicht eingebettet werden.");
+        }
+        slot = HPDF_GetFont(handle(), name, FONT_ENCODING);
         throw_if_failed("Schrift laden");
         if (slot == nullptr) throw PdfError("PDF-Schrift konnte nicht geladen werden.");
     }
@@ -171,7 +183,7 @@ std::string HpdfDocument::save() {
 // libharu 2.3 can attach files only by reading them from disk (HPDF_AttachFile), and then names
 // them by their full path. The embedded-file objects are therefore built here from libharu's
 // object layer, which writes them like every other object of the document.
-void HpdfDocument::attach_file(const EmbeddedFile& file) {
+void HpdfDocument::attach_file(const EmbeddedFile& file, std::string_view modification_date) {
     HPDF_Doc pdf = handle();
     HPDF_MMgr memory = pdf->mmgr;
     HPDF_Xref xref = pdf->xref;
@@ -202,6 +214,10 @@ void HpdfDocument::attach_file(const EmbeddedFile& file) {
     status |= HPDF_Dict_AddName(stream, "Type", "EmbeddedFile");
     status |= HPDF_Dict_AddName(stream, "Subtype", file.mime_type.c_str());
     status |= HPDF_Dict_AddNumber(parameters, "Size", static_cast<HPDF_INT32>(file.content.size()));
+    if (!modification_date.empty()) {
+        const std::string date(modification_date);
+        status |= HPDF_Dict_Add(parameters, "ModDate", HPDF_String_New(memory, date.c_str(), nullptr));
+    }
     status |= HPDF_Dict_Add(stream, "Params", parameters);
     status |=
         HPDF_Stream_Write(stream->stream, reinterpret_cast<const HPDF_BYTE*>(file.content.data()),
@@ -229,6 +245,97 @@ void HpdfDocument::attach_file(const EmbeddedFile& file) {
     }
     status |= HPDF_Array_Add(associated, filespec);
     if (status != HPDF_OK) throw PdfError("PDF-Anhang konnte nicht eingebettet werden.");
+}
+
+}  // namespace kontavia::pdf
+
+namespace kontavia::pdf {
+namespace {
+
+constexpr std::size_t FILE_ID_BYTES = 16;
+constexpr HPDF_INT32 RGB_COMPONENTS = 3;
+constexpr const char* SRGB_CONDITION = "sRGB IEC61966-2.1";
+
+// "2025-03-05T10:00:00Z" as the date of the document information (UTC).
+HPDF_Date info_date(std::string_view timestamp) {
+    HPDF_Date date{};
+    const auto number = [&](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length && i < timestamp.size(); ++i) {
+            if (timestamp[i] >= '0' && timestamp[i] <= '9') value = value * 10 + (timestamp[i] - '0');
+        }
+        return value;
+    };
+    date.year = number(0, 4);
+    date.month = number(5, 2);
+    date.day = number(8, 2);
+    date.hour = number(11, 2);
+    date.minutes = number(14, 2);
+    date.seconds = number(17, 2);
+    date.ind = 'Z';
+    return date;
+}
+
+}  // namespace
+
+void HpdfDocument::make_archival(const PdfArchive& archive, std::string_view title,
+                                 std::string_view author, std::string_view identity) {
+    HPDF_Doc pdf = handle();
+    HPDF_MMgr memory = pdf->mmgr;
+    HPDF_Xref xref = pdf->xref;
+    HPDF_STATUS status = HPDF_OK;
+    pdf->pdf_version = HPDF_VER_17;
+
+    const std::string producer(ARCHIVE_PRODUCER);
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_PRODUCER, producer.c_str());
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, producer.c_str());
+    HPDF_SetInfoDateAttr(pdf, HPDF_INFO_CREATION_DATE, info_date(archive.timestamp));
+    HPDF_SetInfoDateAttr(pdf, HPDF_INFO_MOD_DATE, info_date(archive.timestamp));
+    throw_if_failed("Dokumenteigenschaften setzen");
+
+    // The metadata stream stays uncompressed, so that archive software can read it as it is.
+    const std::string xmp = archive_xmp(archive, first_code_points(title, MAX_INFO_CHARACTERS),
+                                        first_code_points(author, MAX_INFO_CHARACTERS));
+    HPDF_Dict metadata = HPDF_DictStream_New(memory, xref);
+    if (metadata == nullptr) throw PdfError("PDF/A-Metadaten konnten nicht geschrieben werden.");
+    status |= HPDF_Dict_AddName(metadata, "Type", "Metadata");
+    status |= HPDF_Dict_AddName(metadata, "Subtype", "XML");
+    status |= HPDF_Stream_Write(metadata->stream, reinterpret_cast<const HPDF_BYTE*>(xmp.data()),
+                                static_cast<HPDF_UINT>(xmp.size()));
+    status |= HPDF_Dict_Add(pdf->catalog, "Metadata", metadata);
+
+    const std::string& icc = srgb_icc_profile();
+    HPDF_Dict profile = HPDF_DictStream_New(memory, xref);
+    HPDF_Dict intent = HPDF_Dict_New(memory);
+    HPDF_Array intents = HPDF_Array_New(memory);
+    if (profile == nullptr || intent == nullptr || intents == nullptr) {
+        throw PdfError("PDF/A-Farbprofil konnte nicht geschrieben werden.");
+    }
+    profile->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+    status |= HPDF_Dict_AddNumber(profile, "N", RGB_COMPONENTS);
+    status |= HPDF_Stream_Write(profile->stream, reinterpret_cast<const HPDF_BYTE*>(icc.data()),
+                                static_cast<HPDF_UINT>(icc.size()));
+    status |= HPDF_Dict_AddName(intent, "Type", "OutputIntent");
+    status |= HPDF_Dict_AddName(intent, "S", "GTS_PDFA1");
+    status |= HPDF_Dict_Add(intent, "OutputConditionIdentifier",
+                            HPDF_String_New(memory, SRGB_CONDITION, nullptr));
+    status |= HPDF_Dict_Add(intent, "Info", HPDF_String_New(memory, SRGB_CONDITION, nullptr));
+    status |= HPDF_Dict_Add(intent, "DestOutputProfile", profile);
+    status |= HPDF_Array_Add(intents, intent);
+    status |= HPDF_Dict_Add(pdf->catalog, "OutputIntents", intents);
+
+    // The same identifier twice: the file is written once and never updated.
+    std::string id = sha256_bytes(identity).substr(0, FILE_ID_BYTES);
+    HPDF_Array ids = HPDF_Array_New(memory);
+    if (ids == nullptr) throw PdfError("PDF-Kennung konnte nicht geschrieben werden.");
+    for (int copy = 0; copy < 2; ++copy) {
+        status |= HPDF_Array_Add(
+            ids, HPDF_Binary_New(memory, reinterpret_cast<HPDF_BYTE*>(id.data()),
+                                 static_cast<HPDF_UINT>(id.size())));
+    }
+    status |= HPDF_Dict_Add(pdf->trailer, "ID", ids);
+    if (status != HPDF_OK) throw PdfError("PDF/A-Angaben konnten nicht geschrieben werden.");
+    throw_if_failed("PDF/A-Angaben schreiben");
 }
 
 }  // namespace kontavia::pdf

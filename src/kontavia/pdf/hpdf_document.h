@@ -34,6 +34,8 @@ struct EmbeddedFile {
     std::string content;
 };
 
+struct PdfArchive;
+
 // A failure of the PDF writer (an internal error, never caused by document content).
 class PdfError : public std::runtime_error {
   public:
@@ -42,8 +44,10 @@ class PdfError : public std::runtime_error {
 
 class HpdfDocument {
   public:
-    // Pixel data is always compressed, page contents only with `compress_page_contents`.
-    explicit HpdfDocument(bool compress_page_contents = false);
+    // Pixel data is always compressed, page contents only with `compress_page_contents`. With
+    // `embed_fonts` the two faces are Liberation Sans embedded (pdf_archive.h) instead of the
+    // standard Helvetica.
+    explicit HpdfDocument(bool compress_page_contents = false, bool embed_fonts = false);
     HpdfDocument(const HpdfDocument&) = delete;
     HpdfDocument& operator=(const HpdfDocument&) = delete;
 
@@ -62,7 +66,14 @@ class HpdfDocument {
     // Embeds `file` byte for byte (uncompressed) as an associated file of the document: listed
     // in the catalogue's EmbeddedFiles name tree and its /AF array, where PDF readers and
     // e-invoice software (ZUGFeRD, Factur-X) look for it.
-    void attach_file(const EmbeddedFile& file);
+    // A `modification_date` (PDF date, "D:20250305100000Z") is written as /Params /ModDate.
+    void attach_file(const EmbeddedFile& file, std::string_view modification_date = {});
+    // Makes the document PDF/A-3b (pdf_archive.h): version 1.7, XMP metadata of `archive` with
+    // `title` and `author`, the same dates, creator and producer in the document information,
+    // the sRGB output intent and a file identifier derived from `identity`. Call it once, after
+    // set_info and before save; the fonts must have been embedded.
+    void make_archival(const PdfArchive& archive, std::string_view title, std::string_view author,
+                       std::string_view identity);
     std::string save();
 
   private:
@@ -79,6 +90,7 @@ class HpdfDocument {
 
     std::unique_ptr<ErrorState> error_state_;  // stable address handed to libharu
     std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocumentFree> document_;
+    bool embed_fonts_ = false;
     std::array<HPDF_Font, 2> fonts_{};
     std::vector<std::pair<const RasterImage*, HPDF_Image>> images_;
 };

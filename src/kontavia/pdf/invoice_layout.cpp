@@ -381,7 +381,8 @@ std::vector<Flowable> invoice_story(const BusinessDocumentData& data) {
 
 }  // namespace
 
-std::string render_invoice(const BusinessDocumentData& data) {
+std::string render_invoice(const BusinessDocumentData& data,
+                           const std::function<void(DocumentTemplate&)>& adjust) {
     DocumentTemplate document;
     document.page = PageSetup{PageOrientation::PORTRAIT, INVOICE_MARGINS};
     const bool credit_note = data.invoice_details && data.invoice_details->credit_note;
@@ -401,6 +402,7 @@ std::string render_invoice(const BusinessDocumentData& data) {
         canvas.draw_text("Seite " + std::to_string(page_number), FOOTER_RIGHT, FOOTER_BASELINE,
                          FOOTER_TEXT, TextAlign::RIGHT);
     };
+    if (adjust) adjust(document);
     return render_pdf(document, invoice_story(data));
 }
 

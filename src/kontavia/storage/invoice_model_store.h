@@ -14,6 +14,7 @@
 
 #include "kontavia/booking/invoice_model.h"
 #include "kontavia/booking/invoice_request.h"
+#include "kontavia/pdf/business_document.h"
 #include "kontavia/storage/letterhead.h"
 
 namespace kontavia {
@@ -95,6 +96,11 @@ ModelInvoice single_position_invoice(const std::string& description, const std::
 
 // Appends the model members to a preview or posting record.
 void add_model_members(boost::json::object& record, const ModelInvoice& invoice);
+
+// The model members that the PDF of an invoice of the new shape prints: positions, tax lines,
+// dates, terms, tax-case note, buyer ids, correction (also for the e-invoice PDF of a stored
+// invoice).
+void fill_invoice_details(BusinessDocumentData& data, const ModelInvoice& model);
 
 // The positions and breakdown records of one invoice as JSON arrays.
 boost::json::array position_records(const std::vector<InvoicePosition>& positions);

@@ -253,6 +253,8 @@ PreparedInvoice prepare_model(const Clock& clock, SQLite::Database& db,
     return prepared;
 }
 
+}  // namespace
+
 // The model members of the PDF of an invoice of the new shape.
 void fill_invoice_details(BusinessDocumentData& data, const ModelInvoice& model) {
     InvoiceDocumentDetails details;
@@ -296,6 +298,8 @@ void fill_invoice_details(BusinessDocumentData& data, const ModelInvoice& model)
     }
     data.invoice_details = std::move(details);
 }
+
+namespace {
 
 StoredPdf generate_invoice_pdf(const BookingProposal& proposal, const LetterheadData& letterhead,
                                const std::optional<boost::json::object>& partner,

@@ -3,6 +3,7 @@
 // Password hashing (PBKDF2, about a fifth of a second) always runs before the write transaction
 // opens, so that no connection holds the database's write lock while it hashes: session lookups
 // of every other request would wait behind it.
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <array>
@@ -22,6 +23,7 @@
 #include "kontavia/storage/change_log.h"
 #include "kontavia/storage/users_store.h"
 #include "kontavia/tax/eur_profit_method.h"
+#include "kontavia/tax/tax_settings.h"
 
 namespace kontavia {
 namespace {
@@ -63,6 +65,8 @@ constexpr TextField REGISTER_NUMBER{"register_number", "Registernummer", 100};
 constexpr TextField MANAGING_DIRECTORS{"managing_directors", "Geschäftsführung", 500};
 constexpr TextField LEGAL_FORM{"legal_form", "Die Rechtsform", 40};
 constexpr TextField PROFIT_METHOD{"profit_method", "Die Gewinnermittlungsart", 40};
+constexpr TextField E_INVOICE_DEFAULT{"e_invoice_default", "E-Rechnung als Voreinstellung", 20};
+constexpr std::array<std::string_view, 3> E_INVOICE_DEFAULTS = {"none", "xrechnung", "zugferd"};
 
 // The members of a stored profile that a request can change, in the order they are merged.
 constexpr auto PROFILE_MEMBERS = std::to_array<std::string_view>({
@@ -70,7 +74,7 @@ constexpr auto PROFILE_MEMBERS = std::to_array<std::string_view>({
     "postal_code",    "city",            "company_name",       "vat_id",     "small_business",
     "tax_number",     "country_code",    "email",              "phone",      "iban",
     "bic",            "bank_name",       "payment_terms_days", "register_court",
-    "register_number", "managing_directors", "legal_form", "profit_method"});
+    "register_number", "managing_directors", "legal_form", "profit_method", "e_invoice_default"});
 
 // The company members of a registration request that a later user may not bring along.
 constexpr auto COMPANY_REQUEST_MEMBERS = std::to_array<std::string_view>({
@@ -117,13 +121,18 @@ constexpr const char* PROFIT_METHOD_INVALID =
     "Die Gewinnermittlungsart (profit_method) muss „balance_sheet“ (Bilanzierung) oder "
     "„cash_basis“ (Einnahmen-Überschuss-Rechnung) sein.";
 
+// The tax members of the profile (tax/tax_settings.h), read and written beside the others.
+#define TAX_SETTINGS_COLUMNS \
+    "vat_return_period, vat_permanent_extension, vat_basis, datev_consultant_number, " \
+    "datev_client_number"
+
 // The columns _safe_user reads; the logo bytes only as their length.
 constexpr const char* SAFE_USER_COLUMNS =
     "id, username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, COALESCE(length(logo_content), 0) AS logo_size, logo_mime_type, "
     "logo_filename, small_business, role, created_at, updated_at, tax_number, country_code, "
     "email, phone, iban, bic, bank_name, payment_terms_days, register_court, register_number, "
-    "managing_directors, legal_form, profit_method";
+    "managing_directors, legal_form, profit_method, e_invoice_default, " TAX_SETTINGS_COLUMNS;
 
 const std::string& select_user_by_id_sql() {
     static const std::string sql = select_users_sql("", "WHERE id = ?");
@@ -158,6 +167,7 @@ struct Profile {
     std::string managing_directors;
     std::string legal_form;
     std::string profit_method;
+    std::string e_invoice_default = "none";
 };
 
 struct PasswordHash {
@@ -242,6 +252,16 @@ void read_profile_fields(const json::object& values, Profile& profile) {
     profile.managing_directors = optional(values, MANAGING_DIRECTORS);
     profile.legal_form = checked_legal_form(values);
     profile.profit_method = checked_profit_method(values);
+    const std::string e_invoice = optional(values, E_INVOICE_DEFAULT);
+    if (!e_invoice.empty()) {
+        if (std::find(E_INVOICE_DEFAULTS.begin(), E_INVOICE_DEFAULTS.end(), e_invoice) ==
+            E_INVOICE_DEFAULTS.end()) {
+            throw AccountingError(
+                "E-Rechnung als Voreinstellung muss \"none\", \"xrechnung\" oder \"zugferd\" "
+                "sein.");
+        }
+        profile.e_invoice_default = e_invoice;
+    }
 }
 
 // `top` over `base`: every member of `top` replaces the one of `base`.
@@ -299,16 +319,17 @@ constexpr const char* PROFILE_COLUMNS =
     "username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
     "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
-    "legal_form, profit_method";
+    "legal_form, profit_method, e_invoice_default";
 // Question marks for the PROFILE_COLUMNS.
 constexpr const char* PROFILE_PLACEHOLDERS =
-    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
 // The members of the company profile that the change log follows (the password as a secret).
 constexpr const char* SELECT_LOGGED_PROFILE =
     "SELECT username, first_name, last_name, address, street, house_number, postal_code, city, "
     "company_name, vat_id, small_business, tax_number, country_code, email, phone, iban, bic, "
     "bank_name, payment_terms_days, register_court, register_number, managing_directors, "
-    "legal_form, profit_method, logo_filename, logo_mime_type, logo_content, password_hash AS password "
+    "legal_form, profit_method, e_invoice_default, " TAX_SETTINGS_COLUMNS
+    ", logo_filename, logo_mime_type, logo_content, password_hash AS password "
     "FROM users WHERE id = ?";
 
 int bind_profile(SQLite::Statement& statement, int index, const Profile& profile) {
@@ -327,10 +348,34 @@ int bind_profile(SQLite::Statement& statement, int index, const Profile& profile
     statement.bind(++index, profile.payment_terms_days);
     for (const std::string* text : std::initializer_list<const std::string*>{
              &profile.register_court, &profile.register_number, &profile.managing_directors,
-             &profile.legal_form, &profile.profit_method}) {
+             &profile.legal_form, &profile.profit_method,
+             &profile.e_invoice_default}) {
         statement.bind(++index, *text);
     }
     return index;
+}
+
+// Stores the tax members of the profile of `user_id`.
+void write_tax_settings(SQLite::Database& db, const std::string& user_id,
+                        const TaxSettings& settings) {
+    SQLite::Statement update(db,
+                             "UPDATE users SET (" TAX_SETTINGS_COLUMNS
+                             ") = (?, ?, ?, ?, ?) WHERE id = ?");
+    update.bind(1, std::string(vat_return_interval_name(settings.vat_return_period)));
+    update.bind(2, settings.vat_permanent_extension ? 1 : 0);
+    update.bind(3, std::string(vat_basis_name(settings.vat_basis)));
+    if (settings.datev_consultant_number) {
+        update.bind(4, *settings.datev_consultant_number);
+    } else {
+        update.bind(4);
+    }
+    if (settings.datev_client_number) {
+        update.bind(5, *settings.datev_client_number);
+    } else {
+        update.bind(5);
+    }
+    update.bind(6, user_id);
+    update.exec();
 }
 
 // The first row of `sql` with its one parameter bound to `value`.
@@ -353,7 +398,8 @@ std::optional<json::object> stored_profile_row(SQLite::Database& db, const std::
         "SELECT password_hash, password_salt, username, first_name, last_name, street, "
         "house_number, postal_code, city, company_name, vat_id, small_business, tax_number, "
         "country_code, email, phone, iban, bic, bank_name, payment_terms_days, register_court, "
-        "register_number, managing_directors, legal_form, profit_method FROM users WHERE id = ?";
+        "register_number, managing_directors, legal_form, profit_method, e_invoice_default, "
+        TAX_SETTINGS_COLUMNS " FROM users WHERE id = ?";
     return query_one(db, SQL, user_id);
 }
 
@@ -457,6 +503,10 @@ std::optional<json::object> safe_user(const std::optional<json::object>& row) {
     user["profit_method"] = parse_profit_method(stored_method)
                                 ? json::value(stored_method)
                                 : json::value(profit_method_name(DEFAULT_PROFIT_METHOD));
+    const auto* e_invoice = stored.if_contains("e_invoice_default");
+    user["e_invoice_default"] =
+        e_invoice != nullptr && e_invoice->is_string() ? e_invoice->as_string() : "none";
+    add_tax_settings(user, tax_settings_of_user(stored));
     return user;
 }
 
@@ -546,6 +596,7 @@ json::object UsersStore::update_user(const std::string& user_id, const json::obj
     const std::optional<json::object> stored = stored_profile_row(db, user_id);
     if (!stored) throw AuthenticationError(PROFILE_NOT_FOUND);
     checked_profile_update(*stored, request);
+    (void)read_tax_settings(request, tax_settings_of_user(*stored));
     const std::string new_password = read_text(request, "password");
     std::optional<PasswordHash> new_hash;
     if (!new_password.empty()) {
@@ -586,6 +637,7 @@ json::object UsersStore::update_user(const std::string& user_id, const json::obj
     }
     update.bind(++index, user_id);
     exec_profile_write(update);
+    write_tax_settings(db, user_id, read_tax_settings(request, tax_settings_of_user(*current)));
     log.record(ChangeLogEntity::PROFILE, user_id, before,
                log.snapshot(SELECT_LOGGED_PROFILE, user_id));
     if (new_hash) {

@@ -645,6 +645,13 @@ inline constexpr std::array INVOICE_MODEL_INVOICE_COLUMNS = {
                    "ALTER TABLE invoices ADD COLUMN buyer_tax_number TEXT NOT NULL DEFAULT ''"},
 };
 
+// The e-invoice a user offers first for outgoing invoices: "none", "xrechnung" or "zugferd".
+inline constexpr std::array E_INVOICE_DEFAULT_USER_COLUMNS = {
+    ColumnAddition{"e_invoice_default",
+                   "ALTER TABLE users ADD COLUMN e_invoice_default TEXT NOT NULL DEFAULT 'none' "
+                   "CHECK (e_invoice_default IN ('none', 'xrechnung', 'zugferd'))"},
+};
+
 // The invoice an offer became.
 inline constexpr std::array INVOICE_MODEL_OFFER_COLUMNS = {
     ColumnAddition{"invoice_id",
@@ -746,6 +753,26 @@ CREATE TABLE IF NOT EXISTS depreciation_bookings (
 inline constexpr std::string_view INDEX_DEPRECIATION_BOOKINGS_OPEN = R"sql(
 CREATE UNIQUE INDEX IF NOT EXISTS idx_depreciation_bookings_open
 ON depreciation_bookings(source, source_id, fiscal_year) WHERE reversed_by_booking_id IS NULL)sql";
+
+// ---------------------------------------------------------------- tax settings step
+
+// The tax members of the company profile: VAT return interval, permanent extension, Soll or Ist,
+// and the DATEV consultant and client numbers.
+inline constexpr std::array TAX_SETTINGS_USER_COLUMNS = {
+    ColumnAddition{"vat_return_period",
+                   "ALTER TABLE users ADD COLUMN vat_return_period TEXT NOT NULL DEFAULT 'monthly' "
+                   "CHECK (vat_return_period IN ('monthly', 'quarterly'))"},
+    ColumnAddition{"vat_permanent_extension",
+                   "ALTER TABLE users ADD COLUMN vat_permanent_extension INTEGER NOT NULL "
+                   "DEFAULT 0 CHECK (vat_permanent_extension IN (0, 1))"},
+    ColumnAddition{"vat_basis",
+                   "ALTER TABLE users ADD COLUMN vat_basis TEXT NOT NULL DEFAULT 'accrual' "
+                   "CHECK (vat_basis IN ('accrual', 'cash'))"},
+    ColumnAddition{"datev_consultant_number",
+                   "ALTER TABLE users ADD COLUMN datev_consultant_number INTEGER NULL"},
+    ColumnAddition{"datev_client_number",
+                   "ALTER TABLE users ADD COLUMN datev_client_number INTEGER NULL"},
+};
 
 // ---------------------------------------------------------------- indexes created by steps
 

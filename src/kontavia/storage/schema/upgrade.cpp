@@ -55,6 +55,7 @@ constexpr Step EMPLOYEE_TIME_STEP{21, ".pre-employee-times-v20.bak"};
 constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"};
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 constexpr Step BANK_STATEMENT_STEP{25, ".pre-bank-statements-v24.bak"};
+constexpr Step E_INVOICE_DEFAULT_STEP{28, ".pre-e-invoice-default-v27.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
@@ -64,6 +65,8 @@ constexpr Step JOURNAL_CHAIN_STEP{27, ".pre-journal-chain-v26.bak"};
 constexpr std::string_view SECOND_YEAR_BACKUP_SUFFIX = ".pre-second-year.bak";
 // Beside the chain as well: the profit method of the profile.
 constexpr std::string_view PROFIT_METHOD_BACKUP_SUFFIX = ".pre-profit-method.bak";
+// Beside the numbered chain as well: the tax members of the profile.
+constexpr std::string_view TAX_SETTINGS_BACKUP_SUFFIX = ".pre-tax-settings.bak";
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -199,6 +202,8 @@ void SchemaUpgrade::run() {
     _migrate_journal_chain_schema();
     _migrate_second_year_schema();
     _migrate_profit_method_schema();
+    _migrate_e_invoice_default_schema();
+    _migrate_tax_settings_schema();
     create_addition_tables();
     install_posting_guards();
     seed_chart_of_accounts();
@@ -680,6 +685,24 @@ void SchemaUpgrade::_migrate_profit_method_schema() {
     if (!lacks_any_column(db_, "users", USER_PROFIT_METHOD_COLUMNS)) return;
     if (any_rows_in(db_, USER_DATA)) backup(PROFIT_METHOD_BACKUP_SUFFIX);
     add_missing_columns(db_, "users", USER_PROFIT_METHOD_COLUMNS);
+}
+
+// ---------------------------------------------------------------- step 28: e-invoice default
+
+void SchemaUpgrade::_migrate_e_invoice_default_schema() {
+    if (lacks_any_column(db_, "users", E_INVOICE_DEFAULT_USER_COLUMNS)) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(E_INVOICE_DEFAULT_STEP.backup_suffix);
+        add_missing_columns(db_, "users", E_INVOICE_DEFAULT_USER_COLUMNS);
+    }
+    stamp_version(E_INVOICE_DEFAULT_STEP.version);
+}
+
+// ---------------------------------------------------------------- tax settings
+
+void SchemaUpgrade::_migrate_tax_settings_schema() {
+    if (!lacks_any_column(db_, "users", TAX_SETTINGS_USER_COLUMNS)) return;
+    if (any_rows_in(db_, BUSINESS_DATA)) backup(TAX_SETTINGS_BACKUP_SUFFIX);
+    add_missing_columns(db_, "users", TAX_SETTINGS_USER_COLUMNS);
 }
 
 // ---------------------------------------------------------------- chart of accounts

@@ -77,6 +77,10 @@ class SchemaUpgrade {
     void _migrate_second_year_schema();
     // Beside the chain: the profit method of the profile. Backup suffix ".pre-profit-method.bak".
     void _migrate_profit_method_schema();
+    // Step 28: the profile's e-invoice default.
+    void _migrate_e_invoice_default_schema();
+    // The tax members of the profile; beside the numbered chain, with its own backup.
+    void _migrate_tax_settings_schema();
 
     void seed_chart_of_accounts();
 
