@@ -1,7 +1,9 @@
 // E-invoice benchmark: the time to read one e-invoice into its record (median over the files of
 // the public test material) next to libxml2's own `xmllint --noout` parsing the same files, and
 // the time to store a one-page e-invoice PDF as an invoice document next to a plain one-page
-// invoice PDF (both through the invoice documents store, without HTTP).
+// invoice PDF (both through the invoice documents store, without HTTP), and the upload of an
+// XML e-invoice (read, checked, laid out as PDF and stored with the text of its layout) next to
+// the poppler text extraction of the same PDF that such an upload once added to it, interleaved.
 //
 //   ./build-test/einvoice_bench ../shared/data/e-invoice   # the folder of the test material
 //
@@ -24,7 +26,9 @@
 #include "kontavia/einvoice/consistency_checks.h"
 #include "kontavia/einvoice/e_invoice_pdf.h"
 #include "kontavia/einvoice/e_invoice_reader.h"
+#include "kontavia/documents/pdf_text.h"
 #include "kontavia/pdf/business_document.h"
+#include "kontavia/storage/e_invoices_store.h"
 #include "kontavia/storage/invoice_documents_store.h"
 #include "kontavia/storage/repository.h"
 
@@ -134,6 +138,34 @@ void uploading(const std::filesystem::path& material) {
     std::printf("Upload 1-seitige E-Rechnungs-PDF (Median):    %.2f ms\n", e_invoice);
     std::printf("Upload 1-seitige PDF ohne XML (Median):       %.2f ms\n", plain_upload);
     std::printf("Verhältnis:                                   %.2f\n", e_invoice / plain_upload);
+
+    // The XML upload as it is now, and the reading back of its PDF with poppler that it used
+    // to add (the layout's text replaced it), in alternating rounds.
+    EInvoicesStore e_invoices(repository);
+    std::vector<double> xml_uploads;
+    std::vector<double> read_backs;
+    for (int run = 0; run < UPLOADS; ++run) {
+        const auto upload_once = [&] {
+            xml_uploads.push_back(milliseconds_of(
+                [&] { (void)e_invoices.create_e_invoice({"R-" + std::to_string(run) + ".xml", xml}); }));
+        };
+        const auto read_back_once = [&] {
+            read_backs.push_back(milliseconds_of([&] { (void)extract_pdf_text(with_xml); }));
+        };
+        if (run % 2 == 0) {
+            upload_once();
+            read_back_once();
+        } else {
+            read_back_once();
+            upload_once();
+        }
+    }
+    const double xml_upload = median(xml_uploads);
+    const double read_back = median(read_backs);
+    std::printf("Upload XML-E-Rechnung (Median):               %.2f ms\n", xml_upload);
+    std::printf("Zurücklesen der PDF mit poppler (Median):     %.2f ms\n", read_back);
+    std::printf("Vorher (Upload + Zurücklesen) / jetzt:        %.2f\n",
+                (xml_upload + read_back) / xml_upload);
     std::filesystem::remove_all(folder);
 }
 

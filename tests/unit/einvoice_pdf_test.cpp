@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "kontavia/core/json.h"
@@ -85,6 +86,52 @@ TEST(EInvoicePdf, ContinuesLongInvoicesOnFurtherPagesAndPrintsWarnings) {
                                        "Hinweise zur Prüfung", "BR-CO-15"}));
     EXPECT_NE(read.pages.back().text.find("von " + std::to_string(read.pages.size())),
               std::string::npos);
+}
+
+// The text that an upload stores instead of reading the PDF back holds every value the pages
+// show (the page footers aside), in the order of the page, with label and value of a table row
+// on one line.
+TEST(EInvoicePdf, TextOfTheLayoutHoldsEveryValueThePagesShow) {
+    for (const std::string& xml :
+         {testing::fixture("zugferd1-comfort.xml"), testing::material(MULTI_RATE_CASE)}) {
+        const EInvoice invoice = read_e_invoice(xml);
+        const RenderedEInvoice rendered =
+            render_e_invoice(invoice, check_e_invoice(invoice), xml, "Rechnung.xml");
+        EXPECT_EQ(rendered.pdf, render_e_invoice_pdf(invoice, check_e_invoice(invoice), xml,
+                                                     "Rechnung.xml"));
+        const auto read = read_pdf(rendered.pdf);
+        ASSERT_FALSE(read.pages.empty());
+        const std::string& text = rendered.text;
+        SCOPED_TRACE(invoice.invoice_number);
+        // Every word poppler reads from the pages (a word broken by a hyphen at a line end in
+        // its two parts; poppler may join the pieces of a wrapped cell, so blanks do not count),
+        // except the page footer's "Seite n von m" and its separator.
+        std::string letters = text;
+        std::erase_if(letters, [](char c) { return c == ' ' || c == '\n'; });
+        std::istringstream words(page_texts(read));
+        std::string word;
+        while (words >> word) {
+            if (word == "Seite" || word == "von" || word == "|") continue;
+            if (word.size() > 1 && word.back() == '-') word.pop_back();
+            EXPECT_NE(letters.find(word), std::string::npos) << word;
+        }
+        EXPECT_NE(text.find(invoice.invoice_number), std::string::npos);
+        EXPECT_NE(text.find(invoice.seller.name), std::string::npos);
+        EXPECT_NE(text.find(invoice.buyer.name), std::string::npos);
+        for (const auto& line : invoice.lines) {
+            EXPECT_NE(text.find(line.name), std::string::npos) << line.name;
+        }
+        EXPECT_EQ(text.find("\n\n"), std::string::npos);
+    }
+    const std::string xml = testing::fixture("zugferd1-comfort.xml");
+    const EInvoice invoice = read_e_invoice(xml);
+    const std::string text =
+        render_e_invoice(invoice, check_e_invoice(invoice), xml, "Rechnung.xml").text;
+    EXPECT_TRUE(appear_in_order(text, {"E-Rechnung\n", "Rechnungssteller",
+                                       "Bürobedarf Schäfer GmbH", "Rechnungsempfänger",
+                                       "Muster Handwerk KG", "Kopierpapier A4, 500 Blatt",
+                                       "Umsatzsteuer", "\nGesamtbetrag 232,05 EUR\n",
+                                       "IBAN: DE02120300000000202051"}));
 }
 
 TEST(EInvoicePdf, FindsTheInvoiceByItsStandardNameFirst) {

@@ -10,6 +10,7 @@
 #include "kontavia/pdf/hyphenation.h"
 #include "kontavia/pdf/paragraph_layout.h"
 #include "kontavia/pdf/raster_image.h"
+#include "kontavia/pdf/story_text.h"
 #include "kontavia/pdf/winansi.h"
 #include "pdf_test_reader.h"
 
@@ -435,6 +436,28 @@ TEST(PdfDocumentErrors, TurnLibharuErrorsIntoExceptions) {
         canvas.draw_line(0, 0, 10, 10, -5, BLACK);  // a negative line width is refused
     };
     EXPECT_THROW(render_pdf(broken, {Paragraph(BODY, "Text")}), PdfError);
+}
+
+// The story's text: paragraphs on their own lines, one line per table row with the cells apart
+// by a blank, cells a span hides left out, nested tables and groups in place, no empty lines.
+TEST(PdfStoryText, GivesTheTextInReadingOrderOneLinePerRow) {
+    Table inner({mm(20), mm(20)}, {{Paragraph(BODY, "innen"), Paragraph(BODY, "1,00 EUR")}});
+    Table table({mm(30), mm(30), mm(30)},
+                {{Paragraph(BODY, "Menge"), Paragraph(BODY, "Preis"), Paragraph(BODY, "Betrag")},
+                 {Paragraph(BODY, "über zwei"), Paragraph(BODY, "versteckt"),
+                  Paragraph(BODY, "3,00 EUR")},
+                 {TableCell(), Paragraph(BODY, "Zeile 1\nZeile 2"), TableCell(std::move(inner))},
+                 {}});
+    table.style.span({0, 1, 1, 1});
+    KeepTogether group;
+    group.content.emplace_back(Paragraph(BODY, "Summe"));
+    group.content.emplace_back(Paragraph(BODY, {bold_run("Gesamt: "), plain_run("9,00 EUR")}));
+    const std::vector<Flowable> story{Paragraph(BODY, "Titel\n\nUntertitel"), Spacer{10},
+                                      std::move(table), PageBreak{}, std::move(group)};
+    EXPECT_EQ(story_text(story),
+              "Titel\nUntertitel\nMenge Preis Betrag\nüber zwei 3,00 EUR\nZeile 1\n"
+              "Zeile 2\ninnen 1,00 EUR\nSumme\nGesamt: 9,00 EUR");
+    EXPECT_EQ(story_text({}), "");
 }
 
 }  // namespace

@@ -113,12 +113,16 @@ PdfText text_of(poppler::document& document) {
         if (index > 0) joined.push_back('\n');
         joined += *text;
     }
-    std::string text = first_code_points(trim_unicode(joined), MAX_EXTRACTED_CHARACTERS);
-    if (text.empty()) return {std::string(), ExtractionStatus::needs_ocr};
-    return {std::move(text), ExtractionStatus::extracted};
+    return known_pdf_text(joined);
 }
 
 }  // namespace
+
+PdfText known_pdf_text(std::string_view text) {
+    std::string cut = first_code_points(trim_unicode(text), MAX_EXTRACTED_CHARACTERS);
+    if (cut.empty()) return {std::string(), ExtractionStatus::needs_ocr};
+    return {std::move(cut), ExtractionStatus::extracted};
+}
 
 std::string_view extraction_status_text(ExtractionStatus status) {
     switch (status) {

@@ -48,6 +48,10 @@ struct PdfText {
 // cut to MAX_EXTRACTED_CHARACTERS. An encrypted document is tried with the empty password.
 PdfText extract_pdf_text(std::string_view pdf_bytes);
 
+// A document text that is known without reading the PDF (the text of a PDF this program laid
+// out), trimmed and cut as extract_pdf_text does; `needs_ocr` when it is empty.
+PdfText known_pdf_text(std::string_view text);
+
 // The text as extract_pdf_text gives it and the embedded files as embedded_pdf_files gives them,
 // from one reading of the document: an upload needs both, and opening a PDF costs about a
 // millisecond under the one poppler lock.

@@ -9,6 +9,7 @@
 #include "kontavia/core/unicode.h"
 #include "kontavia/pdf/display_format.h"
 #include "kontavia/pdf/document.h"
+#include "kontavia/pdf/story_text.h"
 
 namespace kontavia::einvoice {
 namespace {
@@ -314,9 +315,9 @@ std::vector<pdf::Flowable> story(const EInvoice& invoice,
 
 }  // namespace
 
-std::string render_e_invoice_pdf(const EInvoice& invoice,
-                                 const std::vector<ConsistencyWarning>& warnings,
-                                 std::string_view xml, const std::string& xml_filename) {
+RenderedEInvoice render_e_invoice(const EInvoice& invoice,
+                                  const std::vector<ConsistencyWarning>& warnings,
+                                  std::string_view xml, const std::string& xml_filename) {
     pdf::DocumentTemplate document;
     document.page = pdf::PageSetup{pdf::PageOrientation::PORTRAIT, PAGE_MARGINS};
     document.title = "E-Rechnung " + invoice.invoice_number;
@@ -331,7 +332,17 @@ std::string render_e_invoice_pdf(const EInvoice& invoice,
     document.attachments.push_back(pdf::EmbeddedFile{ascii_file_name(xml_filename),
                                                      std::string(XML_MIME_TYPE), "E-Rechnung (XML)",
                                                      "Source", std::string(xml)});
-    return pdf::render_pdf(document, story(invoice, warnings, xml_filename));
+    const std::vector<pdf::Flowable> content = story(invoice, warnings, xml_filename);
+    RenderedEInvoice rendered;
+    rendered.pdf = pdf::render_pdf(document, content);
+    rendered.text = pdf::story_text(content);
+    return rendered;
+}
+
+std::string render_e_invoice_pdf(const EInvoice& invoice,
+                                 const std::vector<ConsistencyWarning>& warnings,
+                                 std::string_view xml, const std::string& xml_filename) {
+    return render_e_invoice(invoice, warnings, xml, xml_filename).pdf;
 }
 
 }  // namespace kontavia::einvoice

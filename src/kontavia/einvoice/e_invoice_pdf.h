@@ -6,6 +6,7 @@
 // The printed page is a reading aid; the embedded XML remains the invoice.
 //
 //   std::string pdf = render_e_invoice_pdf(invoice, check_e_invoice(invoice), xml, "R-17.xml");
+//   RenderedEInvoice rendered = render_e_invoice(invoice, warnings, xml, "R-17.xml");
 //
 // Reads no database and keeps no shared state: safe for concurrent use. Throws pdf::PdfError
 // only when the PDF writer fails.
@@ -20,6 +21,18 @@
 namespace kontavia::einvoice {
 
 inline constexpr std::string_view XML_MIME_TYPE = "text/xml";
+
+// The PDF and the text it shows (pdf::story_text of its content: every value printed, in reading
+// order, one line per table row; the page footers are left out), from one layout, so that the
+// text needs no reading back from the PDF.
+struct RenderedEInvoice {
+    std::string pdf;
+    std::string text;
+};
+[[nodiscard]] RenderedEInvoice render_e_invoice(const EInvoice& invoice,
+                                                const std::vector<ConsistencyWarning>& warnings,
+                                                std::string_view xml,
+                                                const std::string& xml_filename);
 
 [[nodiscard]] std::string render_e_invoice_pdf(const EInvoice& invoice,
                                                const std::vector<ConsistencyWarning>& warnings,

@@ -76,7 +76,8 @@ ApiResponse profile_answer(AccountingRepository& repository, json::object user) 
     if (is_owner(user)) {
         user[REGISTRATION_OPEN] = AccessSettingsStore(repository).registration_open();
     }
-    return send_json(user);
+    // Moved into the answer's value: a profile is copied once per request already.
+    return send_json(json::value(std::move(user)));
 }
 
 ApiResponse get_profile(const RouteContext& context) {

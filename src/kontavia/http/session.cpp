@@ -127,7 +127,7 @@ std::optional<boost::json::object> _current_user(AccountingRepository& repositor
 boost::json::object _require_user(AccountingRepository& repository, const ApiRequest& request) {
     auto user = _current_user(repository, request);
     if (!user) throw AuthenticationError("Bitte zuerst anmelden.");
-    return *user;
+    return std::move(*user);
 }
 
 std::string _session_cookie(std::string_view token) {

@@ -84,4 +84,8 @@ double aligned_offset(double width, double block_width, TextAlign align);
 // The table layout (table_block.cpp).
 BlockPtr layout_table(const Table& table);
 
+// The cells of `table` that hold content (the first cell of a span, every cell outside spans),
+// row by row in column order; a span belongs to its first row. The pointers point into `table`.
+std::vector<std::vector<const TableCell*>> content_cells_by_row(const Table& table);
+
 }  // namespace kontavia::pdf

@@ -49,6 +49,7 @@ void PageCanvas::set_font(FontFace face, double size) {
 }
 
 void PageCanvas::fill_rect(const Rect& rect, const Colour& colour) {
+    end_text();
     set_fill(colour);
     HPDF_Page_Rectangle(page_, real(rect.x), real(rect.y), real(rect.width), real(rect.height));
     HPDF_Page_Fill(page_);
@@ -56,6 +57,7 @@ void PageCanvas::fill_rect(const Rect& rect, const Colour& colour) {
 }
 
 void PageCanvas::fill_rounded_rect(const Rect& rect, double radius, const Colour& colour) {
+    end_text();
     const double r = std::min({radius, rect.width / 2, rect.height / 2});
     const double k = r * QUARTER_CIRCLE_KAPPA;
     const double left = rect.x;
@@ -82,6 +84,7 @@ void PageCanvas::fill_rounded_rect(const Rect& rect, double radius, const Colour
 }
 
 void PageCanvas::stroke_rect(const Rect& rect, double line_width, const Colour& colour) {
+    end_text();
     set_stroke(colour, line_width);
     HPDF_Page_Rectangle(page_, real(rect.x), real(rect.y), real(rect.width), real(rect.height));
     HPDF_Page_Stroke(page_);
@@ -90,6 +93,7 @@ void PageCanvas::stroke_rect(const Rect& rect, double line_width, const Colour& 
 
 void PageCanvas::draw_line(double x1, double y1, double x2, double y2, double line_width,
                            const Colour& colour) {
+    end_text();
     set_stroke(colour, line_width);
     HPDF_Page_MoveTo(page_, real(x1), real(y1));
     HPDF_Page_LineTo(page_, real(x2), real(y2));
@@ -100,6 +104,7 @@ void PageCanvas::draw_line(double x1, double y1, double x2, double y2, double li
 void PageCanvas::draw_lines(std::span<const LineSegment> segments, double line_width,
                             const Colour& colour) {
     if (segments.empty()) return;
+    end_text();
     set_stroke(colour, line_width);
     for (const LineSegment& segment : segments) {
         HPDF_Page_MoveTo(page_, real(segment.x1), real(segment.y1));
@@ -113,12 +118,19 @@ void PageCanvas::draw_encoded_text(std::string_view encoded, double x, double y,
                                    const TextStyle& style) {
     if (encoded.empty()) return;
     const std::string text(encoded);  // libharu expects a terminated string
+    // Consecutive texts share one text object (a table row is one BT ... ET with Td moves);
+    // the colour and font operators are valid inside it and are written only on a change.
+    if (HPDF_Page_GetGMode(page_) != HPDF_GMODE_TEXT_OBJECT) HPDF_Page_BeginText(page_);
     set_fill(style.colour);
     set_font(style.font, style.size);
-    HPDF_Page_BeginText(page_);
     HPDF_Page_TextOut(page_, real(x), real(y), text.c_str());
-    HPDF_Page_EndText(page_);
     check("Text setzen");
+}
+
+void PageCanvas::end_text() {
+    if (HPDF_Page_GetGMode(page_) != HPDF_GMODE_TEXT_OBJECT) return;
+    HPDF_Page_EndText(page_);
+    check("Text beenden");
 }
 
 void PageCanvas::draw_text(std::string_view text, double x, double y, const TextStyle& style,
@@ -132,12 +144,14 @@ void PageCanvas::draw_text(std::string_view text, double x, double y, const Text
 }
 
 void PageCanvas::draw_image(const RasterImage& image, const Rect& box) {
+    end_text();
     HPDF_Image loaded = document_->image(image);
     HPDF_Page_DrawImage(page_, loaded, real(box.x), real(box.y), real(box.width), real(box.height));
     check("Bild zeichnen");
 }
 
 void PageCanvas::begin_clip(const Rect& clip) {
+    end_text();
     HPDF_Page_GSave(page_);
     HPDF_Page_Rectangle(page_, real(clip.x), real(clip.y), real(clip.width), real(clip.height));
     HPDF_Page_Clip(page_);
@@ -146,6 +160,7 @@ void PageCanvas::begin_clip(const Rect& clip) {
 }
 
 void PageCanvas::end_clip() {
+    end_text();
     HPDF_Page_GRestore(page_);
     check("Ausschnitt beenden");
 }

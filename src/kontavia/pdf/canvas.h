@@ -50,6 +50,10 @@ class PageCanvas {
     // Already WinAnsi-encoded `text` with its left end at `x`.
     void draw_encoded_text(std::string_view encoded, double x, double y, const TextStyle& style);
 
+    // Closes the text object that consecutive texts share. Every other drawing operation closes
+    // it first; the page flow calls it when it leaves a page, so that each page's content ends
+    // outside a text object.
+    void end_text();
     // `image` stretched into `box`, with its transparency.
     void draw_image(const RasterImage& image, const Rect& box);
 

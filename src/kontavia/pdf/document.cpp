@@ -21,10 +21,13 @@ class PageFlow {
     std::string run(const std::vector<Flowable>& story) {
         for (const Flowable& flowable : story) add(flowable);
         if (pages_.empty()) start_page();
+        pages_.back().end_text();
         const int page_count = static_cast<int>(pages_.size());
         if (template_.finish_page) {
             for (int i = 0; i < page_count; ++i) {
-                template_.finish_page(pages_[static_cast<std::size_t>(i)], i + 1, page_count);
+                PageCanvas& canvas = pages_[static_cast<std::size_t>(i)];
+                template_.finish_page(canvas, i + 1, page_count);
+                canvas.end_text();
             }
         }
         pdf_.set_info(template_.title, template_.author);
@@ -40,6 +43,7 @@ class PageFlow {
 
   private:
     void start_page() {
+        if (!pages_.empty()) pages_.back().end_text();
         const PageSetup& page = template_.page;
         HPDF_Page handle = pdf_.add_page(page.width(), page.height());
         pages_.emplace_back(pdf_, handle, page.width(), page.height());

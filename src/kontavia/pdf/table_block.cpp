@@ -659,6 +659,17 @@ std::vector<GroupPtr> group_rows(const TableFrame& frame,
 
 }  // namespace
 
+std::vector<std::vector<const TableCell*>> content_cells_by_row(const Table& table) {
+    TableResolver resolver(table);
+    std::vector<std::vector<const TableCell*>> by_row(static_cast<std::size_t>(resolver.rows()));
+    if (resolver.columns() == 0) return by_row;
+    const std::shared_ptr<TableFrame> frame = resolver.resolve_frame();
+    for (const CellFrame& cell : frame->cells) {  // sorted by row, then column
+        by_row[static_cast<std::size_t>(cell.row)].push_back(&cell_at(table, cell.row, cell.column));
+    }
+    return by_row;
+}
+
 BlockPtr layout_table(const Table& table) {
     TableResolver resolver(table);
     if (resolver.rows() == 0 || resolver.columns() == 0) return nullptr;

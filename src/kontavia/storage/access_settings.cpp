@@ -16,9 +16,10 @@ constexpr const char* SELF_REGISTRATION_OPEN_SQL =
 
 bool query_flag(AccountingRepository& database, const char* sql) {
     Connection db = database.connect();
-    SQLite::Statement query(db, sql);
-    query.executeStep();
-    return query.getColumn(0).getInt() != 0;
+    // The owner's profile asks for it on every read: it stays prepared with the connection.
+    const Connection::CachedStatement query = db.cached_statement(sql);
+    query->executeStep();
+    return query->getColumn(0).getInt() != 0;
 }
 
 }  // namespace

@@ -115,14 +115,14 @@ StoredXml EInvoicesStore::get_e_invoice_xml(const std::string& document_id) {
 
 json::object EInvoicesStore::create_e_invoice(const einvoice::EInvoiceUpload& upload) {
     einvoice::EInvoice invoice = einvoice::read_e_invoice(upload.xml);
-    const std::string pdf = einvoice::render_e_invoice_pdf(
+    einvoice::RenderedEInvoice rendered = einvoice::render_e_invoice(
         invoice, einvoice::check_e_invoice(invoice), upload.xml, upload.filename);
-    if (pdf.size() > MAX_PDF_BYTES) throw AccountingError(std::string(PDF_TOO_LARGE));
+    if (rendered.pdf.size() > MAX_PDF_BYTES) throw AccountingError(std::string(PDF_TOO_LARGE));
 
-    const UploadedPdf document_upload{pdf_name_of(upload.filename), pdf};
+    const UploadedPdf document_upload{pdf_name_of(upload.filename), std::move(rendered.pdf)};
     const einvoice::EmbeddedEInvoice e_invoice{upload.filename, upload.xml, std::move(invoice)};
-    json::object document =
-        InvoiceDocumentsStore(database_).create_invoice_document(document_upload, e_invoice);
+    json::object document = InvoiceDocumentsStore(database_).create_invoice_document(
+        document_upload, e_invoice, rendered.text);
 
     std::vector<PartnerName> partners;
     {

@@ -146,8 +146,9 @@ json::object InvoiceDocumentsStore::create_invoice_document(const UploadedPdf& u
 }
 
 json::object InvoiceDocumentsStore::create_invoice_document(
-    const UploadedPdf& upload, const einvoice::EmbeddedEInvoice& e_invoice) {
-    return store_document(upload, extract_pdf_text(upload.content), e_invoice);
+    const UploadedPdf& upload, const einvoice::EmbeddedEInvoice& e_invoice,
+    std::string_view text) {
+    return store_document(upload, known_pdf_text(text), e_invoice);
 }
 
 json::object InvoiceDocumentsStore::store_document(

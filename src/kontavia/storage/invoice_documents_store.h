@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kontavia/documents/invoice_analysis.h"
@@ -101,9 +102,11 @@ class InvoiceDocumentsStore {
     // answers with id, filename, mime_type, size_bytes, sha256, extraction_status,
     // extracted_character_count, suggestions and created_at.
     boost::json::object create_invoice_document(const UploadedPdf& upload);
-    // The same for a PDF whose e-invoice the caller has read already (a PDF made from it).
+    // The same for a PDF this program laid out from an e-invoice the caller has read already:
+    // `text` is the text the layout set (it is not read back from the PDF).
     boost::json::object create_invoice_document(const UploadedPdf& upload,
-                                                const einvoice::EmbeddedEInvoice& e_invoice);
+                                                const einvoice::EmbeddedEInvoice& e_invoice,
+                                                std::string_view text);
     // InvoiceNotFoundError "Der PDF-Beleg wurde nicht gefunden." for an unknown id.
     InvoiceDocumentRecord get_invoice_document(const std::string& document_id);
     // One page of stored documents, newest upload first (ties: the later stored first), with their e-invoice state

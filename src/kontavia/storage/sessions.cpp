@@ -65,10 +65,13 @@ std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_v
     if (token.empty()) return std::nullopt;
     // One statement answers both questions: whether any session has expired, and the user of a
     // valid session (null columns when there is none). The lookup filters by expiry itself.
-    static const std::string LOOKUP_SQL = select_users_sql(
+    // The one flags row is joined to the user by its key: as a LEFT JOIN from the flags, SQLite
+    // searches the users' primary key once instead of scanning every user (a RIGHT JOIN from
+    // users did, and materialized the flags for it).
+    static const std::string LOOKUP_SQL = select_users_from_sql(
         "flags.any_expired, ",
-        "RIGHT JOIN (SELECT EXISTS (SELECT 1 FROM auth_sessions WHERE expires_at <= ?1) "
-        "AS any_expired) AS flags ON users.id = (SELECT user_id FROM auth_sessions "
+        "(SELECT EXISTS (SELECT 1 FROM auth_sessions WHERE expires_at <= ?1) AS any_expired) "
+        "AS flags LEFT JOIN users ON users.id = (SELECT user_id FROM auth_sessions "
         "WHERE token_hash = ?2 AND expires_at > ?1)");
     const std::string now = session_timestamp(database_.clock().now());
 

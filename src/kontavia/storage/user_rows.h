@@ -13,6 +13,9 @@ namespace kontavia {
 // "SELECT <extra_columns><safe user columns> FROM users <tail>". Both pieces must be literals;
 // the logo bytes are selected only as their length (logo_size).
 std::string select_users_sql(std::string_view extra_columns, std::string_view tail);
+// "SELECT <extra_columns><safe user columns> FROM <from>", for a FROM clause that joins users to
+// other rows (the user columns then must not clash with the other tables' names). Literals only.
+std::string select_users_from_sql(std::string_view extra_columns, std::string_view from);
 
 // The safe user record of a user row (selected with its logo size), nullopt for none.
 std::optional<boost::json::object> safe_user(const std::optional<boost::json::object>& row);

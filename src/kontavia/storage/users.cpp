@@ -448,10 +448,14 @@ json::object insert_new_user(SQLite::Database& db, const json::object& values, U
 
 }  // namespace
 
-std::string select_users_sql(std::string_view extra_columns, std::string_view tail) {
+std::string select_users_from_sql(std::string_view extra_columns, std::string_view from) {
     std::string sql = "SELECT ";
-    sql.append(extra_columns).append(SAFE_USER_COLUMNS).append(" FROM users ").append(tail);
+    sql.append(extra_columns).append(SAFE_USER_COLUMNS).append(" FROM ").append(from);
     return sql;
+}
+
+std::string select_users_sql(std::string_view extra_columns, std::string_view tail) {
+    return select_users_from_sql(extra_columns, "users " + std::string(tail));
 }
 
 std::optional<json::object> safe_user(const std::optional<json::object>& row) {
