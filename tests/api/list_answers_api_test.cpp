@@ -37,7 +37,8 @@ const char* const AWKWARD_NAME =
 class ListAnswers : public BookkeepingApiTest {
   protected:
     std::string owner_id() {
-        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY,
+                            TEST_BUSY_TIMEOUT_MS);
         return db.execAndGet("SELECT id FROM users").getString();
     }
 
@@ -46,7 +47,8 @@ class ListAnswers : public BookkeepingApiTest {
     // gross sum reaches the largest amount exactly), an open incoming invoice with awkward texts,
     // a linked document and no creator, and a partly paid invoice.
     void write_fixture_ledger() {
-        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READWRITE);
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READWRITE,
+                            TEST_BUSY_TIMEOUT_MS);
         db.exec("PRAGMA foreign_keys = ON");
         SQLite::Transaction transaction(db);
         const json::string owner(owner_id());
@@ -219,7 +221,8 @@ void post_many_invoices(SQLite::Database& db, int count) {
 
 TEST_F(ListAnswers, ClientLeavingInTheMiddleOfALongAnswerLeavesTheServerServing) {
     {
-        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READWRITE);
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READWRITE,
+                            TEST_BUSY_TIMEOUT_MS);
         post_many_invoices(db, 5000);
     }
     const std::string full = server.get("/api/journal", cookie).body;
