@@ -1,7 +1,9 @@
 // Bank statement benchmark: importing a camt.053 statement of 10,000 transactions into a fresh
 // database (reading, checking, storing every transaction once, through the bank store without
 // HTTP) next to libxml2's own `xmllint --noout` parsing the same file. The reading alone is shown
-// and the parsing by itself too.
+// and the parsing by itself too. Then the same import into a ledger of 100,000 open invoices
+// followed by the suggestions for every imported transaction, and the time of the suggestions
+// for one transaction against those 100,000 open invoices.
 //
 //   ./build-test/bank_import_bench
 //
@@ -26,7 +28,9 @@
 #include "kontavia/bank/transaction_identity.h"
 #include "kontavia/core/xml_document.h"
 #include "kontavia/storage/bank_store.h"
+#include "kontavia/bank/payment_matching.h"
 #include "kontavia/storage/repository.h"
+#include <SQLiteCpp/SQLiteCpp.h>
 
 extern char** environ;
 
@@ -103,6 +107,41 @@ std::string generated_statement() {
            "</Stmt></BkToCstmrStmt></Document>\n";
 }
 
+constexpr int OPEN_INVOICES = 100000;
+constexpr int SINGLE_LOOKUPS = 200;
+// The import with 10,000 suggestions runs once: it takes about a minute.
+constexpr int MATCHING_RUNS = 1;
+
+// 100,000 open outgoing invoices "RE-2025-{n}" of one partner that has the statement's IBAN, with
+// their match keys as the posting writes them (no journal: nothing is paid).
+void seed_open_invoices(const std::filesystem::path& database) {
+    SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction transaction(db);
+    db.exec("INSERT INTO partners (id, partner_number, partner_type, name, iban, created_at) "
+            "VALUES ('p-bench', 'K-99999', 'customer', 'Kunde 7 GmbH', "
+            "'DE02120300000000202051', 'x')");
+    SQLite::Statement insert(db, R"sql(
+INSERT INTO invoices (id, invoice_type, invoice_number, invoice_date, partner_name, partner_id,
+    counter_account_code, net_cents, tax_rate, tax_cents, gross_cents, created_at,
+    invoice_number_key, due_date)
+VALUES (?, 'outgoing', ?, '2025-03-01', 'Kunde 7 GmbH', 'p-bench', '8400', ?, 19, ?, ?, 'x', ?,
+    '2025-03-31'))sql");
+    for (int n = 0; n < OPEN_INVOICES; ++n) {
+        const long long net = 1000 + (n * 7919LL) % 250000;
+        const long long tax = (net * 19 + 50) / 100;
+        const std::string number = "RE-2025-" + std::to_string(n);
+        insert.reset();
+        insert.bind(1, "i-" + std::to_string(n));
+        insert.bind(2, number);
+        insert.bind(3, static_cast<std::int64_t>(net));
+        insert.bind(4, static_cast<std::int64_t>(tax));
+        insert.bind(5, static_cast<std::int64_t>(net + tax));
+        insert.bind(6, bank::invoice_number_key(number));
+        insert.exec();
+    }
+    transaction.commit();
+}
+
 double xmllint_ms(const std::filesystem::path& file) {
     const std::string path = file.string();
     std::vector<char*> argv{const_cast<char*>("xmllint"), const_cast<char*>("--noout"),
@@ -154,6 +193,46 @@ int main() {
         }
         xmllint.push_back(xmllint_ms(file));
     }
+    // The ledger with 100,000 open invoices, copied for every run.
+    const std::filesystem::path seeded = folder / "seeded" / "accounting.db";
+    {
+        AccountingRepository repository(seeded);
+        BankStore(repository).create_bank_account({ACCOUNT_IBAN, "Girokonto", std::nullopt},
+                                                  std::nullopt);
+    }
+    seed_open_invoices(seeded);
+    std::vector<double> with_suggestions;
+    std::vector<double> single;
+    std::size_t suggested = 0;
+    for (int run = 0; run < MATCHING_RUNS; ++run) {
+        const std::filesystem::path copy = folder / ("matching-" + std::to_string(run)) / "accounting.db";
+        std::filesystem::create_directories(copy.parent_path());
+        std::filesystem::copy_file(seeded, copy);
+        AccountingRepository repository(copy);
+        BankStore store(repository);
+        const std::string account_id = store.list_bank_accounts().front().id;
+        bank::StatementUploadRequest request{"camt053.xml", xml, account_id, {}};
+        double import_ms = 0;
+        double suggestions_ms = milliseconds_of([&] {
+            import_ms = milliseconds_of([&] { store.import_statement(request, std::nullopt); });
+            suggested = 0;
+            for (std::int64_t offset = 0; offset < TRANSACTIONS; offset += bank::MAX_PAGE_SIZE) {
+                const TransactionPage page =
+                    store.list_transactions({std::string("open"), std::nullopt, bank::MAX_PAGE_SIZE, offset});
+                for (const StoredBankTransaction& t : page.transactions) {
+                    suggested += store.suggestions(t.id).invoices.empty() ? 0 : 1;
+                }
+            }
+        });
+        with_suggestions.push_back(suggestions_ms);
+        std::printf("(Import allein in diese Datenbank: %.1f ms)\n", import_ms);
+        std::fflush(stdout);
+        const TransactionPage some =
+            store.list_transactions({std::string("open"), std::nullopt, SINGLE_LOOKUPS, 0});
+        for (const StoredBankTransaction& t : some.transactions) {
+            single.push_back(milliseconds_of([&] { (void)store.suggestions(t.id); }));
+        }
+    }
     std::filesystem::remove_all(folder);
 
     const double import_median = median(importing);
@@ -165,5 +244,14 @@ int main() {
     std::printf("Import in leere Datenbank (Median):    %.1f ms\n", import_median);
     std::printf("xmllint --noout, gleiche Datei:        %.1f ms\n", xmllint_median);
     std::printf("Verhältnis Import / xmllint:           %.2f\n", import_median / xmllint_median);
+    const double matching_median = median(with_suggestions);
+    std::printf("Import mit Vorschlägen für alle Umsätze, %d offene Rechnungen (Median): %.1f ms "
+                "(%zu Umsätze mit Vorschlag)\n",
+                OPEN_INVOICES, matching_median, suggested);
+    std::printf("Verhältnis Import mit Vorschlägen / xmllint: %.2f\n", matching_median / xmllint_median);
+    std::sort(single.begin(), single.end());
+    std::printf("Vorschläge für einen Umsatz gegen %d offene Rechnungen: Median %.2f ms, "
+                "Maximum %.2f ms\n",
+                OPEN_INVOICES, median(single), single.empty() ? 0.0 : single.back());
     return 0;
 }

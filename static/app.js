@@ -41,6 +41,7 @@ import * as dataExchange from "./views/data-exchange.js";
 import * as bank from "./views/bank.js";
 import * as taxes from "./views/taxes.js";
 import * as taxReturns from "./views/tax-returns.js";
+import * as openItems from "./views/open-items.js";
 
 const NAV_GROUPS = ["Start", "Tagesgeschäft", "Buchhaltung", "Vermögen & Personal", "Auswertungen", "Steuern", "Verwaltung"];
 
@@ -56,6 +57,7 @@ const ROUTES = [
   { path: "/angebote/neu", title: "Neues Angebot", render: offers.newOffer },
   { path: "/geschaeftspartner", title: "Geschäftspartner", render: partners.list, nav: "Tagesgeschäft" },
   { path: "/bank", title: "Bank", render: bank.page, nav: "Tagesgeschäft" },
+  { path: "/offene-posten", title: "Offene Posten", render: openItems.page, nav: "Tagesgeschäft" },
   { path: "/journal", title: "Journal", render: ledger.journal, nav: "Buchhaltung" },
   { path: "/konten", title: "Konten", render: ledger.accounts, nav: "Buchhaltung" },
   { path: "/buchungen", title: "Buchungen", render: bookings.page, nav: "Buchhaltung" },

@@ -1,7 +1,8 @@
 // Bank: the bank accounts with their IBAN and ledger account, the statement import (camt.053,
 // MT940 or a bank's CSV export; a preview first, with a column mapping for CSV files of other
 // banks, then the import with how many transactions were new and how many already known) and the
-// imported transactions with filters by status and account, page by page.
+// imported transactions with filters by status and account, page by page, each open one matched
+// to invoices or booked from its dialog (bank-matching.js), and the booking rules.
 import { h, replace } from "../lib/dom.js";
 import { api } from "../lib/api.js";
 import { formatMoney, formatDate } from "../lib/format.js";
@@ -9,6 +10,7 @@ import { dataTable } from "../lib/tables.js";
 import { textField, selectField, setOptions, fileField, alertRegion, onSubmit, fail } from "../lib/forms.js";
 import { readAsBase64 } from "../lib/upload.js";
 import { pageHeader, loading, section } from "./common.js";
+import { openMatching, rulesSection } from "./bank-matching.js";
 
 const MAX_STATEMENT_BYTES = 10 * 1024 * 1024;
 const PAGE_SIZE = 100;
@@ -48,7 +50,7 @@ function purpose(t) {
     t.reversal ? h("span", { class: "badge badge-open" }, "Storno") : null);
 }
 
-function transactionColumns(withStatus) {
+function transactionColumns(withStatus, onMatch) {
   const columns = [
     { label: "Buchungstag", value: (t) => formatDate(t.booking_date), sort: (t) => t.booking_date, className: "nowrap" },
     { label: "Auftraggeber / Empfänger", value: counterparty, sort: (t) => t.counterparty_name },
@@ -57,6 +59,10 @@ function transactionColumns(withStatus) {
   ];
   if (withStatus) {
     columns.push({ label: "Status", value: (t) => h("span", { class: `badge badge-bank-${t.status}` }, TRANSACTION_STATUS[t.status] ?? t.status) });
+    if (onMatch) {
+      columns.push({ label: "Aktionen", value: (t) => (t.status === "open"
+        ? h("button", { type: "button", class: "secondary small", onclick: () => onMatch(t) }, "Zuordnen …") : "") });
+    }
   } else {
     columns.push({ label: "Neu", value: (t) => (t.is_new ? "neu" : "bereits eingelesen") });
   }
@@ -216,7 +222,14 @@ function transactionsSection(accounts) {
   const account = selectField("Bankkonto der Umsätze", accountOptions(accounts, "alle Bankkonten"));
   const count = h("p", { class: "muted", role: "status" });
   const more = h("button", { type: "button", class: "secondary", hidden: true }, "Weitere laden");
-  const table = dataTable(transactionColumns(true), { caption: "Bankumsätze", empty: "Keine Umsätze für diese Auswahl." });
+  const done = h("p", { class: "notice", role: "status", tabindex: "-1", hidden: true });
+  const onMatch = (t) => openMatching(t, async (message) => {
+    done.textContent = message;
+    done.hidden = false;
+    await load(0);
+    done.focus();
+  });
+  const table = dataTable(transactionColumns(true, onMatch), { caption: "Bankumsätze", empty: "Keine Umsätze für diese Auswahl." });
   let rows = [];
 
   async function load(offset) {
@@ -232,7 +245,7 @@ function transactionsSection(accounts) {
   status.input.addEventListener("change", () => load(0));
   account.input.addEventListener("change", () => load(0));
   more.addEventListener("click", () => load(rows.length));
-  const node = section("Umsätze", h("div", { class: "grid-2" }, status.node, account.node), count, table.node,
+  const node = section("Umsätze", h("div", { class: "grid-2" }, status.node, account.node), done, count, table.node,
     h("div", { class: "actions" }, more));
   return {
     node,
@@ -258,6 +271,7 @@ export async function page(root) {
   }
   const accountsPart = accountsSection(accounts, refresh);
   importPart = importSection(accounts, refresh);
-  body.replaceChildren(accountsPart.node, importPart.node, transactions.node);
-  await transactions.refresh();
+  const rules = rulesSection();
+  body.replaceChildren(accountsPart.node, importPart.node, transactions.node, rules.node);
+  await Promise.all([transactions.refresh(), rules.load()]);
 }

@@ -114,7 +114,7 @@ TEST(JournalChainUpgrade, OlderFileIsChainedOnceInEntryOrderAfterItsBackup) {
     folder.start();
 
     const auto db = folder.database();
-    EXPECT_EQ(user_version(db), 28);
+    EXPECT_EQ(user_version(db), 29);
     // In the order the entries were written, whatever their dates and creation times.
     EXPECT_THAT(query_rows(db,
                            "SELECT id, sequence_number FROM journal_entries "

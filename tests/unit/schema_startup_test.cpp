@@ -66,7 +66,7 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
     SchemaTestFolder::start(database);
 
     EXPECT_TRUE(std::filesystem::exists(database));
-    EXPECT_EQ(user_version(database), 28);
+    EXPECT_EQ(user_version(database), 29);
     EXPECT_THAT(folder.backups(), IsEmpty());
     for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".bak")) << entry.path();
@@ -76,13 +76,14 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
                    "SELECT name FROM sqlite_master WHERE type = 'table' "
                    "AND name <> 'sqlite_sequence' ORDER BY name"),
         ElementsAre("access_settings", "accounts", "acquisitions", "afa_assets",
-                    "annual_closings", "auth_sessions", "bank_accounts", "bank_statement_imports",
-                    "bank_transaction_entries", "bank_transactions", "bookings", "change_log",
-                    "depreciation_bookings", "e_invoices",
+                    "annual_closings", "auth_sessions", "bank_accounts", "bank_rules",
+                    "bank_statement_imports", "bank_transaction_entries", "bank_transactions",
+                    "bookings", "change_log", "depreciation_bookings", "e_invoices",
                     "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
                     "invoice_items", "invoice_tax_breakdown", "invoices", "journal_entries",
                     "journal_lines", "loan_documents", "offer_items",
-                    "offers", "partners", "projects", "time_entries", "users"));
+                    "offers", "partners", "payment_reminders", "projects", "time_entries",
+                    "users"));
     EXPECT_THAT(query_rows(database,
                            "SELECT code, name, category, selectable, usage, "
                            "allowed_tax_rate FROM accounts ORDER BY code"),
@@ -337,7 +338,7 @@ TEST(SchemaStartup, RepeatedStartsOnACurrentFileChangeNothing) {
     EXPECT_EQ(watcher.execAndGet("PRAGMA data_version").getInt64(), version_before);
     EXPECT_EQ(database_dump(folder.database()), dump);
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 28);
+    EXPECT_EQ(user_version(folder.database()), 29);
 }
 
 TEST(SchemaStartup, ExistingAccountsKeepTheirNamesAndMissingOnesAreAdded) {

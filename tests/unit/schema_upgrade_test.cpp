@@ -207,7 +207,7 @@ TEST(SchemaUpgrade, LegacyJournalsAreRebuiltKeepingEntriesKindsAndLineIds) {
         EXPECT_THAT(query_rows(db, "SELECT name FROM sqlite_master WHERE name LIKE '%legacy%'"),
                     IsEmpty());
         EXPECT_THAT(query_rows(db, "PRAGMA foreign_key_check"), IsEmpty());
-        EXPECT_EQ(user_version(db), 28);
+        EXPECT_EQ(user_version(db), 29);
 
         // The copy holds the journal as it was.
         const auto copy = folder.backup(c.backup_suffix);
@@ -380,7 +380,7 @@ TEST(SchemaUpgrade, FailingRebuildChangesNothingAndCanBeRepeated) {
         db.exec("DELETE FROM journal_lines WHERE id = 12");
     }
     folder.start();
-    EXPECT_EQ(user_version(folder.database()), 28);
+    EXPECT_EQ(user_version(folder.database()), 29);
     EXPECT_THAT(query_rows(folder.database(), "SELECT COUNT(*) FROM journal_lines"),
                 ElementsAre("6"));
     EXPECT_EQ(file_bytes(copy), copy_bytes);
@@ -407,7 +407,7 @@ TEST(SchemaUpgrade, CurrentJournalOnlyRaisesTheVersionToThree) {
         folder.start();
         EXPECT_EQ(user_version(folder.backup(".pre-partner-project-v3.bak")), std::max(stored, 3));
         // The later steps write their numbers whatever was stored before.
-        EXPECT_EQ(user_version(folder.database()), 28);
+        EXPECT_EQ(user_version(folder.database()), 29);
         EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-payment-v1.bak")));
         EXPECT_FALSE(std::filesystem::exists(folder.backup(".pre-partial-payment-v2.bak")));
     }
@@ -448,6 +448,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-profit-method.bak", 27},
         {".pre-e-invoice-default-v27.bak", 27},
         {".pre-tax-settings.bak", 28},
+        {".pre-bank-matching-v28.bak", 28},
     };
     std::set<std::string> expected;
     for (const auto& [suffix, version] : copies) {
@@ -455,7 +456,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         EXPECT_EQ(user_version(folder.backup(suffix)), version) << suffix;
     }
     EXPECT_EQ(folder.backups(), expected);
-    EXPECT_EQ(user_version(folder.database()), 28);
+    EXPECT_EQ(user_version(folder.database()), 29);
 
     // Spot checks that a copy holds the schema before its own change.
     EXPECT_FALSE(column_names(folder.backup(".pre-partner-project-v3.bak"), "invoices").empty());
@@ -520,14 +521,16 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
 
     // The copies every file with business data gets: the depreciation and pool steps, the
     // invoice model step, the bank-statement step, the lookup index step, the chain step, the
-    // second-year step, the e-invoice default step and the tax settings step.
+    // second-year step, the e-invoice default step, the tax settings step and the bank-matching
+    // step.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
                                           ".pre-gwg-pools-v18.bak", ".pre-invoice-model-v23.bak",
                                           ".pre-bank-statements-v24.bak",
                                           ".pre-lookup-indexes-v25.bak",
                                           ".pre-journal-chain-v26.bak", ".pre-second-year.bak",
                                           ".pre-e-invoice-default-v27.bak",
-                                          ".pre-tax-settings.bak"};
+                                          ".pre-tax-settings.bak",
+                                          ".pre-bank-matching-v28.bak"};
     auto with_assets = [&](std::set<std::string> suffixes) {
         suffixes.insert(assets.begin(), assets.end());
         return suffixes;

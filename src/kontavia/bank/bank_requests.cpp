@@ -5,7 +5,10 @@
 
 #include "kontavia/core/iban.h"
 #include "kontavia/bank/statement_file.h"
+#include "kontavia/booking/free_booking.h"
+#include "kontavia/booking/tax.h"
 #include "kontavia/core/base64.h"
+#include "kontavia/core/money.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/core/unicode.h"
@@ -111,6 +114,72 @@ TransactionQuery read_transaction_query(const std::map<std::string, std::string>
         result.offset = *number;
     }
     return result;
+}
+
+MatchRequest read_match_request(const boost::json::object& body, std::string_view user_id) {
+    MatchRequest request;
+    request.created_by_user_id = std::string(user_id);
+    const auto list = body.find("invoices");
+    if (list == body.end() || !list->value().is_array() || list->value().as_array().empty()) {
+        throw AccountingError("Bitte mindestens eine Rechnung auswählen.");
+    }
+    const boost::json::array& items = list->value().as_array();
+    if (items.size() > MAX_MATCHED_INVOICES) {
+        throw AccountingError("Es sind höchstens 50 Rechnungen möglich.");
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string lead = "Rechnung " + std::to_string(i + 1) + ": ";
+        if (!items[i].is_object()) throw AccountingError(lead + "Bitte die Rechnung angeben.");
+        const boost::json::object& item = items[i].as_object();
+        MatchItem match;
+        match.invoice_id = trim_unicode(read_text(item, "invoice_id"));
+        if (match.invoice_id.empty()) throw AccountingError(lead + "Die Rechnung ist erforderlich.");
+        if (has_value(item, "amount") && !trim_unicode(read_text(item, "amount")).empty()) {
+            try {
+                match.amount_cents = positive_money_to_cents(item, "amount", "Der Betrag");
+            } catch (const AccountingError& error) {
+                throw AccountingError(lead + error.what());
+            }
+        }
+        match.cash_discount = boolean_flag(item, "cash_discount");
+        for (const MatchItem& earlier : request.invoices) {
+            if (earlier.invoice_id == match.invoice_id) {
+                throw AccountingError(lead + "Die Rechnung ist doppelt angegeben.");
+            }
+        }
+        request.invoices.push_back(std::move(match));
+    }
+    return request;
+}
+
+TransactionBookingRequest read_transaction_booking_request(const boost::json::object& body,
+                                                           std::string_view user_id) {
+    TransactionBookingRequest request;
+    request.created_by_user_id = std::string(user_id);
+    const std::string code = optional_text(body, "account_code", "Das Konto", MAX_ACCOUNT_CODE_LENGTH);
+    if (!code.empty()) request.account_code = code;
+    if (has_value(body, "tax_rate") && !trim_unicode(read_text(body, "tax_rate")).empty()) {
+        request.tax_rate = parse_tax_rate(body.at("tax_rate"));
+    }
+    request.description =
+        optional_text(body, "description", "Der Buchungstext", MAX_BOOKING_TEXT_LENGTH);
+    request.reference =
+        optional_text(body, "reference", "Die Belegnummer", MAX_BOOKING_REFERENCE_LENGTH);
+    return request;
+}
+
+BankRuleRequest read_bank_rule_request(const boost::json::object& body, std::string_view user_id) {
+    BankRuleRequest request;
+    request.created_by_user_id = std::string(user_id);
+    request.pattern = required_text(body, "pattern", "Der Suchtext", MAX_RULE_PATTERN_LENGTH);
+    request.account_code =
+        required_text(body, "account_code", "Das Konto", MAX_ACCOUNT_CODE_LENGTH);
+    if (has_value(body, "tax_rate") && !trim_unicode(read_text(body, "tax_rate")).empty()) {
+        request.tax_rate = parse_tax_rate(body.at("tax_rate"));
+    }
+    request.description =
+        optional_text(body, "description", "Der Buchungstext", MAX_BOOKING_TEXT_LENGTH);
+    return request;
 }
 
 }  // namespace kontavia::bank

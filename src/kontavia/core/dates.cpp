@@ -1,5 +1,6 @@
 #include "kontavia/core/dates.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace kontavia {
@@ -45,6 +46,33 @@ std::string format_german_date(std::string_view iso_date) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", date->day, date->month, date->year);
     return buffer;
+}
+
+namespace {
+
+std::optional<std::chrono::sys_days> day_of(std::string_view iso_date) {
+    const auto date = parse_iso_date(iso_date);
+    if (!date) return std::nullopt;
+    using namespace std::chrono;
+    return sys_days(year_month_day{year{date->year}, month{static_cast<unsigned>(date->month)},
+                                   day{static_cast<unsigned>(date->day)}});
+}
+
+}  // namespace
+
+std::optional<std::string> add_days_to_iso_date(std::string_view iso_date, int days) {
+    const auto start = day_of(iso_date);
+    if (!start) return std::nullopt;
+    const std::chrono::year_month_day end{*start + std::chrono::days{days}};
+    return format_iso_date({static_cast<int>(end.year()), static_cast<int>(unsigned(end.month())),
+                            static_cast<int>(unsigned(end.day()))});
+}
+
+std::optional<int> days_between(std::string_view from, std::string_view to) {
+    const auto start = day_of(from);
+    const auto end = day_of(to);
+    if (!start || !end) return std::nullopt;
+    return static_cast<int>((*end - *start).count());
 }
 
 }  // namespace kontavia

@@ -32,4 +32,11 @@ std::string format_iso_date(const CalendarDate& date);
 // "DD.MM.YYYY" of an ISO date text; a text that is no date is returned unchanged.
 std::string format_german_date(std::string_view iso_date);
 
+// The ISO date `days` days after the valid ISO date `iso_date` (before it when negative);
+// nullopt when `iso_date` is no date.
+std::optional<std::string> add_days_to_iso_date(std::string_view iso_date, int days);
+
+// The days from `from` to `to` (negative when `to` lies before); nullopt unless both are dates.
+std::optional<int> days_between(std::string_view from, std::string_view to);
+
 }  // namespace kontavia

@@ -170,6 +170,7 @@ RouteTable build_route_table() {
     register_taxes_routes(table);
     register_e_invoice_routes(table);
     register_tax_routes(table);
+    register_open_items_routes(table);
     return table;
 }
 

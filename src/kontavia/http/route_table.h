@@ -143,6 +143,7 @@ void register_bank_routes(RouteTable& table);
 void register_taxes_routes(RouteTable& table);
 void register_e_invoice_routes(RouteTable& table);
 void register_tax_routes(RouteTable& table);
+void register_open_items_routes(RouteTable& table);
 
 // The table with every area's routes.
 RouteTable build_route_table();

@@ -1,9 +1,11 @@
 // Routes of the bank: bank accounts, the statement import (large bodies, for the Base64 file)
-// with its preview, and the imported transactions page by page. Each record has its one to_json
+// with its preview, the imported transactions page by page, their suggestions, matching to
+// invoices and booking as free bookings, and the booking rules. Each record has its one to_json
 // here.
 #include "kontavia/bank/bank_requests.h"
 #include "kontavia/bank/statement_file.h"
 #include "kontavia/core/request_values.h"
+#include "kontavia/http/booking_json.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/storage/bank_store.h"
 #include "kontavia/storage/repository.h"
@@ -168,6 +170,95 @@ ApiResponse list_transactions(const RouteContext& context) {
                                   {"offset", page.offset}});
 }
 
+json::object rule_to_json(const bank::BankRule& rule) {
+    return json::object{{"id", rule.id},
+                        {"pattern", rule.pattern},
+                        {"account_code", rule.account_code},
+                        {"account_name", rule.account_name},
+                        {"tax_rate", rule.tax_rate},
+                        {"description", rule.description},
+                        {"created_at", rule.created_at}};
+}
+
+json::object suggestion_to_json(const bank::InvoiceSuggestion& suggestion) {
+    const bank::InvoiceCandidate& invoice = suggestion.invoice;
+    const auto text_or_null = [](const std::string& text) -> json::value {
+        if (text.empty()) return nullptr;
+        return json::value(text);
+    };
+    return json::object{
+        {"invoice_id", invoice.invoice_id},
+        {"invoice_type", invoice.incoming ? "incoming" : "outgoing"},
+        {"invoice_number", invoice.invoice_number},
+        {"invoice_date", invoice.invoice_date},
+        {"partner_name", invoice.partner_name},
+        {"gross_cents", invoice.gross_cents},
+        {"open_cents", invoice.open_cents},
+        {"due_date", text_or_null(invoice.due_date)},
+        {"cash_discount_percent", text_or_null(invoice.cash_discount_percent)},
+        {"cash_discount_until", text_or_null(invoice.cash_discount_until)},
+        {"payment_cents", suggestion.payment_cents},
+        {"cash_discount_cents", suggestion.cash_discount_cents},
+        {"number_found", suggestion.number_found},
+        {"score", suggestion.score},
+        {"reasons", json::array(suggestion.reasons.begin(), suggestion.reasons.end())}};
+}
+
+ApiResponse transaction_suggestions(const RouteContext& context) {
+    const TransactionSuggestions found =
+        BankStore(context.repository).suggestions(context.request.path_id);
+    json::array suggestions;
+    for (const bank::InvoiceSuggestion& each : found.invoices) {
+        suggestions.push_back(suggestion_to_json(each));
+    }
+    return send_json(json::object{
+        {"transaction", transaction_to_json(found.transaction)},
+        {"suggestions", std::move(suggestions)},
+        {"rule", found.rule ? json::value(rule_to_json(*found.rule)) : json::value(nullptr)}});
+}
+
+ApiResponse match_transaction(const RouteContext& context) {
+    const bank::MatchRequest request =
+        bank::read_match_request(context.request.body, acting_user_id(context));
+    const TransactionMatch matched =
+        BankStore(context.repository).match_transaction(context.request.path_id, request);
+    return send_json(json::object{{"transaction", transaction_to_json(matched.transaction)},
+                                  {"entries", matched.entries},
+                                  {"cash_discount_cents", matched.cash_discount_cents}},
+                     CREATED);
+}
+
+ApiResponse book_transaction(const RouteContext& context) {
+    const bank::TransactionBookingRequest request =
+        bank::read_transaction_booking_request(context.request.body, acting_user_id(context));
+    const TransactionBooking booked =
+        BankStore(context.repository).book_transaction(context.request.path_id, request);
+    return send_json(
+        json::object{{"transaction", transaction_to_json(booked.transaction)},
+                     {"booking", booking_to_json(booked.booking)},
+                     {"rule_id", booked.rule_id ? json::value(*booked.rule_id) : json::value()}},
+        CREATED);
+}
+
+ApiResponse list_rules(const RouteContext& context) {
+    json::array rules;
+    for (const bank::BankRule& rule : BankStore(context.repository).list_rules()) {
+        rules.push_back(rule_to_json(rule));
+    }
+    return send_json(json::object{{"rules", std::move(rules)}});
+}
+
+ApiResponse create_rule(const RouteContext& context) {
+    const bank::BankRuleRequest request =
+        bank::read_bank_rule_request(context.request.body, acting_user_id(context));
+    return send_json(rule_to_json(BankStore(context.repository).create_rule(request)), CREATED);
+}
+
+ApiResponse delete_rule(const RouteContext& context) {
+    BankStore(context.repository).delete_rule(context.request.path_id);
+    return send_json(json::object{{"deleted", true}});
+}
+
 }  // namespace
 
 void register_bank_routes(RouteTable& table) {
@@ -179,6 +270,12 @@ void register_bank_routes(RouteTable& table) {
     table.add({"POST", "/api/bank-statements",         USER, LARGE,    {}, {}, import_statement});
     table.add({"POST", "/api/bank-statements/preview", USER, LARGE,    {}, {}, preview_statement});
     table.add({"GET",  "/api/bank-transactions",       USER, NONE,     {}, {}, list_transactions});
+    table.add({"GET",  "/api/bank-transactions/<id>/suggestions", USER, NONE, {}, {}, transaction_suggestions});
+    table.add({"POST", "/api/bank-transactions/<id>/match",       USER, STANDARD, {}, {}, match_transaction});
+    table.add({"POST", "/api/bank-transactions/<id>/booking",     USER, STANDARD, {}, {}, book_transaction});
+    table.add({"GET",  "/api/bank-rules",              USER, NONE,     {}, {}, list_rules});
+    table.add({"POST", "/api/bank-rules",              USER, STANDARD, {}, {}, create_rule});
+    table.add({"DELETE", "/api/bank-rules/<id>",       USER, NONE,     {}, {}, delete_rule});
     // clang-format on
 }
 

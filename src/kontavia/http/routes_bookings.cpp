@@ -6,6 +6,7 @@
 #include "kontavia/booking/free_booking.h"
 #include "kontavia/core/errors.h"
 #include "kontavia/core/request_values.h"
+#include "kontavia/http/booking_json.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/reports/annual_closing_request.h"
 #include "kontavia/storage/bookings_store.h"
@@ -43,6 +44,8 @@ json::array lines_to_json(const std::vector<BookedLine>& lines, std::int64_t& de
     return records;
 }
 
+}  // namespace
+
 json::object booking_to_json(const BookingRecord& record) {
     std::int64_t debit_total = 0;
     std::int64_t credit_total = 0;
@@ -68,6 +71,8 @@ json::object booking_to_json(const BookingRecord& record) {
             {"debit_total_cents", debit_total},
             {"credit_total_cents", credit_total}};
 }
+
+namespace {
 
 // A whole number query value within [1, max]; `fallback` when absent.
 int page_value(const RouteContext& context, std::string_view name, int fallback, int max,

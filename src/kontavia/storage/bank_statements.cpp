@@ -11,6 +11,7 @@
 #include "kontavia/core/errors.h"
 #include "kontavia/core/uuid.h"
 #include "kontavia/storage/acting_user.h"
+#include "kontavia/storage/bank_rows.h"
 #include "kontavia/storage/bank_store.h"
 #include "kontavia/storage/chart_of_accounts.h"
 
@@ -227,7 +228,24 @@ void bind_filter(SQLite::Statement& statement, const bank::TransactionQuery& que
     }
 }
 
+constexpr std::string_view SELECT_ONE_TRANSACTION = R"sql(
+SELECT t.id, t.bank_account_id, t.import_id, t.status, t.booking_date, t.value_date,
+       t.amount_cents, t.currency, t.reversal, t.counterparty_name, t.counterparty_iban,
+       t.counterparty_bic, t.ultimate_counterparty_name, t.remittance_text,
+       t.end_to_end_reference, t.mandate_reference, t.creditor_id, t.customer_reference,
+       t.bank_reference, t.transaction_code, t.booking_text, t.created_at, b.ledger_account_code
+FROM bank_transactions t JOIN bank_accounts b ON b.id = t.bank_account_id
+WHERE t.id = ?)sql";
+
 }  // namespace
+
+std::optional<LoadedBankTransaction> load_bank_transaction(SQLite::Database& db,
+                                                           const std::string& id) {
+    SQLite::Statement select(db, std::string(SELECT_ONE_TRANSACTION));
+    select.bind(1, id);
+    if (!select.executeStep()) return std::nullopt;
+    return LoadedBankTransaction{transaction_of(select), select.getColumn(22).getString()};
+}
 
 std::vector<BankAccount> BankStore::list_bank_accounts() {
     Connection db = database_.connect();

@@ -6,6 +6,8 @@
 //   BankAccount account = bank.create_bank_account(read_bank_account_request(body), user_id);
 //   StatementImport result = bank.import_statement(read_statement_upload(body), user_id);
 //   TransactionPage page = bank.list_transactions(read_transaction_query(query));
+//   TransactionSuggestions found = bank.suggestions(transaction_id);
+//   TransactionMatch matched = bank.match_transaction(transaction_id, read_match_request(body, user));
 //
 // Each transaction is stored once per account under its identity (bank/transaction_identity.h):
 // a file imported again, or one that overlaps an earlier one, adds only what is new. An import
@@ -13,13 +15,17 @@
 // brings nothing new leaves no import record either.
 #pragma once
 
+#include <boost/json.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kontavia/bank/bank_requests.h"
 #include "kontavia/bank/bank_statement.h"
+#include "kontavia/bank/payment_matching.h"
+#include "kontavia/booking/free_booking.h"
 #include "kontavia/storage/repository.h"
 
 namespace kontavia {
@@ -66,6 +72,28 @@ struct StatementImport {
     std::vector<std::pair<bank::BankTransaction, bool>> sample;
 };
 
+// A transaction with the open invoices it may pay and the rule that would book it.
+struct TransactionSuggestions {
+    StoredBankTransaction transaction;
+    std::vector<bank::InvoiceSuggestion> invoices;  // best first
+    std::optional<bank::BankRule> rule;
+};
+
+// A transaction matched to invoice payments: the payment entries (and Skonto entries) booked,
+// each as the payment route answers.
+struct TransactionMatch {
+    StoredBankTransaction transaction;
+    boost::json::array entries;
+    std::int64_t cash_discount_cents = 0;
+};
+
+// A transaction booked as a free booking.
+struct TransactionBooking {
+    StoredBankTransaction transaction;
+    BookingRecord booking;
+    std::optional<std::string> rule_id;  // the rule the account came from
+};
+
 struct TransactionPage {
     std::vector<StoredBankTransaction> transactions;
     std::int64_t total = 0;
@@ -97,6 +125,32 @@ class BankStore {
 
     // A page of transactions, newest booking date first.
     TransactionPage list_transactions(const bank::TransactionQuery& query);
+
+    // The transaction `id` with the suggestions of bank/payment_matching.h, found by a fixed
+    // number of indexed queries whatever the number of open invoices, and the saved rule that
+    // fits it. InvoiceNotFoundError "Die Bankbuchung wurde nicht gefunden.".
+    TransactionSuggestions suggestions(std::string_view id);
+
+    // Books the payments of the invoices of `request` from the transaction's bank account
+    // through InvoicingStore::post_payment_on (and the Skonto rest of each invoice that asks for
+    // it through book_cash_discount_on), links the entries to the transaction and marks it
+    // "matched", all in one immediate transaction. Refused in German: a transaction that is
+    // not open any more, an invoice of the other direction, payments that do not add up to the
+    // transaction's amount, and every refusal of the payment itself (led by the invoice).
+    TransactionMatch match_transaction(std::string_view id, const bank::MatchRequest& request);
+
+    // Books the transaction as a free booking between its bank account's ledger account and
+    // the requested account (or that of the fitting rule), dated on its booking date, links
+    // the entry and marks it "booked", in one immediate transaction.
+    TransactionBooking book_transaction(std::string_view id,
+                                        const bank::TransactionBookingRequest& request);
+
+    // The saved rules, oldest first.
+    std::vector<bank::BankRule> list_rules();
+    // Saves a rule; its account joins the chart from the catalogue when needed.
+    bank::BankRule create_rule(const bank::BankRuleRequest& request);
+    // Deletes a rule; InvoiceNotFoundError "Die Regel wurde nicht gefunden.".
+    void delete_rule(std::string_view id);
 
   private:
     StatementImport read_and_store(const bank::StatementUploadRequest& request,

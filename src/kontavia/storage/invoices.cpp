@@ -14,6 +14,7 @@
 #include "kontavia/core/uuid.h"
 #include "kontavia/pdf/business_document.h"
 #include "kontavia/storage/invoice_model_store.h"
+#include "kontavia/storage/invoice_match_keys.h"
 #include "kontavia/storage/invoicing_store.h"
 #include "kontavia/storage/journal_writer.h"
 #include "kontavia/storage/ledger_sql.h"
@@ -501,6 +502,9 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
     bind_model_columns(insert_invoice, 17, model);
     insert_invoice.exec();
     store_model_rows(db, invoice_id, model);
+    store_invoice_match_keys(db, invoice_id, proposal.invoice_number,
+                             static_cast<std::int64_t>(proposal.gross_cents),
+                             model.cash_discount_percent);
 
     if (prepared.document) {
         SQLite::Statement link(db,

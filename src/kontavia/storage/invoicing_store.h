@@ -8,7 +8,11 @@
 //       invoicing.post_invoice(read_invoice_request(body, user, false));
 #pragma once
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <boost/json.hpp>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +60,27 @@ class InvoicingStore {
     // transaction: one journal entry of kind 'payment' with two lines, never more than the open
     // amount. InvoiceNotFoundError, DuplicatePaymentError (fully paid) or AccountingError.
     boost::json::object post_payment(std::string_view invoice_id, const PaymentRequest& request);
+
+    // The one payment operation behind post_payment and the bank match, on the caller's
+    // connection inside its immediate transaction: checks the invoice, the period lock, the
+    // open amount and the account, and writes the entry. `amount_cents`, when given, is the
+    // amount (the bank match's); otherwise the request's amount or the whole open amount.
+    // The answer is that of the payment route.
+    static boost::json::object post_payment_on(SQLite::Database& db, const std::string& invoice_id,
+                                               const PaymentRequest& request,
+                                               std::optional<std::int64_t> amount_cents,
+                                               const std::string& created_at);
+
+    // Books the rest of the invoice's open amount as Skonto (cash_discount.h), on the caller's
+    // connection inside its immediate transaction, as an entry of kind 'payment' that settles
+    // the invoice: refused in German when the invoice grants no Skonto, `booking_date` lies after
+    // its last day, nothing is open or the rest exceeds the Skonto. The answer: the entry with
+    // its lines, `cash_discount_cents`, `net_cents` and `tax_cents`.
+    static boost::json::object book_cash_discount_on(SQLite::Database& db,
+                                                     const std::string& invoice_id,
+                                                     const std::string& booking_date,
+                                                     const std::string& created_by_user_id,
+                                                     const std::string& created_at);
 
     // The posting on the caller's connection inside its immediate transaction, which the caller
     // commits or rolls back (the import posts groups of rows in one transaction).

@@ -1135,4 +1135,62 @@ inline constexpr std::array BANK_STATEMENT_STATEMENTS = {
                      "ON bank_transaction_entries(journal_entry_id)"},
 };
 
+// ---------------------------------------------------------------- bank matching step
+
+// The invoice number in the form remittance texts are compared in (bank/payment_matching.h),
+// and the gross less the Skonto (NULL without Skonto): both kept by the posting, so that the
+// suggestions for a transaction are index lookups.
+inline constexpr std::array BANK_MATCHING_INVOICE_COLUMNS = {
+    ColumnAddition{"invoice_number_key",
+                   "ALTER TABLE invoices ADD COLUMN invoice_number_key TEXT NOT NULL DEFAULT ''"},
+    ColumnAddition{"discounted_gross_cents",
+                   "ALTER TABLE invoices ADD COLUMN discounted_gross_cents INTEGER NULL"},
+};
+
+// Rules "text contains … → account, tax rate" that pre-fill the booking of bank transactions.
+inline constexpr std::string_view CREATE_BANK_RULES = R"sql(
+CREATE TABLE IF NOT EXISTS bank_rules (
+    id TEXT PRIMARY KEY,
+    pattern TEXT NOT NULL,
+    account_code TEXT NOT NULL REFERENCES accounts(code),
+    tax_rate INTEGER NOT NULL CHECK (tax_rate IN (0, 7, 19)),
+    description TEXT NOT NULL DEFAULT '',
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL
+))sql";
+
+// The payment reminders sent for an invoice: level 1 Zahlungserinnerung, 2 the 1. Mahnung, 3 the
+// 2. Mahnung, each once, with the PDF as it was sent.
+inline constexpr std::string_view CREATE_PAYMENT_REMINDERS = R"sql(
+CREATE TABLE IF NOT EXISTS payment_reminders (
+    id TEXT PRIMARY KEY,
+    invoice_id TEXT NOT NULL REFERENCES invoices(id),
+    level INTEGER NOT NULL CHECK (level BETWEEN 1 AND 3),
+    reminder_date TEXT NOT NULL,
+    payment_deadline TEXT NOT NULL,
+    open_cents INTEGER NOT NULL CHECK (open_cents > 0),
+    pdf_filename TEXT NOT NULL,
+    pdf_content BLOB NOT NULL,
+    created_by_user_id TEXT NULL REFERENCES users(id),
+    created_at TEXT NOT NULL,
+    UNIQUE (invoice_id, level)
+))sql";
+
+inline constexpr std::array BANK_MATCHING_STATEMENTS = {
+    CREATE_BANK_RULES,
+    CREATE_PAYMENT_REMINDERS,
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_number_key "
+                     "ON invoices(invoice_number_key)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_gross_date "
+                     "ON invoices(gross_cents, invoice_date)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_partner_type_date "
+                     "ON invoices(partner_id, invoice_type, invoice_date)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_invoices_discounted_gross "
+                     "ON invoices(discounted_gross_cents, invoice_date) "
+                     "WHERE discounted_gross_cents IS NOT NULL"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_partners_iban ON partners(iban)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS idx_partners_name_nocase "
+                     "ON partners(name COLLATE NOCASE)"},
+};
+
 }  // namespace kontavia::schema

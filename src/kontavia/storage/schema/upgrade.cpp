@@ -5,6 +5,7 @@
 
 #include "kontavia/assets/afa_catalogue.h"
 #include "kontavia/storage/journal_chain_store.h"
+#include "kontavia/storage/invoice_match_keys.h"
 #include "kontavia/storage/schema/backup.h"
 #include "kontavia/storage/schema/inspect.h"
 #include "kontavia/storage/schema/partners.h"
@@ -56,6 +57,7 @@ constexpr Step EMPLOYEE_HOURLY_WAGE_STEP{22, ".pre-employee-hourly-wage-v21.bak"
 constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 constexpr Step BANK_STATEMENT_STEP{25, ".pre-bank-statements-v24.bak"};
 constexpr Step E_INVOICE_DEFAULT_STEP{28, ".pre-e-invoice-default-v27.bak"};
+constexpr Step BANK_MATCHING_STEP{29, ".pre-bank-matching-v28.bak"};
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};
@@ -204,6 +206,7 @@ void SchemaUpgrade::run() {
     _migrate_profit_method_schema();
     _migrate_e_invoice_default_schema();
     _migrate_tax_settings_schema();
+    _migrate_bank_matching_schema();
     create_addition_tables();
     install_posting_guards();
     seed_chart_of_accounts();
@@ -703,6 +706,22 @@ void SchemaUpgrade::_migrate_tax_settings_schema() {
     if (!lacks_any_column(db_, "users", TAX_SETTINGS_USER_COLUMNS)) return;
     if (any_rows_in(db_, BUSINESS_DATA)) backup(TAX_SETTINGS_BACKUP_SUFFIX);
     add_missing_columns(db_, "users", TAX_SETTINGS_USER_COLUMNS);
+}
+
+// ---------------------------------------------------------------- step 29: bank matching
+
+void SchemaUpgrade::_migrate_bank_matching_schema() {
+    const bool lacks =
+        lacks_any_column(db_, "invoices", BANK_MATCHING_INVOICE_COLUMNS) ||
+        !table_exists(db_, "bank_rules") || !table_exists(db_, "payment_reminders");
+    if (lacks) {
+        if (any_rows_in(db_, BUSINESS_DATA)) backup(BANK_MATCHING_STEP.backup_suffix);
+        add_missing_columns(db_, "invoices", BANK_MATCHING_INVOICE_COLUMNS);
+        // Invoices posted before the columns existed get their keys once.
+        fill_invoice_match_keys(db_);
+    }
+    execute_all(db_, BANK_MATCHING_STATEMENTS);
+    stamp_version(BANK_MATCHING_STEP.version);
 }
 
 // ---------------------------------------------------------------- chart of accounts

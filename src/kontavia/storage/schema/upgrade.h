@@ -5,7 +5,7 @@
 // Every step looks at the schema and data itself and changes only what is missing, so the whole
 // sequence runs on every start, on new, old and current files alike. Before a risky change a
 // step commits the work so far and takes its one-time backup copy (schema_backup.h). The
-// sequence ends with `user_version` 26 and a commit; any failure rolls back the open work and
+// sequence ends with `user_version` 29 and a commit; any failure rolls back the open work and
 // propagates, and the next start repeats every step.
 //
 //   SQLite::Database db = repository.connect();
@@ -81,6 +81,9 @@ class SchemaUpgrade {
     void _migrate_e_invoice_default_schema();
     // The tax members of the profile; beside the numbered chain, with its own backup.
     void _migrate_tax_settings_schema();
+    // Step 29: the invoice number keys and discounted amounts the bank matching looks up, the
+    // bank rules and the payment reminders.
+    void _migrate_bank_matching_schema();
 
     void seed_chart_of_accounts();
 
