@@ -286,6 +286,38 @@ TEST_F(BankMatchingApi, AMonthOfStatementsMatchedBookedAndAgreeingWithEveryRepor
     }
 }
 
+// On the cash basis the return counts what came in: a Skonto is no money received, so its
+// part of the invoice owes no output tax.
+TEST_F(BankMatchingApi, ACashBasisReturnCountsTheMoneyReceivedNotTheSkonto) {
+    const HttpResult basis = server.put("/api/profile", json::object{{"vat_basis", "cash"}}, cookie);
+    ASSERT_EQ(basis.status, 200) << basis.body;
+    const json::object skonto = invoice("outgoing", "1000", 19, true);  // 1.190,00, Skonto 23,80
+    const std::string number(skonto.at("invoice_number").as_string());
+    const std::string file =
+        statement(entry("250310", "C", "1166,20", "RE " + number, "Kunde GmbH", CUSTOMER_IBAN),
+                  "2166,20");
+    ASSERT_EQ(post("/api/bank-statements",
+                   {{"filename", "maerz.sta"}, {"content_base64", encode_base64(file)}})
+                  .status,
+              201);
+    const std::string id(transactions().at(0).at("id").as_string());
+    const HttpResult matched =
+        post("/api/bank-transactions/" + id + "/match",
+             {{"invoices", json::array{json::object{{"invoice_id", skonto.at("id")},
+                                                    {"cash_discount", true}}}}});
+    ASSERT_EQ(matched.status, 201) << matched.body;
+
+    const json::value figures = server.get("/api/vat-return?period=2025-03", cookie).json();
+    bool found = false;
+    for (const auto& field : figures.at("fields").as_array()) {
+        if (field.at("base_code") != "81") continue;
+        found = true;
+        EXPECT_EQ(field.at("base_euros"), 980);   // 1.166,20 received of 1.190,00: 980,00 net
+        EXPECT_EQ(field.at("tax_cents"), 18620);
+    }
+    EXPECT_TRUE(found) << figures;
+}
+
 TEST_F(BankMatchingApi, RequestsAndRulesAreCheckedInGerman) {
     const std::string file =
         statement(entry("250310", "C", "100,00", "Test", "Kunde GmbH"), "1100,00");

@@ -27,12 +27,15 @@ WHERE e.entry_date BETWEEN ?1 AND ?2
 GROUP BY month, l.account_code, a.category, a.allowed_tax_rate, tax_treatment)sql";
 
 // Each payment of an outgoing invoice in the period with each rate of the invoice: what the
-// cash basis shares out. The payment is what the receivable line of its entry settles.
+// cash basis shares out. The payment is the money its entry brings onto the cash and bank
+// accounts (1000–1299, 1360), so a Skonto, which settles the receivable without money, counts
+// nothing.
 inline constexpr const char* CASH_RECEIPTS_SQL = R"sql(
 SELECT substr(e.entry_date, 1, 7) AS month, i.tax_treatment, b.tax_rate, b.net_cents, b.tax_cents,
        i.gross_cents,
-       (SELECT COALESCE(SUM(l.credit_cents) - SUM(l.debit_cents), 0) FROM journal_lines l
-        WHERE l.journal_entry_id = e.id AND l.account_code = '1400') AS paid
+       (SELECT COALESCE(SUM(l.debit_cents) - SUM(l.credit_cents), 0) FROM journal_lines l
+        WHERE l.journal_entry_id = e.id AND length(l.account_code) = 4
+          AND (l.account_code BETWEEN '1000' AND '1299' OR l.account_code = '1360')) AS paid
 FROM journal_entries e
 JOIN invoices i ON i.id = e.invoice_id
 JOIN invoice_tax_breakdown b ON b.invoice_id = i.id
