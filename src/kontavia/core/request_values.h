@@ -1,4 +1,4 @@
-// Readers for the values of JSON request bodies. Every Part reads its input through these, so
+// Readers for the values of JSON request bodies. Every route reads its input through these, so
 // the rules hold everywhere:
 //   - read_text: a string unchanged; absent or null -> ""; a number as its decimal text
 //     (integers exactly, fractions as the shortest text of the double: 10.005 -> "10.005");

@@ -291,7 +291,7 @@ std::size_t service_date_column() {
 
 // ---------------------------------------------------------------- entries to lines
 
-struct Part {
+struct BookingSide {
     std::string account;
     std::int64_t amount = 0;
     bool debit = true;
@@ -318,13 +318,13 @@ bool has_reverse_charge_purchase(const DatevEntry& entry) {
 // The bases and the tax lines of an entry with each tax line shared out over the bases of its
 // rate on its side (in proportion, the last base taking the rest); a tax line without a base of
 // its rate stays a part of its own.
-std::vector<Part> entry_parts(const DatevEntry& entry) {
+std::vector<BookingSide> entry_parts(const DatevEntry& entry) {
     const bool automatic_reverse_charge = has_reverse_charge_purchase(entry);
-    std::vector<Part> parts;
-    std::vector<Part> taxes;
+    std::vector<BookingSide> parts;
+    std::vector<BookingSide> taxes;
     for (const DatevJournalLine& line : entry.lines) {
         if (automatic_reverse_charge && among(line.account_code, REVERSE_CHARGE_TAX)) continue;
-        Part part{account_of(line, entry), line.debit_cents > 0 ? line.debit_cents
+        BookingSide part{account_of(line, entry), line.debit_cents > 0 ? line.debit_cents
                                                                 : line.credit_cents,
                   line.debit_cents > 0, line.allowed_tax_rate};
         if (part.amount == 0) continue;
@@ -336,9 +336,9 @@ std::vector<Part> entry_parts(const DatevEntry& entry) {
             parts.push_back(std::move(part));
         }
     }
-    for (Part& tax : taxes) {
-        std::vector<Part*> bases;
-        for (Part& part : parts) {
+    for (BookingSide& tax : taxes) {
+        std::vector<BookingSide*> bases;
+        for (BookingSide& part : parts) {
             if (part.debit != tax.debit || tax_account(part.account) != nullptr) continue;
             if (part.account == std::to_string(entry.personal_account.value_or(-1))) continue;
             if (part.allowed_tax_rate == tax.tax_rate || !part.allowed_tax_rate) {
@@ -346,12 +346,12 @@ std::vector<Part> entry_parts(const DatevEntry& entry) {
             }
         }
         // Only bases whose rate is certain, or all of them when the entry has this one rate.
-        std::vector<Part*> certain;
-        for (Part* base : bases) {
+        std::vector<BookingSide*> certain;
+        for (BookingSide* base : bases) {
             if (base->allowed_tax_rate == tax.tax_rate) certain.push_back(base);
         }
         if (!certain.empty()) bases = certain;
-        const bool one_rate = std::all_of(taxes.begin(), taxes.end(), [&](const Part& other) {
+        const bool one_rate = std::all_of(taxes.begin(), taxes.end(), [&](const BookingSide& other) {
             return other.debit != tax.debit || other.tax_rate == tax.tax_rate;
         });
         if (bases.empty() || (certain.empty() && !one_rate)) {
@@ -359,7 +359,7 @@ std::vector<Part> entry_parts(const DatevEntry& entry) {
             continue;
         }
         std::int64_t total = 0;
-        for (Part* base : bases) total += base->amount;
+        for (BookingSide* base : bases) total += base->amount;
         std::int64_t left = tax.amount;
         for (std::size_t i = 0; i < bases.size(); ++i) {
             const std::int64_t share =
@@ -376,7 +376,7 @@ std::vector<Part> entry_parts(const DatevEntry& entry) {
     return parts;
 }
 
-DatevLine line_of(const DatevEntry& entry, const Part& anchor, const Part& other,
+DatevLine line_of(const DatevEntry& entry, const BookingSide& anchor, const BookingSide& other,
                   std::int64_t amount) {
     DatevLine line;
     line.amount_cents = amount;
@@ -413,17 +413,17 @@ const std::vector<std::string>& datev_booking_columns() {
 std::vector<DatevLine> datev_lines(const std::vector<DatevEntry>& entries) {
     std::vector<DatevLine> lines;
     for (const DatevEntry& entry : entries) {
-        std::vector<Part> parts = entry_parts(entry);
-        std::vector<const Part*> debits;
-        std::vector<const Part*> credits;
-        for (const Part& part : parts) (part.debit ? debits : credits).push_back(&part);
+        std::vector<BookingSide> parts = entry_parts(entry);
+        std::vector<const BookingSide*> debits;
+        std::vector<const BookingSide*> credits;
+        for (const BookingSide& part : parts) (part.debit ? debits : credits).push_back(&part);
         if (debits.empty() || credits.empty()) continue;
         if (debits.size() == 1 || credits.size() == 1) {
             // The one line of one side is the Konto of every line of the other side.
             const bool anchor_debit = debits.size() == 1 && (credits.size() != 1 ||
                                                              debits[0]->amount >= credits[0]->amount);
-            const Part& anchor = anchor_debit ? *debits[0] : *credits[0];
-            for (const Part* other : anchor_debit ? credits : debits) {
+            const BookingSide& anchor = anchor_debit ? *debits[0] : *credits[0];
+            for (const BookingSide* other : anchor_debit ? credits : debits) {
                 lines.push_back(line_of(entry, anchor, *other, other->amount + other->tax));
             }
             continue;
