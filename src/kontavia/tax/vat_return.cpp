@@ -29,10 +29,6 @@ constexpr std::array<std::string_view, 12> MONTH_NAMES = {
     "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
 
 // The SKR03 accounts the form reads besides the revenue accounts.
-constexpr std::string_view OUTPUT_TAX_FULL = "1776";
-constexpr std::string_view OUTPUT_TAX_REDUCED = "1771";
-constexpr std::string_view INPUT_TAX_FULL = "1576";
-constexpr std::string_view INPUT_TAX_REDUCED = "1571";
 constexpr std::string_view IMPORT_VAT = "1588";
 constexpr std::string_view EU_SERVICE_PURCHASE = "3123";
 constexpr std::string_view FOREIGN_SERVICE_PURCHASE = "3125";
@@ -103,10 +99,11 @@ Buckets fill_buckets(const std::vector<VatAccountSum>& sums) {
     for (const VatAccountSum& sum : sums) {
         const std::string_view code = sum.account_code;
         const std::int64_t amount = sum.credit_minus_debit_cents;
-        if (code == OUTPUT_TAX_FULL || code == OUTPUT_TAX_REDUCED ||
+        if (code == output_tax_account(FULL_RATE) || code == output_tax_account(REDUCED_RATE) ||
             code == REVERSE_CHARGE_OUTPUT_TAX_ACCOUNT) {
             buckets.booked_output_tax = checked_add(buckets.booked_output_tax, amount);
-        } else if (code == INPUT_TAX_FULL || code == INPUT_TAX_REDUCED) {
+        } else if (code == input_tax_account(FULL_RATE) ||
+                   code == input_tax_account(REDUCED_RATE)) {
             buckets.input_tax = checked_add(buckets.input_tax, -amount);
         } else if (code == REVERSE_CHARGE_INPUT_TAX_ACCOUNT) {
             buckets.reverse_charge_input_tax = checked_add(buckets.reverse_charge_input_tax, -amount);
