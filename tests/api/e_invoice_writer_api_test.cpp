@@ -14,6 +14,7 @@
 #include "kontavia/einvoice/e_invoice_reader.h"
 #include "kontavia/einvoice/embedded_invoice.h"
 #include "support/einvoice_validator.h"
+#include "support/invoice_items.h"
 #include "support/test_server.h"
 
 namespace kontavia {
@@ -23,15 +24,7 @@ namespace json = boost::json;
 using testing::HttpResult;
 using testing::TestServer;
 
-json::object item(const std::string& description, const std::string& quantity,
-                  const std::string& unit_price, int tax_rate = 19,
-                  const std::string& unit = "C62") {
-    return {{"description", description},
-            {"quantity", quantity},
-            {"unit", unit},
-            {"unit_price", unit_price},
-            {"tax_rate", tax_rate}};
-}
+using testing::invoice_item;
 
 class EInvoiceWriterApi : public ::testing::Test {
   protected:
@@ -107,20 +100,20 @@ TEST_F(EInvoiceWriterApi, EveryCaseIsReadBackAndPassesTheOfficialRulesInCiiUblAn
 
     std::vector<WrittenCase> cases;
     cases.push_back(
-        {"standard", posted(invoice({item("Beratung", "3", "120", 19, "HUR")}, customer))});
-    const std::string several =
-        posted(invoice({item("Fliesen", "12.3456", "19.9999", 19, "MTK"),
-                        item("Fachbuch", "2", "24.95", 7), item("Porto", "1", "1.55", 0)},
-                       customer));
+        {"standard", posted(invoice({invoice_item("Beratung", "3", "120", 19, "HUR")}, customer))});
+    const std::string several = posted(
+        invoice({invoice_item("Fliesen", "12.3456", "19.9999", 19, "MTK"),
+                 invoice_item("Fachbuch", "2", "24.95", 7), invoice_item("Porto", "1", "1.55", 0)},
+                customer));
     cases.push_back({"several-rates", several});
     cases.push_back(
-        {"credit-note",
-         posted({{"invoice_type", "outgoing"},
-                 {"invoice_date", "2025-03-10"},
-                 {"document_kind", "credit_note"},
-                 {"corrects_invoice_id", several},
-                 {"items", json::array{item("Fliesen zurück", "2", "19.9999", 19, "MTK")}}})});
-    json::object leitweg = invoice({item("Wartung", "1", "850")}, public_buyer);
+        {"credit-note", posted({{"invoice_type", "outgoing"},
+                                {"invoice_date", "2025-03-10"},
+                                {"document_kind", "credit_note"},
+                                {"corrects_invoice_id", several},
+                                {"items", json::array{invoice_item("Fliesen zurück", "2", "19.9999",
+                                                                   19, "MTK")}}})});
+    json::object leitweg = invoice({invoice_item("Wartung", "1", "850")}, public_buyer);
     leitweg["service_period_start"] = "2025-02-01";
     leitweg["service_period_end"] = "2025-02-28";
     leitweg["cash_discount_percent"] = "2";
@@ -128,7 +121,7 @@ TEST_F(EInvoiceWriterApi, EveryCaseIsReadBackAndPassesTheOfficialRulesInCiiUblAn
     cases.push_back({"leitweg-skonto", posted(leitweg)});
     const auto tax_case = [&](const char* treatment, const std::string& buyer,
                               const char* reason = "") {
-        json::object body = invoice({item("Leistung", "1", "1000")}, buyer);
+        json::object body = invoice({invoice_item("Leistung", "1", "1000")}, buyer);
         body["tax_treatment"] = treatment;
         body["exemption_reason"] = reason;
         return posted(body);
@@ -138,7 +131,7 @@ TEST_F(EInvoiceWriterApi, EveryCaseIsReadBackAndPassesTheOfficialRulesInCiiUblAn
     cases.push_back({"eu-service", tax_case("eu_service", french)});
     cases.push_back({"export", tax_case("export", swiss)});
     cases.push_back({"exempt", tax_case("exempt", customer, "§ 4 Nr. 14 UStG")});
-    const std::string paid = posted(invoice({item("Montage", "4", "65.5")}, customer));
+    const std::string paid = posted(invoice({invoice_item("Montage", "4", "65.5")}, customer));
     ASSERT_EQ(server
                   .post("/api/invoices/" + paid + "/pay",
                         json::object{{"payment_date", "2025-03-07"},
@@ -150,7 +143,8 @@ TEST_F(EInvoiceWriterApi, EveryCaseIsReadBackAndPassesTheOfficialRulesInCiiUblAn
     cases.push_back({"partial-payment", paid});
     ASSERT_EQ(server.put("/api/profile", json::object{{"small_business", true}}, cookie).status,
               200);
-    cases.push_back({"small-business", posted(invoice({item("Reparatur", "1", "80")}, customer))});
+    cases.push_back(
+        {"small-business", posted(invoice({invoice_item("Reparatur", "1", "80")}, customer))});
     ASSERT_EQ(server.put("/api/profile", json::object{{"small_business", false}}, cookie).status,
               200);
 
@@ -206,7 +200,7 @@ TEST_F(EInvoiceWriterApi, EveryCaseIsReadBackAndPassesTheOfficialRulesInCiiUblAn
 
 TEST_F(EInvoiceWriterApi, MissingDataIsListedAndNoFileIsWritten) {
     const std::string bare = partner({{"name", "Nur Name KG"}});
-    const std::string id = posted(invoice({item("Leistung", "1", "100")}, bare));
+    const std::string id = posted(invoice({invoice_item("Leistung", "1", "100")}, bare));
     const HttpResult readiness = get("/api/invoices/" + id + "/e-invoice");
     ASSERT_EQ(readiness.status, 200) << readiness.body;
     const json::value answer = readiness.json();
@@ -232,7 +226,7 @@ TEST_F(EInvoiceWriterApi, MissingDataIsListedAndNoFileIsWritten) {
         server.put("/api/profile", json::object{{"phone", ""}, {"iban", ""}, {"bic", ""}}, cookie)
             .status,
         200);
-    const std::string ok_buyer = posted(invoice({item("Leistung", "1", "100")}, customer));
+    const std::string ok_buyer = posted(invoice({invoice_item("Leistung", "1", "100")}, customer));
     const auto seller = get("/api/invoices/" + ok_buyer + "/e-invoice").json();
     EXPECT_EQ(seller.at("xrechnung").at("missing"),
               (json::array{"Telefonnummer Ihres Unternehmens (Profil)",
@@ -242,7 +236,7 @@ TEST_F(EInvoiceWriterApi, MissingDataIsListedAndNoFileIsWritten) {
 }
 
 TEST_F(EInvoiceWriterApi, RefusesIncomingInvoicesUnknownIdsAndSyntaxes) {
-    const std::string id = posted(invoice({item("Leistung", "1", "100")}, customer));
+    const std::string id = posted(invoice({invoice_item("Leistung", "1", "100")}, customer));
     const HttpResult syntax = get("/api/invoices/" + id + "/e-invoice.xml?syntax=edifact");
     EXPECT_EQ(syntax.status, 400);
     EXPECT_EQ(syntax.json().at("error"),
@@ -258,7 +252,7 @@ TEST_F(EInvoiceWriterApi, RefusesIncomingInvoicesUnknownIdsAndSyntaxes) {
                         json::object{{"partner_type", "supplier"}, {"name", "Lieferant"}}, cookie);
         return std::string(answer.json().at("id").as_string());
     }();
-    json::object material = item("Material", "1", "100");
+    json::object material = invoice_item("Material", "1", "100");
     material["counter_account_code"] = "4930";
     json::object incoming = invoice({material}, supplier);
     incoming["invoice_type"] = "incoming";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kontavia/core/json.h"
+#include "support/invoice_items.h"
 #include "support/test_server.h"
 #include "unit/pdf_test_reader.h"
 
@@ -18,15 +19,7 @@ namespace json = boost::json;
 using testing::HttpResult;
 using testing::TestServer;
 
-json::object item(const std::string& description, const std::string& quantity,
-                  const std::string& unit_price, int tax_rate = 19,
-                  const std::string& unit = "C62") {
-    return {{"description", description},
-            {"quantity", quantity},
-            {"unit", unit},
-            {"unit_price", unit_price},
-            {"tax_rate", tax_rate}};
-}
+using testing::invoice_item;
 
 class InvoiceModelApi : public ::testing::Test {
   protected:
@@ -192,16 +185,18 @@ TEST_F(InvoiceModelApi, TaxIsRoundedOncePerRateOnTheSumOfTheLineNets) {
     const std::vector<Case> cases = {
         // Per line 3 × 0,0057 € would round to 0,03 €; once on 0,09 € it is 0,02 €.
         {"three small lines",
-         {item("A", "1", "0.03"), item("B", "1", "0.03"), item("C", "1", "0.03")},
+         {invoice_item("A", "1", "0.03"), invoice_item("B", "1", "0.03"),
+          invoice_item("C", "1", "0.03")},
          R"([{"tax_rate": 19, "tax_category": "S", "net_cents": 9, "tax_cents": 2}])",
          11},
         {"four places",
-         {item("Kabel", "1,2345", "10,0001", 19, "MTR"), item("Buch", "3", "0.3333", 7)},
+         {invoice_item("Kabel", "1,2345", "10,0001", 19, "MTR"),
+          invoice_item("Buch", "3", "0.3333", 7)},
          R"([{"tax_rate": 19, "tax_category": "S", "net_cents": 1235, "tax_cents": 235}, )"
          R"({"tax_rate": 7, "tax_category": "S", "net_cents": 100, "tax_cents": 7}])",
          1577},
         {"zero rate",
-         {item("Solarmodul", "2", "100", 0), item("Montage", "1", "50", 19)},
+         {invoice_item("Solarmodul", "2", "100", 0), invoice_item("Montage", "1", "50", 19)},
          R"([{"tax_rate": 19, "tax_category": "S", "net_cents": 5000, "tax_cents": 950}, )"
          R"({"tax_rate": 0, "tax_category": "Z", "net_cents": 20000, "tax_cents": 0}])",
          25950},
@@ -237,11 +232,11 @@ TEST_F(InvoiceModelApi, TaxIsRoundedOncePerRateOnTheSumOfTheLineNets) {
 
 TEST_F(InvoiceModelApi, PositionsAreCheckedWithTheirNumber) {
     json::array many;
-    for (int i = 0; i < 200; ++i) many.push_back(item("P" + std::to_string(i), "1", "1"));
+    for (int i = 0; i < 200; ++i) many.push_back(invoice_item("P" + std::to_string(i), "1", "1"));
     const HttpResult full = post("/api/invoices/preview", invoice(many));
     EXPECT_EQ(full.status, 200) << full.body;
     EXPECT_EQ(full.json().at("net_cents"), 20000);
-    many.push_back(item("zu viel", "1", "1"));
+    many.push_back(invoice_item("zu viel", "1", "1"));
 
     struct Case {
         json::array items;
@@ -250,35 +245,37 @@ TEST_F(InvoiceModelApi, PositionsAreCheckedWithTheirNumber) {
     const std::vector<Case> cases = {
         {{}, "Bitte mindestens eine Rechnungsposition angeben."},
         {many, "Eine Rechnung darf höchstens 200 Positionen enthalten."},
-        {{item("A", "1", "1"), 5}, "Position 2 ist ungültig."},
-        {{item(" ", "1", "1")}, "Beschreibung in Position 1 ist erforderlich."},
-        {{item("A", "0", "1")},
+        {{invoice_item("A", "1", "1"), 5}, "Position 2 ist ungültig."},
+        {{invoice_item(" ", "1", "1")}, "Beschreibung in Position 1 ist erforderlich."},
+        {{invoice_item("A", "0", "1")},
          "Position 1: Die Menge muss größer als 0 sein und darf höchstens 4 Nachkommastellen "
          "haben."},
-        {{item("A", "1.00001", "1")},
+        {{invoice_item("A", "1.00001", "1")},
          "Position 1: Die Menge muss größer als 0 sein und darf höchstens 4 Nachkommastellen "
          "haben."},
-        {{item("A", "1", "1", 19, "XYZ")}, "Position 1: Die Einheit \"XYZ\" ist nicht bekannt."},
-        {{item("A", "1", "-1")},
+        {{invoice_item("A", "1", "1", 19, "XYZ")},
+         "Position 1: Die Einheit \"XYZ\" ist nicht bekannt."},
+        {{invoice_item("A", "1", "-1")},
          "Position 1: Der Netto-Einzelpreis muss größer als 0 sein und darf höchstens 4 "
          "Nachkommastellen haben."},
-        {{item("A", "0.0001", "0.0001")}, "Position 1: Der Nettobetrag ergibt 0,00 €."},
-        {{item("A", "1", "1", 16)}, "Position 1: Unterstützt werden aktuell 0 %, 7 % und 19 %."},
+        {{invoice_item("A", "0.0001", "0.0001")}, "Position 1: Der Nettobetrag ergibt 0,00 €."},
+        {{invoice_item("A", "1", "1", 16)},
+         "Position 1: Unterstützt werden aktuell 0 %, 7 % und 19 %."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(error("/api/invoices/preview", invoice(c.items)), c.message)
             << write_json(c.items);
     }
-    json::object wrong_account = item("A", "1", "1", 7);
+    json::object wrong_account = invoice_item("A", "1", "1", 7);
     wrong_account["counter_account_code"] = "8400";
     EXPECT_EQ(error("/api/invoices/preview", invoice({wrong_account})),
               "Position 1: Das Konto 8400 ist nur für 19 % vorgesehen.");
 }
 
 TEST_F(InvoiceModelApi, IncomingInvoiceBooksTwoRatesOnTheirAccounts) {
-    json::object food = item("Kaffee", "2", "10", 7);
+    json::object food = invoice_item("Kaffee", "2", "10", 7);
     food["counter_account_code"] = "5000";
-    json::object paper = item("Papier", "1", "100", 19);
+    json::object paper = invoice_item("Papier", "1", "100", 19);
     paper["counter_account_code"] = "4930";
     const auto result = posted({{"invoice_type", "incoming"},
                                 {"invoice_number", "L-77"},
@@ -331,7 +328,7 @@ TEST_F(InvoiceModelApi, EachTaxCaseNeedsItsIdsAndBooksOnItsOwnAccount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.treatment);
-        json::object body = invoice({item("Leistung", "1", "1000")}, c.partner);
+        json::object body = invoice({invoice_item("Leistung", "1", "1000")}, c.partner);
         body["tax_treatment"] = c.treatment;
         body["exemption_reason"] = c.reason;
         const HttpResult answer = post("/api/invoices", body);
@@ -361,7 +358,7 @@ TEST_F(InvoiceModelApi, EachTaxCaseNeedsItsIdsAndBooksOnItsOwnAccount) {
 }
 
 TEST_F(InvoiceModelApi, DatesTermsSkontoAndTheSmallAmountRule) {
-    json::object body = invoice({item("Wartung", "1", "200")});
+    json::object body = invoice({invoice_item("Wartung", "1", "200")});
     body["service_period_start"] = "2025-02-01";
     body["service_period_end"] = "2025-02-28";
     body["payment_terms_days"] = 30;
@@ -393,7 +390,7 @@ TEST_F(InvoiceModelApi, DatesTermsSkontoAndTheSmallAmountRule) {
          "Die Skontofrist darf nicht nach dem Fälligkeitsdatum enden."},
     };
     for (const auto& c : cases) {
-        json::object request = invoice({item("Wartung", "1", "200")});
+        json::object request = invoice({invoice_item("Wartung", "1", "200")});
         for (const auto& member : c.change) request[member.key()] = member.value();
         EXPECT_EQ(error("/api/invoices/preview", request), c.message) << write_json(c.change);
     }
@@ -401,16 +398,18 @@ TEST_F(InvoiceModelApi, DatesTermsSkontoAndTheSmallAmountRule) {
     // § 33 UStDV: without the buyer's address only up to 250 € gross.
     const std::string nameless = create_partner({{"partner_type", "customer"}, {"name", "Bar"}});
     EXPECT_EQ(
-        post("/api/invoices/preview", invoice({item("Kleinkram", "1", "210.08")}, nameless)).status,
+        post("/api/invoices/preview", invoice({invoice_item("Kleinkram", "1", "210.08")}, nameless))
+            .status,
         200);
-    EXPECT_EQ(error("/api/invoices/preview", invoice({item("Mehr", "1", "210.09")}, nameless)),
-              "Anschrift des Kunden fehlt: Nur Kleinbetragsrechnungen bis 250 € brutto dürfen "
-              "ohne Anschrift ausgestellt werden.");
+    EXPECT_EQ(
+        error("/api/invoices/preview", invoice({invoice_item("Mehr", "1", "210.09")}, nameless)),
+        "Anschrift des Kunden fehlt: Nur Kleinbetragsrechnungen bis 250 € brutto dürfen "
+        "ohne Anschrift ausgestellt werden.");
 }
 
 TEST_F(InvoiceModelApi, CreditNotesReverseWhatRemainsAndReduceTheOpenAmount) {
     const auto original =
-        posted(invoice({item("Fliesen", "10", "10"), item("Buch", "1", "50", 7)}));
+        posted(invoice({invoice_item("Fliesen", "10", "10"), invoice_item("Buch", "1", "50", 7)}));
     const std::string original_id(original.at("id").as_string());
     EXPECT_EQ(original.at("gross_cents"), 11900 + 5350);
 
@@ -418,7 +417,7 @@ TEST_F(InvoiceModelApi, CreditNotesReverseWhatRemainsAndReduceTheOpenAmount) {
                             {"invoice_date", "2025-03-10"},
                             {"document_kind", "credit_note"},
                             {"corrects_invoice_id", original_id},
-                            {"items", json::array{item("Fliesen zurück", "2", "10")}}};
+                            {"items", json::array{invoice_item("Fliesen zurück", "2", "10")}}};
     const auto credit = posted(partial);
     EXPECT_EQ(credit.at("invoice_number"), "10-03-2025-0001");
     EXPECT_EQ(credit.at("partner_name"), "Kunde GmbH");
@@ -447,11 +446,11 @@ TEST_F(InvoiceModelApi, CreditNotesReverseWhatRemainsAndReduceTheOpenAmount) {
     EXPECT_EQ(listed(std::string(credit.at("id").as_string())).at("remaining_cents"), 0);
 
     // More than remains of a rate, a rate the invoice lacks, and a payment on a credit note.
-    partial["items"] = json::array{item("Zu viel", "81", "1")};
+    partial["items"] = json::array{invoice_item("Zu viel", "81", "1")};
     EXPECT_EQ(error("/api/invoices", partial),
               "Die Rechnungskorrektur übersteigt den noch nicht korrigierten Betrag der Rechnung " +
                   std::string(original.at("invoice_number").as_string()) + ".");
-    partial["items"] = json::array{item("Null", "1", "1", 0)};
+    partial["items"] = json::array{invoice_item("Null", "1", "1", 0)};
     EXPECT_EQ(error("/api/invoices", partial),
               "Die Rechnung " + std::string(original.at("invoice_number").as_string()) +
                   " enthält keinen Betrag zu 0 %.");
@@ -526,7 +525,8 @@ TEST_F(InvoiceModelApi, SmallBusinessProfileBooksEveryPositionWithoutTax) {
     const HttpResult change =
         server.put("/api/profile", json::object{{"small_business", true}}, cookie);
     ASSERT_EQ(change.status, 200) << change.body;
-    const auto result = posted(invoice({item("A", "1", "100", 19), item("B", "1", "50", 7)}));
+    const auto result =
+        posted(invoice({invoice_item("A", "1", "100", 19), invoice_item("B", "1", "50", 7)}));
     EXPECT_EQ(result.at("tax_cents"), 0);
     EXPECT_EQ(result.at("gross_cents"), 15000);
     EXPECT_EQ(result.at("tax_treatment"), "small_business");
@@ -542,8 +542,8 @@ TEST_F(InvoiceModelApi, PdfCarriesPositionsRatesDatesTermsIdsAndRegisterData) {
                                                        {"managing_directors", "Erika Muster"}},
                                           cookie);
     ASSERT_EQ(profile.status, 200) << profile.body;
-    json::object body =
-        invoice({item("Fliesen legen", "12,5", "42,5", 19, "MTK"), item("Fachbuch", "1", "20", 7)});
+    json::object body = invoice({invoice_item("Fliesen legen", "12,5", "42,5", 19, "MTK"),
+                                 invoice_item("Fachbuch", "1", "20", 7)});
     body["service_period_start"] = "2025-02-01";
     body["service_period_end"] = "2025-02-28";
     body["cash_discount_percent"] = "2";
@@ -591,7 +591,7 @@ TEST_F(InvoiceModelApi, PdfCarriesPositionsRatesDatesTermsIdsAndRegisterData) {
                                                     {"name", "Client SARL"},
                                                     {"address", "Rue 1\n75001 Paris\nFR"},
                                                     {"vat_id", "FR12345678901"}});
-    json::object eu = invoice({item("Maschine", "1", "5000")}, eu_customer);
+    json::object eu = invoice({invoice_item("Maschine", "1", "5000")}, eu_customer);
     eu["tax_treatment"] = "intra_eu_supply";
     const auto eu_result = posted(eu);
     const auto eu_pdf = pdf::testing::read_pdf(
