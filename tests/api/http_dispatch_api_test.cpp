@@ -31,7 +31,7 @@ TEST(HttpDispatch, ConfigAnswersByteForByte) {
     EXPECT_EQ(answer.status, 200);
     // The features of every route.
     EXPECT_EQ(answer.body,
-              R"({"app_version": "0.1.1", "tax_rates": [0, 7, 19], "currency": "EUR", "schema": 24, )"
+              R"({"app_version": "0.1.1", "tax_rates": [0, 7, 19], "currency": "EUR", "schema": 29, )"
               R"("features": ["generated_invoice_pdfs", "offers", "company_logo", "loan_documents", )"
               R"("employee_directory", "employee_contracts", "acquisition_register", )"
               R"("afa_reference_database", "afa_baugewerbe_database", "structured_depreciation", )"

@@ -4,11 +4,11 @@
 #include "kontavia/http/route_table.h"
 #include "kontavia/shell/version.h"
 #include "kontavia/storage/access_settings.h"
+#include "kontavia/storage/schema/upgrade.h"
 
 namespace kontavia {
 namespace {
 
-constexpr int SCHEMA_VERSION = 24;
 constexpr std::string_view ACCOUNT_REGISTRATION = "account_registration";
 
 ApiResponse config(const RouteContext& context) {
@@ -25,7 +25,7 @@ ApiResponse config(const RouteContext& context) {
     payload["app_version"] = APP_VERSION;
     payload["tax_rates"] = std::move(tax_rates);
     payload["currency"] = "EUR";
-    payload["schema"] = SCHEMA_VERSION;
+    payload["schema"] = LATEST_SCHEMA_VERSION;
     payload["features"] = std::move(features);
     return send_json(payload);
 }

@@ -58,6 +58,8 @@ constexpr Step USER_ROLE_STEP{23, ".pre-user-roles-v22.bak"};
 constexpr Step BANK_STATEMENT_STEP{25, ".pre-bank-statements-v24.bak"};
 constexpr Step E_INVOICE_DEFAULT_STEP{28, ".pre-e-invoice-default-v27.bak"};
 constexpr Step BANK_MATCHING_STEP{29, ".pre-bank-matching-v28.bak"};
+static_assert(BANK_MATCHING_STEP.version == LATEST_SCHEMA_VERSION,
+              "the last step stamps the latest version");
 // Beside the numbered chain like the e-invoice table: the version stays that of the last step.
 constexpr std::string_view FREE_BOOKING_BACKUP_SUFFIX = ".pre-free-bookings.bak";
 constexpr Step INVOICE_MODEL_STEP{24, ".pre-invoice-model-v23.bak"};

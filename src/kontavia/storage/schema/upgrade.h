@@ -24,6 +24,9 @@
 
 namespace kontavia {
 
+// The version the last numbered step stamps: what a file reads after the start-up.
+inline constexpr int LATEST_SCHEMA_VERSION = 29;
+
 class SchemaUpgrade {
   public:
     struct ColumnInfo;
