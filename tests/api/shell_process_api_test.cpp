@@ -294,6 +294,24 @@ void write_text(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
+TEST_F(ShellProcess, PortZeroNamesThePortTheSystemChoseAndServesThere) {
+    const pid_t child = start({"--port", "0"});
+    std::string output;
+    for (int attempt = 0; attempt < 100 && output.find("Datenbank: ") == std::string::npos;
+         ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(data_dir_ / "output.txt");
+        output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string prefix = "Kontavia läuft auf http://127.0.0.1:";
+    ASSERT_TRUE(output.starts_with(prefix)) << output;
+    const int port = std::stoi(output.substr(prefix.size()));
+    EXPECT_GT(port, 0);
+    EXPECT_EQ(start_page_when_serving(port).first, 200);
+    ::kill(child, SIGINT);
+    EXPECT_EQ(finish(child).status, 0);
+}
+
 TEST_F(ShellProcess, BuildFolderOutsideTheSourceTreeServesTheSourceStartPage) {
     // A CMake build folder anywhere: the marker next to the executable names the source tree.
     const fs::path build = data_dir_ / "kv-build";

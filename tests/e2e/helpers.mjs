@@ -6,7 +6,6 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, existsSync, readFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createServer } from "node:net";
 import { createRequire } from "node:module";
 import { chromium } from "playwright-core";
 
@@ -29,41 +28,36 @@ export const OWNER = {
   vat_id: "DE123456789",
 };
 
-function freePort() {
+// Waits for the start line "Kontavia läuft auf http://HOST:PORT" and returns the port. The server
+// is started with port 0, so the system picks a port nobody else holds: a port probed here and
+// handed over would race with the other test files starting their servers at the same time.
+function boundPort(server) {
   return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
+    let output = "";
+    const timer = setTimeout(() => reject(new Error("Kontavia did not start")), 30000);
+    const finish = (outcome) => { clearTimeout(timer); server.stdout.removeAllListeners("data"); outcome(); };
+    server.stdout.setEncoding("utf8");
+    server.stdout.on("data", (chunk) => {
+      output += chunk;
+      const match = /Kontavia läuft auf http:\/\/[^:\s]+:(\d+)/.exec(output);
+      if (match) finish(() => resolve(Number(match[1])));
     });
+    server.once("exit", (code) => finish(() => reject(new Error(`Kontavia ended at start (${code})`))));
   });
-}
-
-async function waitUntilServing(url) {
-  for (let attempt = 0; attempt < 100; attempt += 1) {
-    try {
-      const answer = await fetch(`${url}api/config`);
-      if (answer.ok) return;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error("Kontavia did not start");
 }
 
 // Starts the server with a fresh data folder; returns {address, stop()}.
 export async function startServer() {
   assert.ok(existsSync(executable), `missing ${executable}`);
   const dataDir = mkdtempSync(join(tmpdir(), "kontavia-e2e-"));
-  const port = await freePort();
-  const address = `http://127.0.0.1:${port}/`;
-  const server = spawn(executable, ["--port", String(port)], {
+  const server = spawn(executable, ["--port", "0"], {
     env: { ...process.env, KONTAVIA_DATA_DIR: dataDir },
-    stdio: "ignore",
+    stdio: ["ignore", "pipe", "ignore"],
   });
-  await waitUntilServing(address);
+  const port = await boundPort(server);
+  // The request log goes on to standard output; it is read and dropped so the pipe never fills.
+  server.stdout.resume();
+  const address = `http://127.0.0.1:${port}/`;
   return {
     address,
     stop() {

@@ -53,7 +53,8 @@ void run_server(const std::string& host, int port, const std::string& database_p
     std::filesystem::path shown =
         std::filesystem::weakly_canonical(std::filesystem::absolute(database_path), error);
     if (error) shown = std::filesystem::absolute(database_path);
-    std::cout << "Kontavia läuft auf http://" << host << ":" << port << "\n"
+    // The bound port, so that a start with port 0 names the port the system chose.
+    std::cout << "Kontavia läuft auf http://" << host << ":" << server.port() << "\n"
               << "Datenbank: " << shown.string() << std::endl;
     if (!server.loopback_only()) std::cout << UNENCRYPTED_NOTICE << std::endl;
     server.serve(true);
