@@ -2,21 +2,24 @@
 // row on a ledger of 1000 and one of 100000 invoices (both seeded through the posting API, the
 // files of posting_growth_bench, which seeds them when they are missing) and the ratio of the
 // two; the import commit of the same list into the larger ledger per row against the sqlite3
-// shell inserting exactly the rows the commit wrote (partners, invoices, entries, lines) in one
-// transaction into another copy of the same file; and the CSV and PDF export of a ledger of
-// 100000 invoices next to the sqlite3 shell writing the same columns with the same query as CSV
-// (`sqlite3 -csv`), printed as ours ÷ reference.
+// shell inserting exactly the rows the commit wrote (partners, invoices with their positions and
+// tax breakdown, journal entries with their chain places, journal lines) in one transaction into
+// a copy of the same file as it stood before the commit, in interleaved rounds on fresh copies;
+// and the CSV and PDF export of a ledger of 100000 invoices next to the sqlite3 shell writing the
+// same columns with the same query as CSV (`sqlite3 -csv`), printed as ours ÷ reference.
 //
 //   ./build-bench/exchange_bench                 # 1000 import rows, 100000 exported invoices
 //   ./build-bench/exchange_bench 500 20000       # other sizes
+//   ./build-bench/exchange_bench 1000 0          # the import alone
 //
 // The export ledger is the shared benchmark ledger (bench_ledger.h). The previews alternate
-// between the two ledgers (medians of interleaved rounds); the export times are the best of
-// three runs. Needs `sqlite3` on the PATH.
+// between the two ledgers (medians of interleaved rounds); each commit round runs the commit and
+// then its reference; the export times are the best of three runs. Needs `sqlite3` on the PATH.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "bench_ledger.h"
@@ -32,6 +35,7 @@ constexpr int PREVIEW_ROUNDS = 5;
 constexpr int SMALL_LEDGER = 1000;
 constexpr int LARGE_LEDGER = 100000;
 constexpr int POSTING_DELAY_MS = 200;
+constexpr int COMMIT_ROUNDS = 5;
 
 double best_of(const std::function<void()>& run) {
     double best = 1e30;
@@ -78,9 +82,103 @@ std::filesystem::path posting_seed(int count) {
     return file;
 }
 
-std::int64_t largest_rowid(const std::filesystem::path& database, const std::string& table) {
+// Every table an invoice posting writes to, parents before children, so that the reference can
+// insert their new rows in this order with the foreign keys on.
+const std::vector<std::string>& posting_tables() {
+    static const std::vector<std::string> tables = {
+        "partners",          "invoices",        "invoice_items", "invoice_tax_breakdown",
+        "journal_entries", "journal_lines"};
+    return tables;
+}
+
+// The largest rowid of every table of the file, by name.
+std::map<std::string, std::int64_t> largest_rowids(const std::filesystem::path& database) {
     SQLite::Database db(database.string(), SQLite::OPEN_READONLY);
-    return db.execAndGet("SELECT COALESCE(MAX(rowid), 0) FROM " + table).getInt64();
+    SQLite::Statement tables(db,
+                             "SELECT name FROM sqlite_schema WHERE type = 'table' "
+                             "AND name NOT LIKE 'sqlite_%' AND sql NOT LIKE '%WITHOUT ROWID%'");
+    std::map<std::string, std::int64_t> largest;
+    while (tables.executeStep()) {
+        const std::string name = tables.getColumn(0).getString();
+        largest[name] = db.execAndGet("SELECT COALESCE(MAX(rowid), 0) FROM \"" + name + "\"")
+                            .getInt64();
+    }
+    return largest;
+}
+
+struct CommitRound {
+    double commit_seconds = 0;
+    double reference_seconds = 0;
+    double posting_seconds = 0;
+    bool posting_before_end = false;
+};
+
+// One import commit of `commit_body` into a fresh copy of the large seeded ledger, with a posting
+// sent while it runs, and then the reference: the sqlite3 shell inserting exactly the rows the
+// commit wrote in one transaction into a copy of the same file as it stood before the commit (the
+// server has upgraded it and added its indexes, so both write into the same schema).
+CommitRound commit_round(int rows, const std::string& commit_body) {
+    const Ledger ledger("exchange-import-commit", posting_seed(LARGE_LEDGER));
+    ledger.checkpoint();
+    const auto copy = ledger.folder() / "reference.db";
+    std::filesystem::copy_file(ledger.database(), copy);
+    const auto before = largest_rowids(ledger.database());
+
+    CommitRound measured;
+    const auto start = Clock::now();
+    // A posting sent while the commit runs waits for one group at most.
+    double posting_done_at = 0;
+    std::thread posting([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(POSTING_DELAY_MS));
+        const auto posting_start = Clock::now();
+        request(ledger, http::verb::post, "/api/invoices", 201,
+                R"({"invoice_type": "incoming", "invoice_number": "WAEHREND-IMPORT", )"
+                R"("invoice_date": "2025-03-05", "partner_name": "Anderer Lieferant", )"
+                R"("counter_account_code": "4930", "net_amount": "10", "tax_rate": 19})");
+        measured.posting_seconds = seconds_since(posting_start);
+        posting_done_at = seconds_since(start);
+    });
+    const std::string committed =
+        request(ledger, http::verb::post, "/api/data-import/commit", 201, commit_body);
+    measured.commit_seconds = seconds_since(start);
+    posting.join();
+    measured.posting_before_end = posting_done_at < measured.commit_seconds;
+    if (boost::json::parse(committed).at("imported_count").to_number<int>() != rows) {
+        throw std::runtime_error("not every row was imported");
+    }
+
+    // The new rows of every table the postings wrote (the one posting sent meanwhile included);
+    // a table outside the list that grew would be missing from the reference.
+    const auto after = largest_rowids(ledger.database());
+    const auto& tables = posting_tables();
+    for (const auto& [table, largest] : after) {
+        const bool listed = std::find(tables.begin(), tables.end(), table) != tables.end();
+        if (!listed && largest != before.at(table)) {
+            throw std::runtime_error("the commit wrote to " + table +
+                                     ", which the reference does not insert into");
+        }
+    }
+    const auto dump_script = ledger.folder() / "dump.sql";
+    {
+        std::ofstream dump(dump_script);
+        for (const auto& table : tables) {
+            dump << ".mode insert " << table << "\nSELECT * FROM " << table
+                 << " WHERE rowid > " << before.at(table) << " ORDER BY rowid;\n";
+        }
+    }
+    const auto inserts = ledger.folder() / "inserts.sql";
+    run_sqlite_cli(ledger.database(), dump_script, "-batch", inserts);
+    const auto transaction_script = ledger.folder() / "transaction.sql";
+    {
+        std::ifstream rows_sql(inserts);
+        std::ofstream script(transaction_script);
+        script << ".bail on\nPRAGMA foreign_keys = ON;\nBEGIN IMMEDIATE;\n"
+               << rows_sql.rdbuf() << "COMMIT;\n";
+    }
+    const auto reference_start = Clock::now();
+    run_sqlite_cli(copy, transaction_script, "-batch");
+    measured.reference_seconds = seconds_since(reference_start);
+    return measured;
 }
 
 void measure_import(int rows) {
@@ -109,63 +207,23 @@ void measure_import(int rows) {
         if (row.at("status") != "ready") throw std::runtime_error("row not ready in the preview");
         payloads.push_back(row.at("payload"));
     }
-    const std::vector<std::string> tables = {"partners", "invoices", "journal_entries",
-                                             "journal_lines"};
-    std::vector<std::int64_t> before;
-    for (const auto& table : tables) before.push_back(largest_rowid(large.database(), table));
-    const auto start = Clock::now();
-    // A posting sent while the commit runs waits for one group at most.
-    double posting_seconds = 0;
-    double posting_done_at = 0;
-    std::thread posting([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(POSTING_DELAY_MS));
-        const auto posting_start = Clock::now();
-        request(large, http::verb::post, "/api/invoices", 201,
-                R"({"invoice_type": "incoming", "invoice_number": "WAEHREND-IMPORT", )"
-                R"("invoice_date": "2025-03-05", "partner_name": "Anderer Lieferant", )"
-                R"("counter_account_code": "4930", "net_amount": "10", "tax_rate": 19})");
-        posting_seconds = seconds_since(posting_start);
-        posting_done_at = seconds_since(start);
-    });
-    const std::string committed = request(large, http::verb::post, "/api/data-import/commit", 201,
-                                          write_json(boost::json::object{{"rows", payloads}}));
-    const double commit_seconds = seconds_since(start);
-    posting.join();
-    if (boost::json::parse(committed).at("imported_count").to_number<int>() != rows) {
-        throw std::runtime_error("not every row was imported");
+    const std::string commit_body = write_json(boost::json::object{{"rows", payloads}});
+    std::vector<double> ratios;
+    std::printf("import commit of %d rows at %d invoices against one sqlite3 transaction "
+                "inserting the same rows (%d interleaved rounds):\n",
+                rows, LARGE_LEDGER, COMMIT_ROUNDS);
+    for (int round = 1; round <= COMMIT_ROUNDS; ++round) {
+        const CommitRound measured = commit_round(rows, commit_body);
+        ratios.push_back(measured.commit_seconds / measured.reference_seconds);
+        std::printf("  round %d: ours %.3f ms per row, reference %.3f ms per row, ratio %.2f; a "
+                    "posting sent %d ms in took %.3f s and ended %s the commit\n",
+                    round, measured.commit_seconds * 1000 / rows,
+                    measured.reference_seconds * 1000 / rows, ratios.back(), POSTING_DELAY_MS,
+                    measured.posting_seconds, measured.posting_before_end ? "before" : "after");
     }
-
-    // The reference: the rows the commit wrote, inserted by the shell in one transaction into a
-    // fresh copy of the same seeded file.
-    const auto dump_script = large.folder() / "dump.sql";
-    {
-        std::ofstream dump(dump_script);
-        for (std::size_t index = 0; index < tables.size(); ++index) {
-            dump << ".mode insert " << tables[index] << "\nSELECT * FROM " << tables[index]
-                 << " WHERE rowid > " << before[index] << " ORDER BY rowid;\n";
-        }
-    }
-    const auto inserts = large.folder() / "inserts.sql";
-    run_sqlite_cli(large.database(), dump_script, "-batch", inserts);
-    const auto transaction_script = large.folder() / "transaction.sql";
-    {
-        std::ifstream rows_sql(inserts);
-        std::ofstream script(transaction_script);
-        script << "PRAGMA foreign_keys = ON;\nBEGIN IMMEDIATE;\n" << rows_sql.rdbuf() << "COMMIT;\n";
-    }
-    const auto copy = large.folder() / "reference.db";
-    std::filesystem::copy_file(posting_seed(LARGE_LEDGER), copy);
-    const auto reference_start = Clock::now();
-    run_sqlite_cli(copy, transaction_script, "-batch");
-    const double reference_seconds = seconds_since(reference_start);
-    std::printf("import commit of %d rows at %d invoices: %.3f s (%.3f ms per row)\n", rows,
-                LARGE_LEDGER, commit_seconds, commit_seconds * 1000 / rows);
-    std::printf("  sqlite3 one transaction inserting the same rows: %.3f s (%.3f ms per row)\n",
-                reference_seconds, reference_seconds * 1000 / rows);
-    std::printf("  ours / reference %.2f (goal <= 2)\n", commit_seconds / reference_seconds);
-    std::printf("  a posting sent %d ms into the commit took %.3f s and ended %s the commit\n",
-                POSTING_DELAY_MS, posting_seconds,
-                posting_done_at < commit_seconds ? "before" : "after");
+    std::printf("  ours / reference: median %.2f, min %.2f, max %.2f (goal <= 2 in every round)\n",
+                median_of(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
 }
 
 void measure_export(int invoices) {
@@ -201,7 +259,7 @@ int main(int argc, char** argv) {
     const int export_invoices = argc > 2 ? std::atoi(argv[2]) : 100000;
     try {
         kontavia::bench::measure_import(import_rows);
-        kontavia::bench::measure_export(export_invoices);
+        if (export_invoices > 0) kontavia::bench::measure_export(export_invoices);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
         return 1;
