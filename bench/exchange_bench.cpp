@@ -172,7 +172,7 @@ CommitRound commit_round(int rows, const std::string& commit_body) {
     {
         std::ifstream rows_sql(inserts);
         std::ofstream script(transaction_script);
-        script << ".bail on\nPRAGMA foreign_keys = ON;\nBEGIN IMMEDIATE;\n"
+        script << ".bail on\nPRAGMA foreign_keys = ON;\nPRAGMA mmap_size = 1073741824;\nBEGIN IMMEDIATE;\n"
                << rows_sql.rdbuf() << "COMMIT;\n";
     }
     const auto reference_start = Clock::now();

@@ -328,7 +328,7 @@ TEST_F(ExchangeApi, RefusesBadFilesAndRequestsWithGermanMessages) {
 
 TEST_F(ExchangeApi, CommitPostsInGroupsThatOthersSeeWhileItRuns) {
     // While the commit still runs, another connection must already see some of its rows: the
-    // rows are committed in groups of at most 50, so the write lock is free between groups and
+    // rows are committed in groups of about 50 ms, so the write lock is free between groups and
     // other postings can get in. (Whether a waiting posting wins the lock in one of those gaps
     // depends on the machine's load, so the test looks at what is committed, not at who wins.)
     constexpr int ROWS = 1000;

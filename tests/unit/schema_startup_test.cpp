@@ -211,6 +211,49 @@ TEST(SchemaStartup, CachedStatementsTravelWithTheKeptConnectionOnly) {
     EXPECT_EQ(statement->getColumn(0).getInt(), 1);
 }
 
+// A reused statement is the lent connection's kept one, fresh for every use; a second use of the
+// same text while the first still runs, and any use on a plain database, get their own.
+TEST(SchemaStartup, ReusedStatementsAreKeptPerLentConnectionAndNeverShared) {
+    SchemaTestFolder folder;
+    const auto clock = std::make_shared<FixedClock>(parse_utc_timestamp(SCHEMA_TEST_TIME));
+    const AccountingRepository repository(folder.database(), clock);
+    constexpr const char* SQL = "SELECT ?1 IS NULL, code FROM accounts ORDER BY code";
+    const SQLite::Statement* first_use = nullptr;
+    {
+        auto db = repository.connect();
+        {
+            const ReusedStatement outer(db, SQL);
+            first_use = &*outer;
+            outer->bind(1, 7);
+            ASSERT_TRUE(outer->executeStep());
+            ASSERT_TRUE(outer->executeStep());
+            // Nested: its own statement, from the first row; the outer one keeps its place.
+            const ReusedStatement inner(db, SQL);
+            EXPECT_NE(&*inner, first_use);
+            ASSERT_TRUE(inner->executeStep());
+            EXPECT_EQ(inner->getColumn(0).getInt(), 1);
+            EXPECT_EQ(inner->getColumn(1).getString(), "0400");
+            EXPECT_NE(outer->getColumn(1).getString(), "0400");
+            EXPECT_EQ(outer->getColumn(0).getInt(), 0);
+        }
+        const ReusedStatement again(db, SQL);
+        EXPECT_EQ(&*again, first_use);
+        ASSERT_TRUE(again->executeStep());  // reset and unbound after the last use
+        EXPECT_EQ(again->getColumn(0).getInt(), 1);
+        EXPECT_EQ(again->getColumn(1).getString(), "0400");
+    }
+    {
+        // Kept with the connection for the thread's next operation.
+        auto db = repository.connect();
+        EXPECT_EQ(&*ReusedStatement(db, SQL), first_use);
+    }
+    SQLite::Database plain(folder.database().string(), SQLite::OPEN_READONLY);
+    const ReusedStatement own(plain, SQL);
+    EXPECT_NE(&*own, first_use);
+    ASSERT_TRUE(own->executeStep());
+    EXPECT_EQ(own->getColumn(1).getString(), "0400");
+}
+
 // The tables that steps extend end up with the added columns behind the created ones.
 TEST(SchemaStartup, TablesExtendedBySteps_HaveTheirFinalColumnOrder) {
     SchemaTestFolder folder;

@@ -16,9 +16,10 @@ boost::json::array LedgerStore::list_accounts() const {
 }
 
 boost::json::object get_account(SQLite::Database& db, std::string_view code) {
-    SQLite::Statement query(db, std::string(ACCOUNT_COLUMNS) + "WHERE code = ?");
-    query.bind(1, std::string(code));
-    auto account = first_row(query);
+    static const std::string BY_CODE = std::string(ACCOUNT_COLUMNS) + "WHERE code = ?";
+    const ReusedStatement query(db, BY_CODE);
+    query->bind(1, std::string(code));
+    auto account = first_row(*query);
     if (!account) throw AccountingError("Das gewählte Gegenkonto existiert nicht.");
     return std::move(*account);
 }

@@ -47,19 +47,27 @@ json::object skipped(std::size_t row_number, const char* status, std::string_vie
     return json::object{{"row_number", row_number}, {"status", status}, {"error", message}};
 }
 
-// The import commits its rows in groups of at most this many rows or this long, so that it pays
-// one disk sync per group instead of one per row, and pauses between groups so that a posting
-// waiting for the write lock (the busy handler of storage/repository.cpp looks every
-// millisecond) gets in.
-constexpr std::size_t IMPORT_GROUP_ROWS = 50;
+// The import commits its rows in groups that hold the write lock for about this long, so that it
+// pays one disk sync per group instead of one per row, and pauses between groups so that a
+// posting waiting for the write lock (the busy handler of storage/repository.cpp looks every
+// millisecond) gets in. The group is measured in time, not rows: the faster the rows post, the
+// more of them share one sync. A group holds at most IMPORT_GROUP_MAX_ROWS rows all the same,
+// which bounds what one failed group commit takes back.
 constexpr auto IMPORT_GROUP_TIME = std::chrono::milliseconds(50);
+constexpr std::size_t IMPORT_GROUP_MAX_ROWS = 500;
 constexpr auto IMPORT_GROUP_PAUSE = std::chrono::milliseconds(2);
+
+constexpr const char* BEGIN_ROW = "SAVEPOINT import_row";
+constexpr const char* END_ROW = "RELEASE import_row";
+constexpr const char* UNDO_ROW = "ROLLBACK TO import_row";
+
+void run(SQLite::Database& db, const char* sql) { ReusedStatement(db, sql)->exec(); }
 
 // Rolls the failed row back to its savepoint; false when the transaction itself is lost.
 bool undo_row(SQLite::Database& db) {
     try {
-        db.exec("ROLLBACK TO import_row");
-        db.exec("RELEASE import_row");
+        run(db, UNDO_ROW);
+        run(db, END_ROW);
         return true;
     } catch (const std::exception& failure) {
         std::cerr << "Interner Fehler: " << describe_failure(failure) << std::endl;
@@ -123,7 +131,7 @@ json::object ExchangeStore::commit_import(const std::vector<std::optional<Invoic
         {
             Connection db = database_.connect();
             SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-            while (index < rows.size() && group_rows < IMPORT_GROUP_ROWS &&
+            while (index < rows.size() && group_rows < IMPORT_GROUP_MAX_ROWS &&
                    std::chrono::steady_clock::now() - group_start < IMPORT_GROUP_TIME) {
                 const std::size_t row_number = ++index;
                 ++group_rows;
@@ -132,10 +140,10 @@ json::object ExchangeStore::commit_import(const std::vector<std::optional<Invoic
                     results.push_back(skipped(row_number, INVALID, "Ungültige Zeile."));
                     continue;
                 }
-                db.exec("SAVEPOINT import_row");
+                run(db, BEGIN_ROW);
                 try {
                     const json::object posted = invoicing.post_invoice_on(db, *row);
-                    db.exec("RELEASE import_row");
+                    run(db, END_ROW);
                     results.push_back(json::object{{"row_number", row_number},
                                                    {"status", "imported"},
                                                    {"invoice_id", posted.at("id")},

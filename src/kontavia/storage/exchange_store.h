@@ -35,9 +35,9 @@ class ExchangeStore {
     boost::json::object preview_import(const std::vector<exchange::ExaminedRow>& rows) const;
 
     // {imported_count, skipped_count, results}: posts the rows through the invoice posting in
-    // groups (at most 50 rows or 50 ms per transaction, a short pause between groups), so other
-    // postings interleave between groups and the rows of committed groups stay posted whatever
-    // happens to later ones. Each row has its own savepoint: a failed row is undone alone,
+    // groups (about 50 ms per transaction, at most 500 rows, a short pause between groups), so
+    // other postings interleave between groups and the rows of committed groups stay posted
+    // whatever happens to later ones. Each row has its own savepoint: a failed row is undone alone,
     // reported and skipped: "invalid" for no row object, "skipped" with the posting's message
     // (the duplicate included). Should the group's transaction itself fail, its rows are
     // reported as skipped with the internal-error message.

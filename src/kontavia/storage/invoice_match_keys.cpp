@@ -4,6 +4,7 @@
 
 #include "kontavia/bank/payment_matching.h"
 #include "kontavia/core/money.h"
+#include "kontavia/storage/repository.h"
 
 namespace kontavia {
 namespace {
@@ -43,8 +44,8 @@ std::int64_t cash_discount_of(std::int64_t gross_cents, std::string_view percent
 void store_invoice_match_keys(SQLite::Database& db, const std::string& invoice_id,
                               std::string_view invoice_number, std::int64_t gross_cents,
                               std::string_view cash_discount_percent) {
-    SQLite::Statement update(db, UPDATE_KEYS);
-    update_keys(update, invoice_id, invoice_number, gross_cents, cash_discount_percent);
+    const ReusedStatement update(db, UPDATE_KEYS);
+    update_keys(*update, invoice_id, invoice_number, gross_cents, cash_discount_percent);
 }
 
 void fill_invoice_match_keys(SQLite::Database& db) {

@@ -610,10 +610,12 @@ ModelInvoice single_position_invoice(const std::string& description, const std::
 
 void store_model_rows(SQLite::Database& db, const std::string& invoice_id,
                       const ModelInvoice& invoice) {
-    SQLite::Statement item(db,
-                           "INSERT INTO invoice_items (invoice_id, position_number, description, "
-                           "quantity, unit, unit_price, tax_rate, counter_account_code, net_cents, "
-                           "corrects_position_number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const ReusedStatement reused_item(
+        db,
+        "INSERT INTO invoice_items (invoice_id, position_number, description, quantity, unit, "
+        "unit_price, tax_rate, counter_account_code, net_cents, corrects_position_number) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement& item = *reused_item;
     for (const auto& position : invoice.positions) {
         item.reset();
         item.bind(1, invoice_id);
@@ -632,9 +634,11 @@ void store_model_rows(SQLite::Database& db, const std::string& invoice_id,
         }
         item.exec();
     }
-    SQLite::Statement group_insert(db,
-                                   "INSERT INTO invoice_tax_breakdown (invoice_id, tax_rate, "
-                                   "tax_category, net_cents, tax_cents) VALUES (?, ?, ?, ?, ?)");
+    const ReusedStatement reused_group_insert(db,
+                                              "INSERT INTO invoice_tax_breakdown (invoice_id, "
+                                              "tax_rate, tax_category, net_cents, tax_cents) "
+                                              "VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement& group_insert = *reused_group_insert;
     for (const auto& group : invoice.breakdown) {
         group_insert.reset();
         group_insert.bind(1, invoice_id);

@@ -426,13 +426,13 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
     const BookingProposal& proposal = prepared.proposal;
     const std::string type_name(invoice_type_name(proposal.invoice_type));
 
-    SQLite::Statement duplicate(db,
-                                "SELECT 1 FROM invoices WHERE invoice_type = ? "
-                                "AND partner_name = ? AND invoice_number = ? LIMIT 1");
-    duplicate.bind(1, type_name);
-    duplicate.bind(2, proposal.partner_name);
-    duplicate.bind(3, proposal.invoice_number);
-    if (duplicate.executeStep()) {
+    const ReusedStatement duplicate(db,
+                                    "SELECT 1 FROM invoices WHERE invoice_type = ? "
+                                    "AND partner_name = ? AND invoice_number = ? LIMIT 1");
+    duplicate->bind(1, type_name);
+    duplicate->bind(2, proposal.partner_name);
+    duplicate->bind(3, proposal.invoice_number);
+    if (duplicate->executeStep()) {
         throw DuplicateInvoiceError(
             "Diese Rechnungsnummer wurde für den Geschäftspartner bereits gebucht.");
     }
@@ -476,7 +476,8 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
         ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     static_assert(INVOICE_MODEL_COLUMN_COUNT == 16);
-    SQLite::Statement insert_invoice(db, INSERT_INVOICE_SQL);
+    const ReusedStatement reused_insert(db, INSERT_INVOICE_SQL);
+    SQLite::Statement& insert_invoice = *reused_insert;
     insert_invoice.bind(1, invoice_id);
     insert_invoice.bind(2, type_name);
     insert_invoice.bind(3, proposal.invoice_number);

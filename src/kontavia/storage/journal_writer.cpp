@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "kontavia/booking/journal_chain.h"
+#include "kontavia/storage/repository.h"
 #include "kontavia/storage/statement_binding.h"
 
 namespace kontavia {
@@ -23,9 +24,9 @@ std::optional<std::string_view> text_or_null(const std::string& value) {
 }  // namespace
 
 JournalChainLink last_journal_chain_link(SQLite::Database& db) {
-    SQLite::Statement query(db, SELECT_LAST_LINK);
-    if (!query.executeStep()) return {0, std::string(JOURNAL_CHAIN_GENESIS_HASH)};
-    return {query.getColumn(0).getInt64(), query.getColumn(1).getString()};
+    const ReusedStatement query(db, SELECT_LAST_LINK);
+    if (!query->executeStep()) return {0, std::string(JOURNAL_CHAIN_GENESIS_HASH)};
+    return {query->getColumn(0).getInt64(), query->getColumn(1).getString()};
 }
 
 JournalChainLink insert_journal_entry(SQLite::Database& db, const JournalEntryRow& entry,
@@ -44,11 +45,12 @@ JournalChainLink insert_journal_entry(SQLite::Database& db, const JournalEntryRo
     }
     JournalChainLink link{previous.sequence_number + 1, hasher.finish()};
 
-    SQLite::Statement insert_entry(
+    const ReusedStatement reused_entry(
         db,
         "INSERT INTO journal_entries (id, invoice_id, entry_kind, entry_date, reference, "
         "description, created_by_user_id, created_at, sequence_number, entry_hash) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement& insert_entry = *reused_entry;
     insert_entry.bind(1, entry.id);
     bind_text_or_null(insert_entry, 2, entry.invoice_id);
     insert_entry.bind(3, entry.entry_kind);
@@ -61,9 +63,11 @@ JournalChainLink insert_journal_entry(SQLite::Database& db, const JournalEntryRo
     insert_entry.bind(10, link.entry_hash);
     insert_entry.exec();
 
-    SQLite::Statement insert_line(db,
-                                  "INSERT INTO journal_lines (journal_entry_id, account_code, "
-                                  "debit_cents, credit_cents, description) VALUES (?, ?, ?, ?, ?)");
+    const ReusedStatement reused_line(db,
+                                      "INSERT INTO journal_lines (journal_entry_id, account_code, "
+                                      "debit_cents, credit_cents, description) "
+                                      "VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement& insert_line = *reused_line;
     for (const auto& line : lines) {
         insert_line.reset();
         insert_line.bind(1, entry.id);

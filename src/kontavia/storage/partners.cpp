@@ -11,6 +11,7 @@
 #include "kontavia/storage/change_log.h"
 #include "kontavia/storage/ledger_sql.h"
 #include "kontavia/storage/partners_store.h"
+#include "kontavia/storage/repository.h"
 #include "kontavia/storage/row.h"
 
 namespace kontavia {
@@ -84,9 +85,10 @@ std::vector<PartnerName> read_partner_names(SQLite::Database& db) {
 }
 
 std::optional<boost::json::object> find_partner(SQLite::Database& db, std::string_view partner_id) {
-    SQLite::Statement query(db, std::string(PARTNER_COLUMNS) + "WHERE id = ?");
-    query.bind(1, std::string(partner_id));
-    return first_row(query);
+    static const std::string BY_ID = std::string(PARTNER_COLUMNS) + "WHERE id = ?";
+    const ReusedStatement query(db, BY_ID);
+    query->bind(1, std::string(partner_id));
+    return first_row(*query);
 }
 
 boost::json::object PartnersStore::create_partner(

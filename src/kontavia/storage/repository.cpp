@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "kontavia/storage/schema/inspect.h"
 #include "kontavia/storage/schema/upgrade.h"
@@ -55,6 +57,20 @@ struct KeptConnection {
 };
 thread_local KeptConnection kept_connection;
 
+// The connections lent on this thread (by database handle) with their statement caches, and
+// the kept statements that a ReusedStatement holds at the moment.
+struct LentConnection {
+    sqlite3* handle;
+    Connection::StatementCache* statements;
+};
+thread_local std::vector<LentConnection> lent_connections;
+thread_local std::vector<const SQLite::Statement*> reused_in_use;
+
+void forget_lent(const Connection::StatementCache* statements) {
+    std::erase_if(lent_connections,
+                  [&](const LentConnection& lent) { return lent.statements == statements; });
+}
+
 // True when a statement beyond the `cached` ones exists on the connection, or any runs.
 bool statement_left_open(sqlite3* handle, std::size_t cached) {
     std::size_t count = 0;
@@ -88,7 +104,55 @@ Connection::CachedStatement Connection::cached_statement(std::string_view sql) {
     return CachedStatement(*found->second);
 }
 
+Connection::Connection(SQLite::Database&& database, std::uint64_t repository_id,
+                       std::unique_ptr<StatementCache> statements)
+    : SQLite::Database(std::move(database)),
+      repository_id_(repository_id),
+      statements_(statements ? std::move(statements) : std::make_unique<StatementCache>()) {
+    lent_connections.push_back({getHandle(), statements_.get()});
+}
+
+Connection::StatementCache* Connection::lent_statements(sqlite3* handle) {
+    for (const LentConnection& lent : lent_connections) {
+        if (lent.handle == handle) return lent.statements;
+    }
+    return nullptr;
+}
+
+ReusedStatement::ReusedStatement(SQLite::Database& db, std::string_view sql) : statement_(nullptr) {
+    if (Connection::StatementCache* statements = Connection::lent_statements(db.getHandle())) {
+        auto found = statements->find(sql);
+        if (found == statements->end()) {
+            found = statements
+                        ->emplace(std::string(sql),
+                                  std::make_unique<SQLite::Statement>(db, std::string(sql)))
+                        .first;
+        }
+        SQLite::Statement* kept = found->second.get();
+        if (std::find(reused_in_use.begin(), reused_in_use.end(), kept) == reused_in_use.end()) {
+            reused_in_use.push_back(kept);
+            statement_ = kept;
+            return;
+        }
+    }
+    owned_ = std::make_unique<SQLite::Statement>(db, std::string(sql));
+    statement_ = owned_.get();
+}
+
+ReusedStatement::~ReusedStatement() {
+    if (owned_) return;
+    std::erase(reused_in_use, statement_);
+    try {
+        statement_->reset();
+        statement_->clearBindings();
+    } catch (...) {
+        // reset() reports the last step's error again; the statement is reset all the same.
+    }
+}
+
 Connection::~Connection() {
+    // Whatever becomes of the database below, it is no longer lent with these statements.
+    if (statements_) forget_lent(statements_.get());
     sqlite3* handle = getHandle();
     if (handle == nullptr) return;  // moved away
     // An open transaction or statement must not reach the next operation: close instead.

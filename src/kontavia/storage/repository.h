@@ -67,17 +67,45 @@ class Connection : public SQLite::Database {
     // The kept statement of `sql`, prepared on first use.
     CachedStatement cached_statement(std::string_view sql);
 
+    // The cached statements of the connection lent on this thread whose database handle is
+    // `handle`, nullptr when no such connection is lent (a plain SQLite::Database, or one
+    // given back). For ReusedStatement.
+    static StatementCache* lent_statements(sqlite3* handle);
+
   private:
     friend class AccountingRepository;
+    // Registers the connection as lent on this thread (see lent_statements).
     Connection(SQLite::Database&& database, std::uint64_t repository_id,
-               std::unique_ptr<StatementCache> statements)
-        : SQLite::Database(std::move(database)),
-          repository_id_(repository_id),
-          statements_(std::move(statements)) {}
+               std::unique_ptr<StatementCache> statements);
 
     std::uint64_t repository_id_;
     // Declared after the database base, so destroyed (finalized) before it closes.
     std::unique_ptr<StatementCache> statements_;
+};
+
+// A statement of a constant SQL text for one use on `db`, for the statements that an operation
+// runs over and over (the postings of an import run each of theirs once per row). On a
+// connection lent by AccountingRepository::connect() it is the connection's kept statement,
+// prepared once per connection and reset and unbound when the handle goes out of scope; on any
+// other database, and while the kept one is already in use further up the call stack, it is a
+// statement prepared for this use alone. Either way the caller sees a fresh statement. Belongs
+// to the thread of its connection; must not outlive the connection.
+//
+//   ReusedStatement query(db, "SELECT name FROM accounts WHERE code = ?");
+//   query->bind(1, code);
+//   if (query->executeStep()) ...
+class ReusedStatement {
+  public:
+    ReusedStatement(SQLite::Database& db, std::string_view sql);
+    ReusedStatement(const ReusedStatement&) = delete;
+    ReusedStatement& operator=(const ReusedStatement&) = delete;
+    ~ReusedStatement();
+    SQLite::Statement& operator*() const { return *statement_; }
+    SQLite::Statement* operator->() const { return statement_; }
+
+  private:
+    std::unique_ptr<SQLite::Statement> owned_;  // set when the kept statement is not used
+    SQLite::Statement* statement_;
 };
 
 class AccountingRepository {
