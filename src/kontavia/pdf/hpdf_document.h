@@ -87,6 +87,7 @@ class HpdfDocument {
 
     static void record_error(HPDF_STATUS error, HPDF_STATUS detail, void* user_data);
     HPDF_Image load_raw_image(const RasterImage& image);
+    std::string save_directly();
 
     std::unique_ptr<ErrorState> error_state_;  // stable address handed to libharu
     std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocumentFree> document_;

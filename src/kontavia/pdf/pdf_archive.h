@@ -52,6 +52,8 @@ inline constexpr std::string_view ARCHIVE_PRODUCER = "Kontavia";
 
 // The bytes of the sRGB ICC profile of the output intent.
 [[nodiscard]] const std::string& srgb_icc_profile();
+// The same profile deflated (zlib), as every archival document embeds it; compressed once.
+[[nodiscard]] const std::string& deflated_srgb_icc_profile();
 
 // The path of the Liberation Sans file (regular or bold) embedded for Helvetica.
 [[nodiscard]] const std::string& liberation_sans_path(bool bold);
