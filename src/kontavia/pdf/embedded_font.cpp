@@ -53,17 +53,20 @@ constexpr std::uint16_t HAS_SCALE = 0x0008;
 constexpr std::uint16_t MORE_COMPONENTS = 0x0020;
 constexpr std::uint16_t HAS_X_AND_Y_SCALE = 0x0040;
 constexpr std::uint16_t HAS_TWO_BY_TWO = 0x0080;
+constexpr std::uint16_t HAS_INSTRUCTIONS = 0x0100;
 
 constexpr std::uint16_t PLATFORM_WINDOWS = 3;
 constexpr std::uint16_t ENCODING_UNICODE_BMP = 1;
 constexpr std::uint16_t CMAP_SEGMENT_MAPPING = 4;
 constexpr std::uint32_t LAST_CMAP_SEGMENT = 0xFFFF;
 
-// Tables copied unchanged: OS/2 metrics, the hinting programs and values, the names (with the
-// copyright and licence notice) and the rasterizer hints. Tables indexed by glyph number that
-// are only optimisations (hdmx, LTSH, VDMX) and layout tables (kern, GPOS, GSUB) are left out:
-// PDF text is positioned by the writer.
-constexpr const char* COPIED_TABLES[] = {"OS/2", "cvt ", "fpgm", "gasp", "name", "prep"};
+// Tables copied unchanged: OS/2 metrics, the names (with the copyright and licence notice) and
+// the rasterizer hints. The glyphs go without their hinting instructions, and so do the hinting
+// programs and values (cvt, fpgm, prep): they make up half of the font, PDF viewers mostly draw
+// TrueType outlines unhinted, and every invoice file carries the font. Tables indexed by glyph
+// number that are only optimisations (hdmx, LTSH, VDMX) and layout tables (kern, GPOS, GSUB) are
+// left out too: PDF text is positioned by the writer.
+constexpr const char* COPIED_TABLES[] = {"OS/2", "gasp", "name"};
 
 // Liberation Sans of Debian's fonts-liberation2: the metric-compatible stand-in for Helvetica.
 constexpr const char* LIBERATION_PACKAGE = "fonts-liberation2";
@@ -253,14 +256,43 @@ class GlyphData {
 
     // The byte positions of the component glyph numbers in composite glyph `data`.
     static std::vector<std::size_t> component_positions(std::string_view data) {
-        std::vector<std::size_t> positions;
-        if (data.size() < GLYPH_HEADER_SIZE || s16(data, 0) >= 0) return positions;
+        return walk_components(data).glyph_positions;
+    }
+
+    // `data` without its hinting instructions: outlines and metrics stay as they are.
+    static std::string without_instructions(std::string_view data) {
+        if (data.size() < GLYPH_HEADER_SIZE) return std::string(data);  // an empty glyph
+        const std::int16_t contours = s16(data, 0);
+        if (contours >= 0) {
+            const std::size_t length_at = GLYPH_HEADER_SIZE + 2u * static_cast<std::size_t>(contours);
+            const std::size_t rest = length_at + 2 + u16(data, length_at);
+            if (rest > data.size()) unreadable();
+            std::string out(data.substr(0, length_at));
+            put16(out, 0);
+            out += data.substr(rest);
+            return out;
+        }
+        const Components components = walk_components(data);
+        std::string out(data.substr(0, components.end));
+        const std::size_t last_flags = components.glyph_positions.back() - 2;
+        set16(out, last_flags, u16(out, last_flags) & ~HAS_INSTRUCTIONS);
+        return out;
+    }
+
+  private:
+    struct Components {
+        std::vector<std::size_t> glyph_positions;
+        std::size_t end = 0;  // where the instructions of the composite begin
+    };
+
+    static Components walk_components(std::string_view data) {
+        Components components;
+        if (data.size() < GLYPH_HEADER_SIZE || s16(data, 0) >= 0) return components;
         std::size_t at = GLYPH_HEADER_SIZE;
         std::uint16_t flags = MORE_COMPONENTS;
         while ((flags & MORE_COMPONENTS) != 0) {
             flags = u16(data, at);
-            positions.push_back(at + 2);
-            (void)u16(data, at + 2);
+            components.glyph_positions.push_back(at + 2);
             at += 4;
             at += (flags & ARGS_ARE_WORDS) != 0 ? 4 : 2;
             if ((flags & HAS_SCALE) != 0) {
@@ -271,7 +303,9 @@ class GlyphData {
                 at += 8;
             }
         }
-        return positions;
+        if (at > data.size()) unreadable();
+        components.end = at;
+        return components;
     }
 
   private:
@@ -419,7 +453,7 @@ EmbeddedFont cut_winansi_font(std::string_view font_file, std::string_view posts
     std::string metrics;
     for (std::uint16_t old_glyph : set.old_of_new) {
         put32(loca, static_cast<std::uint32_t>(glyf.size()));
-        std::string data(glyphs.glyph(old_glyph));
+        std::string data = GlyphData::without_instructions(glyphs.glyph(old_glyph));
         for (std::size_t at : GlyphData::component_positions(data)) {
             set16(data, at, set.new_of_old.at(u16(data, at)));
         }

@@ -19,6 +19,8 @@ constexpr const char* FONT_ENCODING = "WinAnsiEncoding";
 constexpr HPDF_UINT BITS_PER_COMPONENT = 8;
 constexpr HPDF_INT32 NONSYMBOLIC_FONT = 32;  // font descriptor flag: Latin text characters
 constexpr int WIDTHS_PER_LINE = 16;
+// Room reserved for an archival file beyond its shared data: pages, metadata, attachments.
+constexpr std::size_t OUTPUT_RESERVE = 64 * 1024;
 // Title and author are cut to this many characters: UTF-16 of at most 4 bytes per character
 // keeps them far below libharu's limit of 65,535 bytes per string.
 constexpr std::size_t MAX_INFO_CHARACTERS = 1000;
@@ -62,9 +64,9 @@ HPDF_STATUS write_flate_filter(HPDF_Dict /*stream*/, HPDF_Stream out) {
     return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
 }
 
-// Read position in bytes that outlive every document (built once per process). libharu reads
-// the data of a stream object only while saving, so the shared bytes are written straight into
-// the file instead of being copied into each document first.
+// Read position in bytes that outlive the saving of the document (shared data built once per
+// process, or data the document keeps). libharu reads the data of a stream object only while
+// saving, so such bytes go straight into the file: its memory streams copy byte by byte.
 struct SharedBytes {
     const char* data;
     HPDF_UINT size;
@@ -106,23 +108,30 @@ HPDF_STATUS append_to_string(HPDF_Stream stream, const HPDF_BYTE* data, HPDF_UIN
     return HPDF_OK;
 }
 
-// A new stream object of the document with `deflated` (zlib data, alive until the end of the
-// process) as its data, written unchanged.
-HPDF_Dict deflated_stream(HPDF_Doc pdf, const std::string& deflated) {
+// A new stream object of the document with `bytes` as its data, read only while the document is
+// saved: `bytes` must stay unchanged until then.
+HPDF_Dict stream_over(HPDF_Doc pdf, const std::string& bytes) {
     HPDF_Dict stream = HPDF_DictStream_New(pdf->mmgr, pdf->xref);
     if (stream == nullptr) throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
-    auto* bytes = static_cast<SharedBytes*>(HPDF_GetMem(pdf->mmgr, sizeof(SharedBytes)));
-    if (bytes == nullptr) throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
-    *bytes = SharedBytes{deflated.data(), static_cast<HPDF_UINT>(deflated.size()), 0};
+    auto* source_bytes = static_cast<SharedBytes*>(HPDF_GetMem(pdf->mmgr, sizeof(SharedBytes)));
+    if (source_bytes == nullptr) throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
+    *source_bytes = SharedBytes{bytes.data(), static_cast<HPDF_UINT>(bytes.size()), 0};
     HPDF_Stream source = HPDF_CallbackReader_New(pdf->mmgr, read_shared, seek_shared, tell_shared,
-                                                 size_of_shared, bytes);
+                                                 size_of_shared, source_bytes);
     if (source == nullptr) {
-        HPDF_FreeMem(pdf->mmgr, bytes);
+        HPDF_FreeMem(pdf->mmgr, source_bytes);
         throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
     }
     source->free_fn = free_shared;
     HPDF_Stream_Free(stream->stream);  // the empty memory stream libharu created
     stream->stream = source;
+    return stream;
+}
+
+// A new stream object of the document with `deflated` (zlib data, alive until the end of the
+// process) as its data, written unchanged.
+HPDF_Dict deflated_stream(HPDF_Doc pdf, const std::string& deflated) {
+    HPDF_Dict stream = stream_over(pdf, deflated);
     stream->write_fn = write_flate_filter;
     return stream;
 }
@@ -251,7 +260,10 @@ HPDF_Font HpdfDocument::font(FontFace face) {
         slot = HPDF_GetFont(handle(), font_name(face), FONT_ENCODING);
         throw_if_failed("Schrift laden");
         if (slot == nullptr) throw PdfError("PDF-Schrift konnte nicht geladen werden.");
-        if (embed_fonts_) embed_font(handle(), slot, face);
+        if (embed_fonts_) {
+            embed_font(handle(), slot, face);
+            shared_bytes_ += embedded_font(face).deflated_program.size();
+        }
     }
     return slot;
 }
@@ -332,6 +344,7 @@ std::string HpdfDocument::save() {
 std::string HpdfDocument::save_directly() {
     HPDF_Doc pdf = handle();
     std::string bytes;
+    bytes.reserve(shared_bytes_ + OUTPUT_RESERVE);  // the file grows without copies
     HPDF_Stream writer = HPDF_CallbackWriter_New(pdf->mmgr, append_to_string, &bytes);
     if (writer == nullptr) throw PdfError("PDF-Dokument konnte nicht gespeichert werden.");
     if (pdf->stream != nullptr) HPDF_Stream_Free(pdf->stream);
@@ -365,7 +378,7 @@ void HpdfDocument::attach_file(const EmbeddedFile& file, std::string_view modifi
         status |= HPDF_NameDict_SetNameTree(names, HPDF_NAME_EMBEDDED_FILES, tree);
     }
 
-    HPDF_Dict stream = HPDF_DictStream_New(memory, xref);
+    HPDF_Dict stream = stream_over(pdf, kept_bytes_.emplace_back(file.content));
     HPDF_Dict parameters = HPDF_Dict_New(memory);
     HPDF_Dict filespec = HPDF_Dict_New(memory);
     HPDF_Dict stream_reference = HPDF_Dict_New(memory);
@@ -382,9 +395,6 @@ void HpdfDocument::attach_file(const EmbeddedFile& file, std::string_view modifi
         status |= HPDF_Dict_Add(parameters, "ModDate", HPDF_String_New(memory, date.c_str(), nullptr));
     }
     status |= HPDF_Dict_Add(stream, "Params", parameters);
-    status |=
-        HPDF_Stream_Write(stream->stream, reinterpret_cast<const HPDF_BYTE*>(file.content.data()),
-                          static_cast<HPDF_UINT>(file.content.size()));
 
     status |= HPDF_Dict_AddName(filespec, "Type", "Filespec");
     status |=
@@ -457,17 +467,15 @@ void HpdfDocument::make_archival(const PdfArchive& archive, std::string_view tit
     throw_if_failed("Dokumenteigenschaften setzen");
 
     // The metadata stream stays uncompressed, so that archive software can read it as it is.
-    const std::string xmp = archive_xmp(archive, first_code_points(title, MAX_INFO_CHARACTERS),
+    std::string xmp = archive_xmp(archive, first_code_points(title, MAX_INFO_CHARACTERS),
                                         first_code_points(author, MAX_INFO_CHARACTERS));
-    HPDF_Dict metadata = HPDF_DictStream_New(memory, xref);
-    if (metadata == nullptr) throw PdfError("PDF/A-Metadaten konnten nicht geschrieben werden.");
+    HPDF_Dict metadata = stream_over(pdf, kept_bytes_.emplace_back(std::move(xmp)));
     status |= HPDF_Dict_AddName(metadata, "Type", "Metadata");
     status |= HPDF_Dict_AddName(metadata, "Subtype", "XML");
-    status |= HPDF_Stream_Write(metadata->stream, reinterpret_cast<const HPDF_BYTE*>(xmp.data()),
-                                static_cast<HPDF_UINT>(xmp.size()));
     status |= HPDF_Dict_Add(pdf->catalog, "Metadata", metadata);
 
     HPDF_Dict profile = deflated_stream(pdf, deflated_srgb_icc_profile());
+    shared_bytes_ += deflated_srgb_icc_profile().size();
     HPDF_Dict intent = HPDF_Dict_New(memory);
     HPDF_Array intents = HPDF_Array_New(memory);
     if (intent == nullptr || intents == nullptr) {
