@@ -227,15 +227,20 @@ std::string assemble(std::map<std::string, std::string> tables) {
     return out;
 }
 
-// The glyphs of the subset: old glyph number by new one, and the new number of every old one.
+// The glyphs of the subset in their new order, each an old glyph with the advance width it gets.
+// A glyph that characters of different widths share appears once per width.
 struct GlyphSet {
-    std::vector<std::uint16_t> old_of_new;
-    std::map<std::uint16_t, std::uint16_t> new_of_old;
+    struct Glyph {
+        std::uint16_t old_number;
+        std::uint16_t advance;
+    };
+    std::vector<Glyph> glyphs;
+    std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> numbers;
 
-    std::uint16_t add(std::uint16_t old_glyph) {
-        const auto [found, added] =
-            new_of_old.emplace(old_glyph, static_cast<std::uint16_t>(old_of_new.size()));
-        if (added) old_of_new.push_back(old_glyph);
+    std::uint16_t add(std::uint16_t old_number, std::uint16_t advance) {
+        const auto [found, added] = numbers.emplace(std::pair{old_number, advance},
+                                                    static_cast<std::uint16_t>(glyphs.size()));
+        if (added) glyphs.push_back({old_number, advance});
         return found->second;
     }
 };
@@ -397,7 +402,8 @@ std::string read_font_file(FontFace face) {
 
 }  // namespace
 
-EmbeddedFont cut_winansi_font(std::string_view font_file, std::string_view postscript_name) {
+EmbeddedFont cut_winansi_font(std::string_view font_file, std::string_view postscript_name,
+                              const FontMetrics& metrics) {
     if (font_file.size() < FONT_HEADER_SIZE || u32(font_file, 0) != TRUETYPE_VERSION) {
         unreadable();
     }
@@ -423,47 +429,66 @@ EmbeddedFont cut_winansi_font(std::string_view font_file, std::string_view posts
                                     : u16(hmtx, 4u * metric_count + 2u * (glyph - metric_count));
     };
 
+    // Every character gets the advance width the layout measures it with (Liberation Sans has
+    // those of Helvetica but for a few signs such as "±", "µ" and "÷"), so that the widths of the
+    // font dictionary, of the program and of the layout agree.
+    const auto layout_advance = [&](int width) {
+        return static_cast<std::uint16_t>(std::lround(width * units_per_em / PDF_UNITS_PER_EM));
+    };
+
     // Glyph 0 (.notdef) stays first; then the glyphs of the characters in code point order, so
     // that runs of characters get runs of glyph numbers (few cmap segments); then the parts of
     // composite glyphs.
     EmbeddedFont font;
     GlyphSet set;
-    set.add(0);
-    std::vector<std::pair<char32_t, std::uint16_t>> characters;
+    set.add(0, advance(0));
+    struct Character {
+        char32_t code_point;
+        std::uint16_t old_glyph;
+        std::uint16_t advance;
+    };
+    std::vector<Character> characters;
     for (int byte = FIRST_EMBEDDED_BYTE; byte <= LAST_EMBEDDED_BYTE; ++byte) {
-        const char32_t code_point = winansi_code_point(static_cast<unsigned char>(byte));
+        const auto code = static_cast<unsigned char>(byte);
+        const char32_t code_point = winansi_code_point(code);
         const std::uint16_t old_glyph = code_point == 0 ? 0 : cmap.glyph(code_point);
-        if (old_glyph == 0 || old_glyph >= glyph_count) continue;
-        characters.emplace_back(code_point, old_glyph);
-        font.widths[static_cast<std::size_t>(byte)] = em_thousandths(advance(old_glyph), units_per_em);
+        const int width = static_cast<int>(std::lround(metrics.char_width(code, PDF_UNITS_PER_EM)));
+        if (old_glyph == 0 || old_glyph >= glyph_count || width <= 0) continue;
+        characters.push_back({code_point, old_glyph, layout_advance(width)});
+        font.widths[code] = width;
     }
-    std::sort(characters.begin(), characters.end());
-    for (auto& [code_point, glyph] : characters) glyph = set.add(glyph);
-    for (std::size_t i = 0; i < set.old_of_new.size(); ++i) {  // grows while parts are found
-        const std::string_view data = glyphs.glyph(set.old_of_new[i]);
+    std::sort(characters.begin(), characters.end(),
+              [](const Character& a, const Character& b) { return a.code_point < b.code_point; });
+    std::vector<std::pair<char32_t, std::uint16_t>> mapping;
+    for (const Character& character : characters) {
+        mapping.emplace_back(character.code_point, set.add(character.old_glyph, character.advance));
+    }
+    for (std::size_t i = 0; i < set.glyphs.size(); ++i) {  // grows while parts are found
+        const std::string_view data = glyphs.glyph(set.glyphs[i].old_number);
         for (std::size_t at : GlyphData::component_positions(data)) {
             const std::uint16_t part = u16(data, at);
             if (part >= glyph_count) unreadable();
-            set.add(part);
+            set.add(part, advance(part));
         }
     }
 
     std::string glyf;
     std::string loca;
-    std::string metrics;
-    for (std::uint16_t old_glyph : set.old_of_new) {
+    std::string horizontal_metrics;
+    for (const GlyphSet::Glyph& glyph : set.glyphs) {
         put32(loca, static_cast<std::uint32_t>(glyf.size()));
-        std::string data = GlyphData::without_instructions(glyphs.glyph(old_glyph));
+        std::string data = GlyphData::without_instructions(glyphs.glyph(glyph.old_number));
         for (std::size_t at : GlyphData::component_positions(data)) {
-            set16(data, at, set.new_of_old.at(u16(data, at)));
+            const std::uint16_t part = u16(data, at);
+            set16(data, at, set.numbers.at({part, advance(part)}));
         }
         glyf += data;
         glyf.append((4 - glyf.size() % 4) % 4, '\0');
-        put16(metrics, advance(old_glyph));
-        put16(metrics, side_bearing(old_glyph));
+        put16(horizontal_metrics, glyph.advance);
+        put16(horizontal_metrics, side_bearing(glyph.old_number));
     }
     put32(loca, static_cast<std::uint32_t>(glyf.size()));
-    const auto new_count = static_cast<std::uint16_t>(set.old_of_new.size());
+    const auto new_count = static_cast<std::uint16_t>(set.glyphs.size());
 
     std::map<std::string, std::string> out;
     for (const char* tag : COPIED_TABLES) {
@@ -483,10 +508,10 @@ EmbeddedFont cut_winansi_font(std::string_view font_file, std::string_view posts
     out["hhea"] = std::move(new_hhea);
     out["maxp"] = std::move(new_maxp);
     out["post"] = std::move(new_post);
-    out["cmap"] = unicode_cmap(characters);
+    out["cmap"] = unicode_cmap(mapping);
     out["glyf"] = std::move(glyf);
     out["loca"] = std::move(loca);
-    out["hmtx"] = std::move(metrics);
+    out["hmtx"] = std::move(horizontal_metrics);
     const std::string program = assemble(std::move(out));
 
     font.name = subset_tag(program) + "+" + std::string(postscript_name);
@@ -515,10 +540,12 @@ EmbeddedFont cut_winansi_font(std::string_view font_file, std::string_view posts
 
 const EmbeddedFont& embedded_font(FontFace face) {
     if (face == FontFace::HELVETICA_BOLD) {
-        static const EmbeddedFont bold = cut_winansi_font(read_font_file(face), BOLD_NAME);
+        static const EmbeddedFont bold =
+            cut_winansi_font(read_font_file(face), BOLD_NAME, font_metrics(face));
         return bold;
     }
-    static const EmbeddedFont regular = cut_winansi_font(read_font_file(face), REGULAR_NAME);
+    static const EmbeddedFont regular =
+        cut_winansi_font(read_font_file(face), REGULAR_NAME, font_metrics(face));
     return regular;
 }
 

@@ -455,7 +455,6 @@ void HpdfDocument::make_archival(const PdfArchive& archive, std::string_view tit
                                  std::string_view author, std::string_view identity) {
     HPDF_Doc pdf = handle();
     HPDF_MMgr memory = pdf->mmgr;
-    HPDF_Xref xref = pdf->xref;
     HPDF_STATUS status = HPDF_OK;
     pdf->pdf_version = HPDF_VER_17;
 
