@@ -10,6 +10,7 @@
 #include "kontavia/einvoice/embedded_invoice.h"
 #include "support/invoice_items.h"
 #include "support/test_server.h"
+#include "unit/pdf_test_reader.h"
 
 namespace kontavia {
 namespace {
@@ -25,6 +26,8 @@ struct EInvoiceAnswers {
     std::string ubl;
     std::string checklist;
     std::string embedded_xml;
+    // The text of the e-invoice PDF as a reader sees it.
+    std::string pdf_text;
 };
 
 class InvoicePartiesApi : public ::testing::Test {
@@ -70,10 +73,12 @@ class InvoicePartiesApi : public ::testing::Test {
     EInvoiceAnswers answers(const std::string& id) {
         const std::string base = "/api/invoices/" + id + "/e-invoice";
         EInvoiceAnswers result{body_of(base + ".xml?syntax=cii"), body_of(base + ".xml?syntax=ubl"),
-                               body_of(base), ""};
-        const auto embedded = einvoice::find_embedded_e_invoice(body_of(base + ".pdf"));
+                               body_of(base), "", ""};
+        const std::string pdf = body_of(base + ".pdf");
+        const auto embedded = einvoice::find_embedded_e_invoice(pdf);
         EXPECT_TRUE(embedded.has_value());
         if (embedded) result.embedded_xml = embedded->xml;
+        for (const auto& page : pdf::testing::read_pdf(pdf).pages) result.pdf_text += page.text;
         return result;
     }
     void expect_same(const EInvoiceAnswers& before, const EInvoiceAnswers& after) {
@@ -81,6 +86,7 @@ class InvoicePartiesApi : public ::testing::Test {
         EXPECT_EQ(after.ubl, before.ubl);
         EXPECT_EQ(after.checklist, before.checklist);
         EXPECT_EQ(after.embedded_xml, before.embedded_xml);
+        EXPECT_EQ(after.pdf_text, before.pdf_text);
     }
     void change(const json::object& profile, const json::object& partner) {
         const HttpResult changed_profile = server.put("/api/profile", profile, cookie);
@@ -189,6 +195,9 @@ TEST_F(InvoicePartiesApi, InvoiceWithoutKeptPartiesUsesTheCurrentProfileAndCusto
         }
         EXPECT_EQ(xml->find("Muster Bau GmbH"), std::string::npos);
     }
+    // The printed letterhead too; the PDF's recipient address is the invoice's own.
+    EXPECT_NE(current.pdf_text.find("Neue Firma AG"), std::string::npos);
+    EXPECT_EQ(current.pdf_text.find("Muster Bau GmbH"), std::string::npos);
     clear_contact_data();
     const json::value checklist = json::parse(body_of("/api/invoices/" + id + "/e-invoice"));
     EXPECT_EQ(checklist.at("xrechnung"), xrechnung_missing());
