@@ -91,6 +91,7 @@ TEST(AccountCatalogue, EveryAccountHasItsPlaceInTheClosingAndTheBwa) {
         {"4650", {"8. Sonstige betriebliche Aufwendungen", "advertising"}},
         {"4670", {"8. Sonstige betriebliche Aufwendungen", "travel"}},
         {"4806", {"8. Sonstige betriebliche Aufwendungen", "repairs"}},
+        {"4822", {"7. Abschreibungen", "depreciation"}},
         {"4830", {"7. Abschreibungen", "depreciation"}},
         {"4855", {"7. Abschreibungen", "depreciation"}},
         {"4862", {"7. Abschreibungen", "depreciation"}},

@@ -73,6 +73,8 @@ constexpr std::array CATALOGUE = {
     CatalogueAccount{"4670", "Reisekosten Unternehmer", "EXPENSE", true, "INCOMING", ANY_RATE},
     CatalogueAccount{"4806", "Wartungskosten für Hard- und Software", "EXPENSE", true, "INCOMING",
                      ANY_RATE},
+    CatalogueAccount{"4822", "Abschreibungen auf immaterielle Vermögensgegenstände", "EXPENSE",
+                     false, "SYSTEM", ANY_RATE},
     CatalogueAccount{"4830", "Abschreibungen auf Sachanlagen", "EXPENSE", false, "SYSTEM", ANY_RATE},
     CatalogueAccount{"4855", "Sofortabschreibung geringwertiger Wirtschaftsgüter", "EXPENSE", false,
                      "SYSTEM", ANY_RATE},
