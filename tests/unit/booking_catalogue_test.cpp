@@ -79,6 +79,8 @@ TEST(AccountCatalogue, EveryAccountHasItsPlaceInTheClosingAndTheBwa) {
         {"3123", {"5. Materialaufwand", "materials"}},
         {"3125", {"5. Materialaufwand", "materials"}},
         {"3200", {"B. Umlaufvermögen · I. Vorräte", "-"}},
+        {"3730", {"5. Materialaufwand", "materials"}},
+        {"3731", {"5. Materialaufwand", "materials"}},
         {"3736", {"5. Materialaufwand", "materials"}},
         {"4120", {"6. Personalaufwand", "personnel"}},
         {"4130", {"6. Personalaufwand", "personnel"}},
@@ -112,6 +114,8 @@ TEST(AccountCatalogue, EveryAccountHasItsPlaceInTheClosingAndTheBwa) {
         {"8337", {"1. Umsatzerlöse", "revenue"}},
         {"8338", {"1. Umsatzerlöse", "revenue"}},
         {"8400", {"1. Umsatzerlöse", "revenue"}},
+        {"8730", {"1. Umsatzerlöse", "revenue"}},
+        {"8731", {"1. Umsatzerlöse", "revenue"}},
         {"8736", {"1. Umsatzerlöse", "revenue"}},
         {"9000", {"A. Eigenkapital", "-"}},
     };

@@ -59,6 +59,8 @@ constexpr std::array CATALOGUE = {
                              "und 19 % Umsatzsteuer",
                      "EXPENSE", true, "INCOMING", 19},
     CatalogueAccount{"3200", "Roh-, Hilfs- und Betriebsstoffe", "ASSET", true, "INCOMING", ANY_RATE},
+    CatalogueAccount{"3730", "Erhaltene Skonti", "EXPENSE", false, "SYSTEM", ANY_RATE},
+    CatalogueAccount{"3731", "Erhaltene Skonti 7 % Vorsteuer", "EXPENSE", false, "SYSTEM", 7},
     CatalogueAccount{"3736", "Erhaltene Skonti 19 % Vorsteuer", "EXPENSE", false, "SYSTEM", 19},
     CatalogueAccount{"4120", "Gehälter", "EXPENSE", false, "SYSTEM", ANY_RATE},
     CatalogueAccount{"4130", "Gesetzliche soziale Aufwendungen", "EXPENSE", false, "SYSTEM",
@@ -105,6 +107,8 @@ constexpr std::array CATALOGUE = {
                              "steuerbare Umsätze",
                      "REVENUE", true, "OUTGOING", 0},
     CatalogueAccount{"8400", "Erlöse 19 %", "REVENUE", true, "OUTGOING", 19},
+    CatalogueAccount{"8730", "Gewährte Skonti", "REVENUE", false, "SYSTEM", ANY_RATE},
+    CatalogueAccount{"8731", "Gewährte Skonti 7 % USt", "REVENUE", false, "SYSTEM", 7},
     CatalogueAccount{"8736", "Gewährte Skonti 19 % USt", "REVENUE", false, "SYSTEM", 19},
     CatalogueAccount{"9000", "Saldenvorträge, Sachkonten", "EQUITY", false, "SYSTEM", ANY_RATE},
 };
