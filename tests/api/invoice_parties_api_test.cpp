@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kontavia/core/base64.h"
 #include "kontavia/einvoice/embedded_invoice.h"
 #include "support/invoice_items.h"
 #include "support/test_server.h"
@@ -239,6 +240,26 @@ TEST_F(InvoicePartiesApi, OnlyOutgoingInvoicesKeepPartiesAndTheRecordHoldsWhatTh
               (std::vector<std::string>{"Muster Bau GmbH", "Hauptstraße 5", "Erika Muster",
                                         "DE89370400440532013000", "0", "Kunde GmbH", "Weg 2",
                                         "DE987654321", "einkauf@kunde.de", "04011000-1-23"}));
+}
+
+TEST_F(InvoicePartiesApi, ImportedOutgoingInvoicesKeepTheirPartiesToo) {
+    const std::string csv =
+        "Typ;Rechnungsnummer;Datum;Kunde;Netto;Steuersatz;Konto\n"
+        "Ausgang;AR-2025-1;05.03.2025;Kunde GmbH;100,00;19 %;8400\n";
+    const HttpResult preview = server.post(
+        "/api/data-import/preview",
+        json::object{{"filename", "a.csv"}, {"content_base64", encode_base64(csv)}}, cookie);
+    ASSERT_EQ(preview.status, 200) << preview.body;
+    const json::value payload = preview.json().at("rows").as_array().at(0).at("payload");
+    const HttpResult committed = server.post("/api/data-import/commit",
+                                             json::object{{"rows", json::array{payload}}}, cookie);
+    ASSERT_EQ(committed.status, 201) << committed.body;
+    const std::string id(
+        committed.json().at("results").as_array().at(0).at("invoice_id").as_string());
+
+    const EInvoiceAnswers before = answers(id);
+    change_profile_and_customer();
+    expect_same(before, answers(id));
 }
 
 }  // namespace
