@@ -338,7 +338,7 @@ std::string HpdfDocument::save() {
     return bytes;
 }
 
-// An archival document carries some 60 KB of shared font and profile data. libharu's memory
+// An archival document carries some 35 KB of shared font and profile data. libharu's memory
 // stream, which save() reads the file back from, copies byte by byte; here the file goes straight
 // into the result through a writer stream, which HPDF_SaveToStream uses when one is set.
 std::string HpdfDocument::save_directly() {
@@ -467,7 +467,7 @@ void HpdfDocument::make_archival(const PdfArchive& archive, std::string_view tit
 
     // The metadata stream stays uncompressed, so that archive software can read it as it is.
     std::string xmp = archive_xmp(archive, first_code_points(title, MAX_INFO_CHARACTERS),
-                                        first_code_points(author, MAX_INFO_CHARACTERS));
+                                  first_code_points(author, MAX_INFO_CHARACTERS));
     HPDF_Dict metadata = stream_over(pdf, kept_bytes_.emplace_back(std::move(xmp)));
     status |= HPDF_Dict_AddName(metadata, "Type", "Metadata");
     status |= HPDF_Dict_AddName(metadata, "Subtype", "XML");
