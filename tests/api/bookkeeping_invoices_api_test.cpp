@@ -274,7 +274,7 @@ TEST_F(InvoicePosting, FailureInTheLastInsertLeavesNothingBehind) {
 TEST_F(InvoicePosting, StoredPdfIsReturnedByteForByte) {
     const auto posted = post_invoice(outgoing_invoice("2025-03-05"));
     const std::string id(posted.at("id").as_string());
-    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
     SQLite::Statement stored(db, "SELECT generated_pdf_content FROM invoices WHERE id = ?");
     stored.bind(1, id);
     ASSERT_TRUE(stored.executeStep());

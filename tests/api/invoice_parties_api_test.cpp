@@ -129,7 +129,7 @@ class InvoicePartiesApi : public ::testing::Test {
                                                     "Adresse der XRechnung)"}}};
     }
     void exec_sql(const std::string& sql) {
-        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READWRITE);
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READWRITE, 5000);
         db.exec(sql);
     }
 
@@ -223,7 +223,7 @@ TEST_F(InvoicePartiesApi, OnlyOutgoingInvoicesKeepPartiesAndTheRecordHoldsWhatTh
                                             cookie);
     ASSERT_EQ(incoming.status, 201) << incoming.body;
 
-    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
     EXPECT_EQ(db.execAndGet("SELECT count(*) FROM invoice_parties").getInt(), 1);
     SQLite::Statement row(db,
                           "SELECT seller_name, seller_street_line, seller_contact_name, "
