@@ -30,30 +30,30 @@ void append_pdf_number(std::string& out, float value) {
     const auto rest = static_cast<float>(value - static_cast<float>(whole) + ROUNDING);
     auto fraction = static_cast<std::int32_t>(rest * DECIMAL_SCALE);
 
-    std::array<char, DECIMALS> decimals{};
-    for (int i = DECIMALS - 1; i >= 0; --i) {
-        decimals[static_cast<std::size_t>(i)] = static_cast<char>('0' + fraction % 10);
+    // Sign, at most five integer digits, point and five decimals, built from the right.
+    std::array<char, 16> text{};
+    std::size_t begin = text.size();
+    int decimals = DECIMALS;
+    while (decimals > 0 && fraction % 10 == 0) {  // trailing zeros are dropped
+        fraction /= 10;
+        --decimals;
+    }
+    for (int i = 0; i < decimals; ++i) {
+        text[--begin] = static_cast<char>('0' + fraction % 10);
         fraction /= 10;
     }
-    std::size_t shown = DECIMALS;
-    while (shown > 0 && decimals[shown - 1] == '0') --shown;
-
-    if (negative && (whole != 0 || shown != 0)) out.push_back('-');
-    std::array<char, 10> digits{};
-    std::size_t count = 0;
+    if (decimals > 0) text[--begin] = '.';
     std::int32_t rest_of_whole = whole;
     do {
-        digits[count++] = static_cast<char>('0' + rest_of_whole % 10);
+        text[--begin] = static_cast<char>('0' + rest_of_whole % 10);
         rest_of_whole /= 10;
     } while (rest_of_whole > 0);
-    while (count > 0) out.push_back(digits[--count]);
-    if (shown > 0) {
-        out.push_back('.');
-        out.append(decimals.data(), shown);
-    }
+    if (negative && (whole != 0 || decimals > 0)) text[--begin] = '-';
+    out.append(text.data() + begin, text.size() - begin);
 }
 
 void append_pdf_string(std::string& out, std::string_view bytes) {
+    out.reserve(out.size() + bytes.size() + 2);
     out.push_back('(');
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
