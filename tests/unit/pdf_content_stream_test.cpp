@@ -10,8 +10,10 @@
 
 #include "kontavia/pdf/canvas.h"
 #include "kontavia/pdf/content_stream.h"
+#include "kontavia/pdf/document.h"
 #include "kontavia/pdf/hpdf_document.h"
 #include "kontavia/pdf/winansi.h"
+#include "unit/pdf_test_reader.h"
 
 namespace kontavia::pdf {
 namespace {
@@ -192,6 +194,25 @@ TEST(PdfContentStream, CanvasPagesMatchLibharusOwnOperators) {
         EXPECT_EQ(canvas.size(), libharu.size()) << "embedded fonts: " << embed_fonts;
         EXPECT_TRUE(canvas == libharu) << "embedded fonts: " << embed_fonts;
     }
+}
+
+// A table row paints its cell backgrounds first and then sets all its texts in one text object,
+// instead of opening one per cell between the backgrounds.
+TEST(PdfContentStream, ATableRowSetsItsTextsInOneTextObject) {
+    constexpr ParagraphStyle CELL{FontFace::HELVETICA, 8, 10, BLACK, TextAlign::LEFT, 0, 0};
+    std::vector<std::vector<TableCell>> rows;
+    for (int row = 0; row < 3; ++row) {
+        rows.push_back({Paragraph(CELL, "Datum"), Paragraph(CELL, "Nummer"),
+                        Paragraph(CELL, "Betrag")});
+    }
+    Table table({mm(30), mm(30), mm(30)}, std::move(rows));
+    table.style.row_backgrounds({}, {WHITE, Colour{0.9, 0.95, 0.9}}).grid({}, 0.35, BLACK);
+    DocumentTemplate document;
+    document.page = PageSetup{PageOrientation::PORTRAIT, Padding{mm(20), mm(20), mm(20), mm(20)}};
+    const std::string pdf = render_pdf(document, {std::move(table)});
+    EXPECT_EQ(testing::occurrences(pdf, "\nBT\n"), 3u);
+    EXPECT_EQ(testing::occurrences(pdf, " re\nf\n"), 9u);
+    EXPECT_EQ(testing::occurrences(pdf, ") Tj\n"), 9u);
 }
 
 }  // namespace
