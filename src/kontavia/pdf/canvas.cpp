@@ -198,12 +198,6 @@ void PageCanvas::draw_encoded_text(std::string_view encoded, double x, double y,
     // libharu would also advance its text position by the width; nothing here reads it.
     attributes(page_)->text_pos = HPDF_Point{matrix.x, matrix.y};
     write(out);
-    HPDF_Font font = document_->font(style.font);
-    if (static_cast<HPDF_FontAttr>(font->attr)->type == HPDF_FONT_TRUETYPE) {
-        // An embedded font keeps only the glyphs that libharu has measured.
-        HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(encoded.data()),
-                            static_cast<HPDF_UINT>(encoded.size()));
-    }
     check("Text setzen");
 }
 
