@@ -87,6 +87,9 @@ class SchemaUpgrade {
     // Step 29: the invoice number keys and discounted amounts the bank matching looks up, the
     // bank rules and the payment reminders.
     void _migrate_bank_matching_schema();
+    // Beside the numbered chain: the index of the sessions by their expiry, which the session
+    // lookup's expiry test searches. Backup suffix ".pre-session-expiry-index.bak".
+    void _migrate_session_expiry_index_schema();
 
     void seed_chart_of_accounts();
 
