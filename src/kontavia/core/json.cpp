@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -17,6 +18,20 @@ namespace {
 
 bool needs_escape(char c) {
     return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+}
+
+// True when none of the eight bytes at `at` needs a look of its own: no quote, no backslash, no
+// control character and no byte of a multi-byte UTF-8 sequence. Each test flags the bytes it
+// matches in their high bit (the classic "has zero byte" trick), all eight in one step.
+bool plain_ascii_block(const char* at) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+    std::uint64_t block = 0;
+    std::memcpy(&block, at, sizeof block);
+    const auto zero_byte = [](std::uint64_t value) { return (value - ONES) & ~value & HIGH_BITS; };
+    const std::uint64_t flagged = (block & HIGH_BITS) | ((block - 0x20 * ONES) & ~block & HIGH_BITS) |
+                                  zero_byte(block ^ ('"' * ONES)) | zero_byte(block ^ ('\\' * ONES));
+    return flagged == 0;
 }
 
 constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
@@ -47,6 +62,10 @@ void write_string(std::string& out, std::string_view text, std::string_view memb
     std::size_t run_start = 0;
     std::size_t i = 0;
     while (i < text.size()) {
+        if (text.size() - i >= 8 && plain_ascii_block(text.data() + i)) {
+            i += 8;
+            continue;
+        }
         const char c = text[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
             auto next = static_cast<std::int32_t>(i);

@@ -197,13 +197,20 @@ std::string serialize_response(const ApiResponse& response, std::string_view dat
     return serialize_head(response, date_header) + response.body;
 }
 
-std::string http_date_now() {
+const std::string& http_date_now() {
+    // Worked out once per second and thread: every response carries it.
+    thread_local std::time_t dated_second = -1;
+    thread_local std::string date;
     const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &parts);
-    return buffer;
+    if (now != dated_second) {
+        std::tm parts{};
+        gmtime_r(&now, &parts);
+        char buffer[64];
+        std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+        date = buffer;
+        dated_second = now;
+    }
+    return date;
 }
 
 }  // namespace kontavia
