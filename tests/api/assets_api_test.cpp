@@ -124,7 +124,7 @@ TEST(AssetsApi, CreatesExtendsAndListsPools) {
               "Position 1 darf den maßgeblichen Einzelwert von 800,00 € nicht übersteigen.");
 
     {
-        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READWRITE);
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READWRITE, 5000);
         db.exec(
             "INSERT INTO annual_closings (fiscal_year, snapshot_json, snapshot_sha256, "
             "finalized_at) VALUES (2024, '{}', '', '2025-01-10T00:00:00+00:00')");

@@ -43,7 +43,7 @@ class BankApi : public ::testing::Test {
         return server.post(path, body, cookie);
     }
     std::int64_t rows(const std::string& table) {
-        SQLite::Database db(server.database_path().string());
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
         return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
     }
     std::string account_id() {

@@ -106,7 +106,7 @@ class BankMatchingApi : public ::testing::Test {
         return list;
     }
     std::int64_t journal_entries() {
-        SQLite::Database db(server.database_path().string());
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
         return db.execAndGet("SELECT COUNT(*) FROM journal_entries").getInt64();
     }
 
@@ -242,7 +242,7 @@ TEST_F(BankMatchingApi, AMonthOfStatementsMatchedBookedAndAgreeingWithEveryRepor
     std::map<std::string, std::string> categories;
     std::int64_t debit = 0, credit = 0, revenue = 0, expense = 0;
     {
-        SQLite::Database db(server.database_path().string());
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
         SQLite::Statement lines(db,
                                 "SELECT l.account_code, a.category, l.debit_cents, l.credit_cents "
                                 "FROM journal_lines l JOIN accounts a ON a.code = l.account_code");

@@ -384,6 +384,11 @@ TEST_F(FreeBookings, EveryReportAgreesWithAnIndependentSumOfTheJournal) {
     const auto journal = expect_get("/api/journal");
     for (const auto& entry : journal.as_array()) {
         ++entries;
+        // A free booking has no invoice and so no invoice state.
+        if (entry.at("invoice_id").is_null()) {
+            EXPECT_TRUE(entry.at("invoice_status").is_null()) << entry;
+            EXPECT_FALSE(entry.at("invoice_paid").as_bool()) << entry;
+        }
         for (const auto& line : entry.at("lines").as_array()) {
             const std::string code(line.at("account_code").as_string());
             const std::int64_t debit = line.at("debit_cents").as_int64();

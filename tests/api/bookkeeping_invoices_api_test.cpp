@@ -250,13 +250,15 @@ TEST_F(InvoicePosting, FailureInTheLastInsertLeavesNothingBehind) {
         "('doc-1', NULL, 'beleg.pdf', 'application/pdf', x'255044462D', 5, 'ab', 'needs_ocr', "
         "'2025-01-15T09:00:00+00:00')");
     // The store refuses the tax line, the last row of the posting: by then the automatic
-    // customer, the invoice with its PDF, the document link, the entry and two lines are written.
+    // customer, the invoice with its PDF and its parties, the document link, the entry and two
+    // lines are written.
     exec_sql(
         "CREATE TRIGGER refuse_tax_line BEFORE INSERT ON journal_lines "
         "WHEN NEW.account_code = '1776' BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const auto payload = with(outgoing_invoice("2025-03-05"), "document_id", "doc-1");
     EXPECT_EQ(post_error("/api/invoices", payload, 500), "Interner Serverfehler.");
-    for (const char* table : {"partners", "invoices", "journal_entries", "journal_lines"}) {
+    for (const char* table :
+         {"partners", "invoices", "invoice_parties", "journal_entries", "journal_lines"}) {
         EXPECT_EQ(count_rows(table), 0) << table;
     }
     EXPECT_EQ(count_rows("invoice_documents WHERE invoice_id IS NULL"), 1);
@@ -272,7 +274,7 @@ TEST_F(InvoicePosting, FailureInTheLastInsertLeavesNothingBehind) {
 TEST_F(InvoicePosting, StoredPdfIsReturnedByteForByte) {
     const auto posted = post_invoice(outgoing_invoice("2025-03-05"));
     const std::string id(posted.at("id").as_string());
-    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
     SQLite::Statement stored(db, "SELECT generated_pdf_content FROM invoices WHERE id = ?");
     stored.bind(1, id);
     ASSERT_TRUE(stored.executeStep());

@@ -164,7 +164,7 @@ TEST_F(LedgerViews, DebitsOnARevenueAccountReduceRevenueAndIncome) {
 }
 
 TEST_F(LedgerViews, PaymentLookupsHaveTheirIndexes) {
-    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
     SQLite::Statement query(
         db,
         "SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type = 'index' "

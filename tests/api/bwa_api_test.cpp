@@ -19,7 +19,7 @@ using testing::HttpResult;
 class BwaApi : public testing::BookkeepingApiTest {
   protected:
     std::string first_invoice_id() {
-        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY);
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
         return db.execAndGet("SELECT id FROM invoices LIMIT 1").getString();
     }
     // A hand-made entry on `date` with one debit and one credit line (booked as a payment entry,

@@ -76,7 +76,7 @@ TEST_F(DocumentsApi, UploadExtractsTextAndSuggestsABooking) {
                   "partner_type": "supplier"})"));
 
     // The stored text is kept for later, the answer only counts it.
-    SQLite::Database db(server.database_path().string());
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
     SQLite::Statement row(db, "SELECT extracted_text, invoice_id FROM invoice_documents");
     ASSERT_TRUE(row.executeStep());
     EXPECT_NE(row.getColumn(0).getString().find("RE-2024-17"), std::string::npos);
@@ -319,7 +319,7 @@ TEST_F(DocumentsApi, ListRefusesUnknownStatusAndBadPaging) {
 
 TEST_F(DocumentsApi, ListQueriesUseTheirIndexes) {
     upload("a.pdf", testing::text_pdf({{"Beleg"}}));
-    SQLite::Database db(server.database_path().string());
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
     for (const DocumentListStatus status :
          {DocumentListStatus::unbooked, DocumentListStatus::booked, DocumentListStatus::all}) {
         const std::string filter = invoice_document_list_sql(status);

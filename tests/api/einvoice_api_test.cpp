@@ -51,7 +51,7 @@ class EInvoiceApi : public ::testing::Test {
                            cookie);
     }
     std::int64_t rows(const std::string& table) {
-        SQLite::Database db(server.database_path().string());
+        SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
         return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
     }
 

@@ -68,7 +68,8 @@ TEST_F(GobdApi, PostedDataRefusesEveryChangeThroughPlainSql) {
         "SELECT group_concat(x, '/') FROM (SELECT description || sequence_number || entry_hash "
         "AS x FROM journal_entries UNION ALL SELECT account_code || debit_cents || credit_cents "
         "FROM journal_lines UNION ALL SELECT net_cents || partner_id FROM invoices "
-        "UNION ALL SELECT snapshot_sha256 FROM annual_closings)");
+        "UNION ALL SELECT snapshot_sha256 FROM annual_closings UNION ALL SELECT seller_name || "
+        "seller_iban || buyer_name || buyer_vat_id || buyer_email FROM invoice_parties)");
 
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"UPDATE journal_entries SET description = 'anders'", "Journaleinträge"},
@@ -90,6 +91,9 @@ TEST_F(GobdApi, PostedDataRefusesEveryChangeThroughPlainSql) {
         {"DELETE FROM invoice_items", "Rechnungen"},
         {"UPDATE invoice_tax_breakdown SET tax_cents = 0", "Rechnungen"},
         {"DELETE FROM invoice_tax_breakdown", "Rechnungen"},
+        {"UPDATE invoice_parties SET seller_name = 'Andere GmbH'", "Rechnungen"},
+        {"UPDATE invoice_parties SET buyer_vat_id = '', buyer_email = ''", "Rechnungen"},
+        {"DELETE FROM invoice_parties", "Rechnungen"},
         {"UPDATE invoice_documents SET filename = 'x.pdf' WHERE id = 'd-booked'", "Belege"},
         {"DELETE FROM invoice_documents WHERE id = 'd-booked'", "Belege"},
         {"UPDATE bookings SET amount_cents = 1", "Buchungssätze"},
@@ -114,7 +118,8 @@ TEST_F(GobdApi, PostedDataRefusesEveryChangeThroughPlainSql) {
                    "entry_hash AS x FROM journal_entries UNION ALL SELECT account_code || "
                    "debit_cents || credit_cents FROM journal_lines UNION ALL SELECT net_cents || "
                    "partner_id FROM invoices UNION ALL SELECT snapshot_sha256 FROM "
-                   "annual_closings)"),
+                   "annual_closings UNION ALL SELECT seller_name || seller_iban || buyer_name || "
+                   "buyer_vat_id || buyer_email FROM invoice_parties)"),
               dump_before);
     EXPECT_EQ(verification().at("intact"), true);
 

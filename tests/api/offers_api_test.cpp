@@ -114,7 +114,7 @@ TEST_F(OffersApi, CreateStoresTheOfferWithItsPositionsAndPdf) {
     EXPECT_NE(pdf_text(pdf.body).find("1,5 m²"), std::string::npos);
 
     // The answer is the stored PDF byte for byte, and its checksum is stored with it.
-    SQLite::Database db(server.database_path().string());
+    SQLite::Database db(server.database_path().string(), SQLite::OPEN_READONLY, 5000);
     SQLite::Statement row(
         db, "SELECT pdf_content, pdf_sha256, created_by_user_id FROM offers WHERE id = ?");
     row.bind(1, id);

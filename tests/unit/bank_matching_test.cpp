@@ -121,5 +121,25 @@ TEST(CashDiscount, SplitsOverTheRatesWithTheTaxCorrectionOnBothSides) {
     EXPECT_EQ(free.tax_cents, 0);
 }
 
+// Each rate books on its own Skonto account: DATEV takes the tax of an automatic account from the
+// account, so a 7 % or tax-free Skonto on the 19 % account would correct the wrong tax.
+TEST(CashDiscount, EachRateBooksOnItsOwnSkontoAccount) {
+    const std::vector<CashDiscountGroup> groups = {
+        {19, 100000, 19000}, {7, 10000, 700}, {0, 5000, 0}};
+    const struct {
+        bool incoming;
+        std::vector<std::string> skonto_accounts;
+    } cases[] = {{false, {"8736", "8731", "8730"}}, {true, {"3736", "3731", "3730"}}};
+    for (const auto& c : cases) {
+        const auto booking =
+            cash_discount_booking({c.incoming, "R-1", "Partner"}, groups, 2694);
+        std::vector<std::string> accounts;
+        for (const auto& line : booking.lines) {
+            if (line.description.starts_with("Skonto ")) accounts.push_back(line.account_code);
+        }
+        EXPECT_EQ(accounts, c.skonto_accounts) << c.incoming;
+    }
+}
+
 }  // namespace
 }  // namespace kontavia

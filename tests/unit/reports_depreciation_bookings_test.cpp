@@ -45,6 +45,22 @@ TEST(DepreciationProposals, FollowThePlanYearByYearAndOnlyInsideIt) {
     }
 }
 
+TEST(DepreciationProposals, IntangibleAssetsDepreciateOnTheirOwnExpenseAccount) {
+    const struct {
+        const char* asset_account;
+        const char* expense_account;
+    } cases[] = {{"0027", "4822"}, {"0010", "4822"}, {"0049", "4822"},
+                 {"0050", "4830"}, {"0500", "4830"}, {"0650", "4830"}};
+    for (const auto& c : cases) {
+        DepreciationAcquisition asset = press();
+        asset.asset_account_code = c.asset_account;
+        const auto proposals = depreciation_proposals(2026, {asset}, {}, {});
+        ASSERT_EQ(proposals.size(), 1U) << c.asset_account;
+        EXPECT_EQ(proposals[0].debit_account_code, c.expense_account) << c.asset_account;
+        EXPECT_EQ(proposals[0].credit_account_code, c.asset_account);
+    }
+}
+
 TEST(DepreciationProposals, LeaveOutWhatIsBookedOrHasNoPlan) {
     DepreciationAcquisition disabled = press();
     disabled.id = "a-2";

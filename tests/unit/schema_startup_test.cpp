@@ -80,7 +80,8 @@ TEST(SchemaStartup, NewFileInMissingFolderGetsFinalSchemaAndChartWithoutBackups)
                     "bank_statement_imports", "bank_transaction_entries", "bank_transactions",
                     "bookings", "change_log", "depreciation_bookings", "e_invoices",
                     "employees", "gwg_pool_items", "gwg_pools", "invoice_documents",
-                    "invoice_items", "invoice_tax_breakdown", "invoices", "journal_entries",
+                    "invoice_items", "invoice_parties", "invoice_tax_breakdown", "invoices",
+                    "journal_entries",
                     "journal_lines", "loan_documents", "offer_items",
                     "offers", "partners", "payment_reminders", "projects", "time_entries",
                     "users"));

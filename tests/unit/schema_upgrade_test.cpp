@@ -449,6 +449,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-e-invoice-default-v27.bak", 27},
         {".pre-tax-settings.bak", 28},
         {".pre-bank-matching-v28.bak", 28},
+        {".pre-invoice-parties.bak", 29},
         {".pre-session-expiry-index.bak", 29},
     };
     std::set<std::string> expected;
@@ -522,8 +523,8 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
 
     // The copies every file with business data gets: the depreciation and pool steps, the
     // invoice model step, the bank-statement step, the lookup index step, the chain step, the
-    // second-year step, the e-invoice default step, the tax settings step and the bank-matching
-    // step.
+    // second-year step, the e-invoice default step, the tax settings step, the bank-matching
+    // step and the invoice parties step.
     const std::set<std::string> assets = {".pre-depreciation-v15.bak", ".pre-gwg-v17.bak",
                                           ".pre-gwg-pools-v18.bak", ".pre-invoice-model-v23.bak",
                                           ".pre-bank-statements-v24.bak",
@@ -531,7 +532,8 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
                                           ".pre-journal-chain-v26.bak", ".pre-second-year.bak",
                                           ".pre-e-invoice-default-v27.bak",
                                           ".pre-tax-settings.bak",
-                                          ".pre-bank-matching-v28.bak"};
+                                          ".pre-bank-matching-v28.bak",
+                                          ".pre-invoice-parties.bak"};
     auto with_assets = [&](std::set<std::string> suffixes) {
         suffixes.insert(assets.begin(), assets.end());
         return suffixes;

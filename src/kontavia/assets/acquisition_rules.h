@@ -25,13 +25,24 @@ inline constexpr std::size_t INVOICE_ID_MAX_LENGTH = 100;
 // The SKR03 accounts of fixed assets and their depreciation: the default asset account of an
 // acquisition (immediate write-offs on 0480, every other one on 0500), the pool account, and the
 // expense accounts of straight-line and declining-balance depreciation, immediate write-off and
-// pool depreciation.
+// pool depreciation. Intangible assets (SKR03 0010-0049, e.g. 0027 EDV-Software) depreciate on
+// 4822, everything else on 4830.
 inline constexpr std::string_view DEFAULT_ASSET_ACCOUNT = "0500";
 inline constexpr std::string_view GWG_ASSET_ACCOUNT = "0480";
 inline constexpr std::string_view GWG_POOL_ACCOUNT = "0485";
 inline constexpr std::string_view DEPRECIATION_EXPENSE_ACCOUNT = "4830";
+inline constexpr std::string_view INTANGIBLE_DEPRECIATION_EXPENSE_ACCOUNT = "4822";
 inline constexpr std::string_view GWG_WRITE_OFF_EXPENSE_ACCOUNT = "4855";
 inline constexpr std::string_view GWG_POOL_EXPENSE_ACCOUNT = "4862";
+
+// The expense account of the straight-line or declining-balance depreciation of an asset booked on
+// `asset_account_code`: 4822 for the intangible assets 0010-0049, 4830 for every other account.
+[[nodiscard]] inline std::string_view depreciation_expense_account(
+    std::string_view asset_account_code) {
+    const bool intangible = asset_account_code.size() == 4 && asset_account_code >= "0010" &&
+                            asset_account_code <= "0049";
+    return intangible ? INTANGIBLE_DEPRECIATION_EXPENSE_ACCOUNT : DEPRECIATION_EXPENSE_ACCOUNT;
+}
 
 struct AcquisitionInput {
     // Empty for a preview, which needs no description.

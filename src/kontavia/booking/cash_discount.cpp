@@ -8,6 +8,12 @@
 
 namespace kontavia {
 
+std::string_view cash_discount_account(bool incoming, int tax_rate) {
+    if (tax_rate == 19) return incoming ? RECEIVED_CASH_DISCOUNT_ACCOUNT : GRANTED_CASH_DISCOUNT_ACCOUNT;
+    if (tax_rate == 7) return incoming ? "3731" : "8731";
+    return incoming ? "3730" : "8730";
+}
+
 CashDiscountBooking cash_discount_booking(const PaidInvoice& invoice,
                                           const std::vector<CashDiscountGroup>& groups,
                                           std::int64_t discount_cents) {
@@ -41,8 +47,6 @@ CashDiscountBooking cash_discount_booking(const PaidInvoice& invoice,
         by_rate[group.tax_rate].second += tax;
     }
 
-    const std::string discount_account(invoice.incoming ? RECEIVED_CASH_DISCOUNT_ACCOUNT
-                                                        : GRANTED_CASH_DISCOUNT_ACCOUNT);
     std::vector<BookingLine> parts;
     for (const auto& [rate, amounts] : by_rate) {
         const auto tax_account =
@@ -50,6 +54,9 @@ CashDiscountBooking cash_discount_booking(const PaidInvoice& invoice,
         // A rate without a tax account carries no tax; whatever the group shows stays net.
         const std::int64_t tax = tax_account ? amounts.second : 0;
         const std::int64_t net = amounts.first + amounts.second - tax;
+        // Tax that stays net (a rate without a tax account) books on the account without tax.
+        const std::string discount_account(
+            cash_discount_account(invoice.incoming, tax_account ? rate : 0));
         const std::string rate_text = std::to_string(rate) + " %";
         if (net > 0) {
             parts.push_back({discount_account, net, 0, "Skonto " + rate_text});

@@ -1,10 +1,11 @@
 // The booking of a Skonto: the part of an invoice that its partner may deduct when paying within
 // the Skonto period, with the tax correction of § 17 UStG. The deduction is split over the
 // invoice's tax groups in proportion to their gross amounts, and within each group into net and
-// tax in the group's proportion. Outgoing invoices: 8736 Gewährte Skonti and the output tax
-// accounts on the debit side, the receivable on the credit side; incoming invoices: the payable
-// on the debit side, 3736 Erhaltene Skonti and the input tax accounts on the credit side. Pure
-// and thread-safe.
+// tax in the group's proportion. Outgoing invoices: Gewährte Skonti and the output tax accounts
+// on the debit side, the receivable on the credit side; incoming invoices: the payable on the
+// debit side, Erhaltene Skonti and the input tax accounts on the credit side. Each rate has its
+// own SKR03 Skonto account (8736/3736 at 19 %, 8731/3731 at 7 %, 8730/3730 without tax), since
+// DATEV derives the tax of an automatic account from the account itself. Pure and thread-safe.
 //
 //   CashDiscountBooking booking = cash_discount_booking(
 //       {false, "RE-1", "Muster GmbH"}, {{19, 100000, 19000}}, 2380);
@@ -21,8 +22,11 @@
 
 namespace kontavia {
 
-inline constexpr std::string_view GRANTED_CASH_DISCOUNT_ACCOUNT = "8736";   // Gewährte Skonti
-inline constexpr std::string_view RECEIVED_CASH_DISCOUNT_ACCOUNT = "3736";  // Erhaltene Skonti
+inline constexpr std::string_view GRANTED_CASH_DISCOUNT_ACCOUNT = "8736";   // Gewährte Skonti 19 %
+inline constexpr std::string_view RECEIVED_CASH_DISCOUNT_ACCOUNT = "3736";  // Erhaltene Skonti 19 %
+
+// The Skonto account of a tax group: granted (outgoing) or received (incoming) at `tax_rate`.
+[[nodiscard]] std::string_view cash_discount_account(bool incoming, int tax_rate);
 
 // One tax group of the invoice: rate, net and tax in cents.
 struct CashDiscountGroup {
@@ -35,7 +39,7 @@ struct CashDiscountBooking {
     std::string reference;    // "SK-{invoice number}"
     std::string description;  // "Skonto Ausgangsrechnung – {partner}"
     std::vector<BookingLine> lines;
-    std::int64_t net_cents = 0;  // the part booked on 8736/3736
+    std::int64_t net_cents = 0;  // the part booked on the Skonto accounts
     std::int64_t tax_cents = 0;  // the tax correction
 };
 

@@ -100,7 +100,7 @@ struct CalculationInputs {
     std::vector<std::vector<PlannedDepreciation>> gwg_pool_plans;  // one plan per pool
     std::vector<TimeEntryFigures> time_entries;
     std::vector<EmployeeWage> employees;
-    // Depreciation booked in the year: debits less credits on 4830, 4855 and 4862.
+    // Depreciation booked in the year: debits less credits on 4822, 4830, 4855 and 4862.
     std::int64_t booked_depreciation_cents = 0;
 };
 

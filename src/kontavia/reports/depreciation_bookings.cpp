@@ -63,7 +63,8 @@ std::vector<DepreciationProposal> depreciation_proposals(
         proposals.push_back(
             {depreciation_proposal_id(ACQUISITION_SOURCE, acquisition.id, year),
              std::string(ACQUISITION_SOURCE), acquisition.id,
-             std::string(immediate ? GWG_WRITE_OFF_EXPENSE_ACCOUNT : DEPRECIATION_EXPENSE_ACCOUNT),
+             std::string(immediate ? GWG_WRITE_OFF_EXPENSE_ACCOUNT
+                                   : depreciation_expense_account(acquisition.asset_account_code)),
              acquisition.asset_account_code, row->depreciation_cents,
              acquisition_text(acquisition, *row, year)});
     }

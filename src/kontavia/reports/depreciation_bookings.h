@@ -1,7 +1,7 @@
 // The depreciation bookings of a fiscal year: from the plans of the acquisition register and the
 // GWG pools, one proposal per source with the year's amount, its accounts and booking text, less
 // what is booked already. Straight-line and declining-balance depreciation is booked on 4830
-// against the asset's account, an immediate write-off on 4855, a pool's fifth on 4862 against the
+// (4822 for intangible assets 0010-0049) against the asset's account, an immediate write-off on 4855, a pool's fifth on 4862 against the
 // pool account 0485 (SKR03). Pure and thread-safe.
 //
 //   std::vector<DepreciationProposal> open = depreciation_proposals(2026, acquisitions, pools,

@@ -120,7 +120,7 @@ std::int64_t booked_depreciation(AccountingRepository& database, int year) {
     static constexpr const char* SQL =
         "SELECT COALESCE(SUM(l.debit_cents - l.credit_cents), 0) FROM journal_entries e "
         "JOIN journal_lines l ON l.journal_entry_id = e.id "
-        "WHERE e.entry_date BETWEEN ?1 AND ?2 AND l.account_code IN (?3, ?4, ?5)";
+        "WHERE e.entry_date BETWEEN ?1 AND ?2 AND l.account_code IN (?3, ?4, ?5, ?6)";
     Connection db = database.connect();
     SQLite::Statement query(db, SQL);
     query.bind(1, std::to_string(year) + "-01-01");
@@ -128,6 +128,7 @@ std::int64_t booked_depreciation(AccountingRepository& database, int year) {
     query.bind(3, std::string(DEPRECIATION_EXPENSE_ACCOUNT));
     query.bind(4, std::string(GWG_WRITE_OFF_EXPENSE_ACCOUNT));
     query.bind(5, std::string(GWG_POOL_EXPENSE_ACCOUNT));
+    query.bind(6, std::string(INTANGIBLE_DEPRECIATION_EXPENSE_ACCOUNT));
     query.executeStep();
     return query.getColumn(0).getInt64();
 }

@@ -1,5 +1,6 @@
-// E-invoices of posted outgoing invoices: the e-invoice record built from the stored invoice,
-// its customer and the company profile, the XRechnung files and the Factur-X PDF.
+// E-invoices of posted outgoing invoices: the e-invoice record built from the stored invoice and
+// the parties it was issued with (or, for invoices posted before those were kept, its customer
+// and the company profile as they stand), the XRechnung files and the Factur-X PDF.
 #include <chrono>
 #include <map>
 
@@ -11,6 +12,7 @@
 #include "kontavia/pdf/business_document.h"
 #include "kontavia/storage/e_invoice_export_store.h"
 #include "kontavia/storage/invoice_model_store.h"
+#include "kontavia/storage/invoice_parties.h"
 #include "kontavia/storage/letterhead.h"
 #include "kontavia/storage/numbering.h"
 
@@ -62,21 +64,6 @@ struct StoredInvoice {
     std::int64_t paid_cents = 0;
 };
 
-// The customer's master data.
-struct StoredPartner {
-    std::string name;
-    std::string email;
-    std::string phone;
-    std::string street;
-    std::string house_number;
-    std::string postal_code;
-    std::string city;
-    std::string country_code;
-    std::string vat_id;
-    std::string tax_number;
-    std::string buyer_reference;
-};
-
 struct StoredLine {
     int position_number = 0;
     std::string description;
@@ -97,10 +84,11 @@ struct StoredGroup {
 // Everything one e-invoice is written from, read in one snapshot.
 struct InvoiceSource {
     StoredInvoice invoice;
-    std::optional<StoredPartner> partner;
+    // The parties kept at posting; for an invoice posted before they were kept, the current
+    // profile of its creator and the current record of its partner.
+    InvoiceParties parties;
     std::vector<StoredLine> lines;
     std::vector<StoredGroup> groups;
-    LetterheadData letterhead;
 };
 
 std::string text_or_empty(const SQLite::Column& column) {
@@ -168,23 +156,12 @@ InvoiceSource read_source(SQLite::Database& db, std::string_view invoice_id) {
     if (invoice.type != "outgoing") {
         throw AccountingError("E-Rechnungen gibt es nur für Ausgangsrechnungen.");
     }
-    if (!invoice.partner_id.empty()) {
-        SQLite::Statement query(db,
-                                "SELECT name, email, phone, street, house_number, postal_code, "
-                                "city, country_code, vat_id, tax_number, buyer_reference "
-                                "FROM partners WHERE id = ?");
-        query.bind(1, invoice.partner_id);
-        if (query.executeStep()) {
-            StoredPartner partner;
-            int column = 0;
-            for (std::string* text :
-                 {&partner.name, &partner.email, &partner.phone, &partner.street,
-                  &partner.house_number, &partner.postal_code, &partner.city, &partner.country_code,
-                  &partner.vat_id, &partner.tax_number, &partner.buyer_reference}) {
-                *text = query.getColumn(column++).getString();
-            }
-            source.partner = std::move(partner);
-        }
+    if (std::optional<InvoiceParties> kept = stored_invoice_parties(db, invoice_id)) {
+        source.parties = std::move(*kept);
+    } else {
+        source.parties = current_invoice_parties(db, letterhead_data(db, invoice.creator),
+                                                 {invoice.partner_id, invoice.partner_name,
+                                                  invoice.buyer_vat_id, invoice.buyer_reference});
     }
     {
         SQLite::Statement query(db,
@@ -210,7 +187,6 @@ InvoiceSource read_source(SQLite::Database& db, std::string_view invoice_id) {
                                      query.getColumn(2).getInt64(), query.getColumn(3).getInt64()});
         }
     }
-    source.letterhead = letterhead_data(db, invoice.creator);
     return source;
 }
 
@@ -231,12 +207,6 @@ std::string xml_text(std::string_view text) {
     return out.substr(first, last - first + 1);
 }
 
-std::string street_line(const std::string& street, const std::string& house_number) {
-    if (house_number.empty()) return street;
-    if (street.empty()) return house_number;
-    return street + " " + house_number;
-}
-
 // The exact decimal text the reader gives back: "1.50" -> "1.5".
 std::string plain_decimal(const std::string& text) {
     const auto number = Decimal::parse(text);
@@ -247,7 +217,7 @@ std::string plain_decimal(const std::string& text) {
 // a small business (rate 0 in the standard case) is exempt under § 19 UStG.
 std::string category_of(const InvoiceSource& source, const StoredGroup& group) {
     if (source.invoice.treatment == TaxTreatment::STANDARD && group.tax_rate == 0 &&
-        source.letterhead.small_business) {
+        source.parties.seller.small_business) {
         return "E";
     }
     return group.category;
@@ -256,7 +226,7 @@ std::string category_of(const InvoiceSource& source, const StoredGroup& group) {
 bool is_small_business(const InvoiceSource& source) {
     return source.invoice.treatment == TaxTreatment::SMALL_BUSINESS ||
            (source.invoice.treatment == TaxTreatment::STANDARD &&
-            source.letterhead.small_business && source.invoice.tax_cents == 0);
+            source.parties.seller.small_business && source.invoice.tax_cents == 0);
 }
 
 // BT-120 and BT-121 of a category without German VAT.
@@ -308,7 +278,8 @@ std::string payment_terms(const StoredInvoice& invoice) {
 
 OutgoingEInvoice build_e_invoice(const InvoiceSource& source, EInvoiceKind kind) {
     const StoredInvoice& invoice = source.invoice;
-    const LetterheadData& letterhead = source.letterhead;
+    const SellerParty& issuer = source.parties.seller;
+    const BuyerParty& customer = source.parties.buyer;
     OutgoingEInvoice out;
     EInvoice& record = out.record;
     const bool credit = invoice.kind == DocumentKind::CREDIT_NOTE;
@@ -324,49 +295,44 @@ OutgoingEInvoice build_e_invoice(const InvoiceSource& source, EInvoiceKind kind)
     record.due_date = invoice.due_date;
     record.currency = CURRENCY;
 
-    std::string reference = xml_text(invoice.buyer_reference);
-    if (reference.empty() && source.partner) reference = xml_text(source.partner->buyer_reference);
+    const std::string reference = xml_text(customer.buyer_reference);
     record.buyer_reference =
         reference.empty() ? std::string(einvoice::NO_BUYER_REFERENCE) : reference;
 
     einvoice::TradeParty& seller = record.seller;
-    seller.name = xml_text(letterhead.company_name);
-    seller.vat_id = xml_text(letterhead.vat_id);
-    seller.tax_number = xml_text(letterhead.tax_number);
-    seller.address.line_one = xml_text(street_line(letterhead.street, letterhead.house_number));
-    seller.address.postcode = xml_text(letterhead.postal_code);
-    seller.address.city = xml_text(letterhead.city);
-    seller.address.country_code = xml_text(letterhead.country_code);
-    seller.contact.name = xml_text(letterhead.contact_name());
-    seller.contact.phone = xml_text(letterhead.phone);
-    seller.contact.email = xml_text(letterhead.email);
+    seller.name = xml_text(issuer.name);
+    seller.vat_id = xml_text(issuer.vat_id);
+    seller.tax_number = xml_text(issuer.tax_number);
+    seller.address.line_one = xml_text(issuer.street_line);
+    seller.address.postcode = xml_text(issuer.postal_code);
+    seller.address.city = xml_text(issuer.city);
+    seller.address.country_code = xml_text(issuer.country_code);
+    seller.contact.name = xml_text(issuer.contact_name);
+    seller.contact.phone = xml_text(issuer.phone);
+    seller.contact.email = xml_text(issuer.email);
     if (!seller.contact.email.empty()) {
         seller.electronic_address = seller.contact.email;
         seller.electronic_address_scheme = std::string(einvoice::EMAIL_ADDRESS_SCHEME);
     }
 
     einvoice::TradeParty& buyer = record.buyer;
-    buyer.name = xml_text(invoice.partner_name);
-    buyer.vat_id = xml_text(invoice.buyer_vat_id);
-    if (source.partner) {
-        const StoredPartner& partner = *source.partner;
-        buyer.address.line_one = xml_text(street_line(partner.street, partner.house_number));
-        buyer.address.postcode = xml_text(partner.postal_code);
-        buyer.address.city = xml_text(partner.city);
-        buyer.address.country_code = xml_text(partner.country_code);
-        if (buyer.vat_id.empty()) buyer.vat_id = xml_text(partner.vat_id);
-        const std::string email = xml_text(partner.email);
-        if (!email.empty()) {
-            buyer.electronic_address = email;
-            buyer.electronic_address_scheme = std::string(einvoice::EMAIL_ADDRESS_SCHEME);
-        }
+    buyer.name = xml_text(customer.name);
+    buyer.vat_id = xml_text(customer.vat_id);
+    buyer.address.line_one = xml_text(customer.street_line);
+    buyer.address.postcode = xml_text(customer.postal_code);
+    buyer.address.city = xml_text(customer.city);
+    buyer.address.country_code = xml_text(customer.country_code);
+    const std::string email = xml_text(customer.email);
+    if (!email.empty()) {
+        buyer.electronic_address = email;
+        buyer.electronic_address_scheme = std::string(einvoice::EMAIL_ADDRESS_SCHEME);
     }
 
-    const std::string iban = xml_text(letterhead.iban);
+    const std::string iban = xml_text(issuer.iban);
     if (!iban.empty()) {
         record.payment.means_code = std::string(einvoice::SEPA_CREDIT_TRANSFER);
         record.payment.iban = iban;
-        record.payment.bic = xml_text(letterhead.bic);
+        record.payment.bic = xml_text(issuer.bic);
         record.payment.remittance_information = record.invoice_number;
     }
 
@@ -526,7 +492,7 @@ BusinessDocumentData invoice_document_data(const InvoiceSource& source) {
     data.kind = "invoice";
     data.document_number = invoice.number;
     data.document_date = invoice.date;
-    fill_issuer(data, source.letterhead);
+    fill_issuer(data, source.parties.seller);
     data.recipient_name = invoice.partner_name;
     data.recipient_address = invoice.recipient_address;
     data.subject =

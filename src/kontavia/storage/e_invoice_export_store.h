@@ -1,8 +1,10 @@
 // EInvoiceExportStore: the e-invoices of posted outgoing invoices and credit notes — XRechnung
 // in CII or UBL, and the invoice PDF as PDF/A-3 with the Factur-X EN 16931 XML inside. Each
-// file is written from the stored invoice (positions, breakdown, tax case, dates, terms), its
-// customer's master data and the company profile of the user who posted it, and is read back by
-// the e-invoice reader before it is handed out (einvoice/e_invoice_writer.h). An invoice that
+// file is written from the stored invoice (positions, breakdown, tax case, dates, terms) and the
+// seller and buyer kept with it at posting (storage/invoice_parties.h), so that two downloads of
+// one invoice never differ; an invoice posted before the parties were kept uses its customer's
+// master data and the company profile of the user who posted it as they stand. Each file is
+// read back by the e-invoice reader before it is handed out (einvoice/e_invoice_writer.h). An invoice that
 // lacks what a valid e-invoice needs is refused with the list of what is missing; no file is
 // written for it. Reads only, one snapshot per call. A cheap view over the database owner; as
 // safe for concurrent use as the owner.

@@ -15,6 +15,7 @@
 #include "kontavia/pdf/business_document.h"
 #include "kontavia/storage/invoice_model_store.h"
 #include "kontavia/storage/invoice_match_keys.h"
+#include "kontavia/storage/invoice_parties.h"
 #include "kontavia/storage/invoicing_store.h"
 #include "kontavia/storage/journal_writer.h"
 #include "kontavia/storage/ledger_sql.h"
@@ -448,11 +449,13 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
             description = DEFAULT_SERVICE_DESCRIPTION;
         }
     }
+    const bool outgoing = proposal.invoice_type == InvoiceType::OUTGOING;
+    std::optional<LetterheadData> letterhead;
     std::optional<StoredPdf> pdf;
-    if (proposal.invoice_type == InvoiceType::OUTGOING) {
+    if (outgoing) {
         if (description.empty()) description = DEFAULT_SERVICE_DESCRIPTION;
-        pdf = generate_invoice_pdf(proposal, letterhead_data(db, creator),
-                                   prepared.assignment.partner, description,
+        letterhead = letterhead_data(db, creator);
+        pdf = generate_invoice_pdf(proposal, *letterhead, prepared.assignment.partner, description,
                                    prepared.model ? &*prepared.model : nullptr);
     }
 
@@ -502,6 +505,15 @@ boost::json::object InvoicingStore::post_invoice_on(SQLite::Database& db,
     bind_model_columns(insert_invoice, 17, model);
     insert_invoice.exec();
     store_model_rows(db, invoice_id, model);
+    if (outgoing) {
+        // The parties the invoice is issued with, kept for every e-invoice written from it later.
+        const InvoiceBuyerFields buyer{
+            prepared.assignment.partner
+                ? std::string(prepared.assignment.partner->at("id").as_string())
+                : std::string(),
+            proposal.partner_name, model.buyer_vat_id, model.buyer_reference};
+        store_invoice_parties(db, invoice_id, current_invoice_parties(db, *letterhead, buyer));
+    }
     store_invoice_match_keys(db, invoice_id, proposal.invoice_number,
                              static_cast<std::int64_t>(proposal.gross_cents),
                              model.cash_discount_percent);

@@ -33,7 +33,8 @@ WITH payment_totals AS (
 )sql";
 
 // Columns paid_cents, remaining_cents and payment_count for an invoice "i" joined with its
-// totals "t", followed by the state expression (no alias): 'open', 'partial' or 'paid'. The
+// totals "t", followed by the state expression (no alias): 'open', 'partial' or 'paid', NULL for a
+// row without an invoice (a free booking in the journal). The
 // open amount is the gross less payments and credit notes; a credit note itself is settled
 // against the invoice it corrects, so nothing of it is open.
 inline constexpr const char* PAYMENT_COLUMNS_AND_STATE = R"sql(
@@ -42,7 +43,8 @@ inline constexpr const char* PAYMENT_COLUMNS_AND_STATE = R"sql(
             ELSE i.gross_cents - COALESCE(t.paid_cents, 0) - COALESCE(t.credited_cents, 0)
        END AS remaining_cents,
        COALESCE(t.payment_count, 0) AS payment_count,
-       CASE WHEN i.document_kind = 'credit_note' THEN 'paid'
+       CASE WHEN i.id IS NULL THEN NULL
+            WHEN i.document_kind = 'credit_note' THEN 'paid'
             WHEN COALESCE(t.paid_cents, 0) + COALESCE(t.credited_cents, 0) = 0 THEN 'open'
             WHEN COALESCE(t.paid_cents, 0) + COALESCE(t.credited_cents, 0) < i.gross_cents
                 THEN 'partial'

@@ -51,8 +51,8 @@ constexpr std::array<TaxAccount, 4> TAX_ACCOUNTS = {{
 }};
 
 // SKR03 accounts whose tax DATEV computes itself (automatic accounts with a rate).
-constexpr std::array<std::string_view, 6> AUTOMATIC_ACCOUNTS = {"3123", "3125", "3736",
-                                                                "8300", "8400", "8736"};
+constexpr std::array<std::string_view, 8> AUTOMATIC_ACCOUNTS = {
+    "3123", "3125", "3731", "3736", "8300", "8400", "8731", "8736"};
 
 bool among(std::string_view code, const auto& list) {
     return std::find(list.begin(), list.end(), code) != list.end();

@@ -909,8 +909,8 @@ CREATE TABLE IF NOT EXISTS change_log (
     new_value TEXT NULL
 ))sql";
 
-// The guards of posted data. Journal entries and lines, free bookings, finalized closings and the
-// change log never change and are never deleted; an invoice with its positions and tax
+// The guards of posted data. Journal entries and lines, free bookings, finalized closings, the
+// parties of posted invoices and the change log never change and are never deleted; an invoice with its positions and tax
 // breakdown is fixed once its journal entry exists (the posting writes them all before the
 // entry; the start-up may still give an invoice without a partner its partner); an uploaded
 // document is fixed once an invoice or a free booking names it, and only a document that none
@@ -1023,6 +1023,14 @@ BEGIN SELECT RAISE(ABORT, 'Einträge des Änderungsprotokolls können nicht geä
 CREATE TRIGGER IF NOT EXISTS guard_change_log_delete
 BEFORE DELETE ON change_log
 BEGIN SELECT RAISE(ABORT, 'Einträge des Änderungsprotokolls können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_parties_update
+BEFORE UPDATE ON invoice_parties
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
+    std::string_view{R"sql(
+CREATE TRIGGER IF NOT EXISTS guard_invoice_parties_delete
+BEFORE DELETE ON invoice_parties
+BEGIN SELECT RAISE(ABORT, 'Gebuchte Rechnungen können nicht geändert oder gelöscht werden.'); END)sql"},
 };
 
 // ---------------------------------------------------------------- the standard chart of accounts
@@ -1198,5 +1206,41 @@ inline constexpr std::array BANK_MATCHING_STATEMENTS = {
     std::string_view{"CREATE INDEX IF NOT EXISTS idx_partners_name_nocase "
                      "ON partners(name COLLATE NOCASE)"},
 };
+
+// The parties of a posted outgoing invoice or credit note, written once in the posting's
+// transaction: the seller as the company profile stood and the buyer as the invoice names it.
+// The e-invoice files are written from this record, so that they keep naming the parties the
+// invoice was issued with after the profile or the partner changes. Fixed once written (the
+// guards in POSTING_GUARDS refuse every change and deletion).
+inline constexpr std::string_view CREATE_INVOICE_PARTIES = R"sql(
+CREATE TABLE IF NOT EXISTS invoice_parties (
+    invoice_id TEXT PRIMARY KEY REFERENCES invoices(id),
+    seller_name TEXT NOT NULL,
+    seller_address TEXT NOT NULL DEFAULT '',
+    seller_street_line TEXT NOT NULL DEFAULT '',
+    seller_postal_code TEXT NOT NULL DEFAULT '',
+    seller_city TEXT NOT NULL DEFAULT '',
+    seller_country_code TEXT NOT NULL DEFAULT '',
+    seller_vat_id TEXT NOT NULL DEFAULT '',
+    seller_tax_number TEXT NOT NULL DEFAULT '',
+    seller_contact_name TEXT NOT NULL DEFAULT '',
+    seller_phone TEXT NOT NULL DEFAULT '',
+    seller_email TEXT NOT NULL DEFAULT '',
+    seller_iban TEXT NOT NULL DEFAULT '',
+    seller_bic TEXT NOT NULL DEFAULT '',
+    seller_bank_name TEXT NOT NULL DEFAULT '',
+    seller_register_court TEXT NOT NULL DEFAULT '',
+    seller_register_number TEXT NOT NULL DEFAULT '',
+    seller_managing_directors TEXT NOT NULL DEFAULT '',
+    seller_small_business INTEGER NOT NULL DEFAULT 0 CHECK (seller_small_business IN (0, 1)),
+    buyer_name TEXT NOT NULL,
+    buyer_street_line TEXT NOT NULL DEFAULT '',
+    buyer_postal_code TEXT NOT NULL DEFAULT '',
+    buyer_city TEXT NOT NULL DEFAULT '',
+    buyer_country_code TEXT NOT NULL DEFAULT '',
+    buyer_vat_id TEXT NOT NULL DEFAULT '',
+    buyer_email TEXT NOT NULL DEFAULT '',
+    buyer_reference TEXT NOT NULL DEFAULT ''
+))sql";
 
 }  // namespace kontavia::schema

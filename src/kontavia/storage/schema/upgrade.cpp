@@ -71,6 +71,8 @@ constexpr std::string_view SECOND_YEAR_BACKUP_SUFFIX = ".pre-second-year.bak";
 constexpr std::string_view PROFIT_METHOD_BACKUP_SUFFIX = ".pre-profit-method.bak";
 // Beside the numbered chain as well: the tax members of the profile.
 constexpr std::string_view TAX_SETTINGS_BACKUP_SUFFIX = ".pre-tax-settings.bak";
+// Beside the numbered chain as well: the parties of posted invoices.
+constexpr std::string_view INVOICE_PARTIES_BACKUP_SUFFIX = ".pre-invoice-parties.bak";
 // Beside the numbered chain as well: the index of the sessions by their expiry.
 constexpr std::string_view SESSION_EXPIRY_INDEX_BACKUP_SUFFIX = ".pre-session-expiry-index.bak";
 
@@ -211,6 +213,7 @@ void SchemaUpgrade::run() {
     _migrate_e_invoice_default_schema();
     _migrate_tax_settings_schema();
     _migrate_bank_matching_schema();
+    _migrate_invoice_parties_schema();
     _migrate_session_expiry_index_schema();
     create_addition_tables();
     install_posting_guards();
@@ -727,6 +730,16 @@ void SchemaUpgrade::_migrate_bank_matching_schema() {
     }
     execute_all(db_, BANK_MATCHING_STATEMENTS);
     stamp_version(BANK_MATCHING_STEP.version);
+}
+
+// ---------------------------------------------------------------- parties of posted invoices
+
+// A new table that the posting fills from now on; invoices posted before it stay without a
+// record and their e-invoices keep using the current profile and partner.
+void SchemaUpgrade::_migrate_invoice_parties_schema() {
+    if (table_exists(db_, "invoice_parties")) return;
+    if (any_rows_in(db_, BUSINESS_DATA)) backup(INVOICE_PARTIES_BACKUP_SUFFIX);
+    db_.exec(std::string(CREATE_INVOICE_PARTIES));
 }
 
 // ---------------------------------------------------------------- session expiry index

@@ -1,5 +1,5 @@
 // The start-up of a database file: creates the base tables, runs the 22 upgrade steps of the
-// chain in their fixed order, creates the tables kept beside the chain (e-invoices, access
+// chain and the steps kept beside it in their fixed order, creates the tables kept beside the chain (e-invoices, access
 // settings), installs the guards of posted data (triggers, schema/tables.h) and seeds the
 // standard chart of accounts, all on one connection.
 // Every step looks at the schema and data itself and changes only what is missing, so the whole
@@ -87,6 +87,9 @@ class SchemaUpgrade {
     // Step 29: the invoice number keys and discounted amounts the bank matching looks up, the
     // bank rules and the payment reminders.
     void _migrate_bank_matching_schema();
+    // Beside the numbered chain: the table of the parties each posted outgoing invoice was
+    // issued with. Backup suffix ".pre-invoice-parties.bak".
+    void _migrate_invoice_parties_schema();
     // Beside the numbered chain: the index of the sessions by their expiry, which the session
     // lookup's expiry test searches. Backup suffix ".pre-session-expiry-index.bak".
     void _migrate_session_expiry_index_schema();
