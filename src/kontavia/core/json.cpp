@@ -21,17 +21,20 @@ bool needs_escape(char c) {
 }
 
 // True when none of the eight bytes at `at` needs a look of its own: no quote, no backslash, no
-// control character and no byte of a multi-byte UTF-8 sequence. Each test flags the bytes it
-// matches in their high bit (the classic "has zero byte" trick), all eight in one step.
+// control character and no byte of a multi-byte UTF-8 sequence. Each test leaves a high bit set
+// when a byte of its kind is among the eight (the classic "has zero byte" trick); once the
+// non-ASCII test has passed, every byte is below 0x80 and the other tests are exact.
 bool plain_ascii_block(const char* at) {
     constexpr std::uint64_t ONES = 0x0101010101010101ULL;
     constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
     std::uint64_t block = 0;
     std::memcpy(&block, at, sizeof block);
     const auto zero_byte = [](std::uint64_t value) { return (value - ONES) & ~value & HIGH_BITS; };
-    const std::uint64_t flagged = (block & HIGH_BITS) | ((block - 0x20 * ONES) & ~block & HIGH_BITS) |
-                                  zero_byte(block ^ ('"' * ONES)) | zero_byte(block ^ ('\\' * ONES));
-    return flagged == 0;
+    const std::uint64_t non_ascii = block & HIGH_BITS;
+    const std::uint64_t control = (block - 0x20 * ONES) & ~block & HIGH_BITS;
+    const std::uint64_t quote = zero_byte(block ^ ('"' * ONES));
+    const std::uint64_t backslash = zero_byte(block ^ ('\\' * ONES));
+    return (non_ascii | control | quote | backslash) == 0;
 }
 
 constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
