@@ -27,10 +27,23 @@ bool allowed_in_xml(char32_t c) {
 }
 
 constexpr std::size_t INDENT_WIDTH = 2;
+constexpr unsigned char FIRST_NON_ASCII = 0x80;
+
+// True for ASCII text without markup characters and without characters XML leaves out: most
+// texts, and their own escaped form.
+bool is_plain_ascii(std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= FIRST_NON_ASCII || c == '&' || c == '<' || c == '>' || c == '"') return false;
+        if (byte < FIRST_PRINTABLE && byte != TAB && byte != LINE_FEED) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 std::string escape_xml(std::string_view text) {
+    if (is_plain_ascii(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (char32_t c : decode_utf8(text)) {

@@ -1,11 +1,15 @@
 #include "kontavia/pdf/hpdf_document.h"
 
+#include <hpdf_font.h>
 #include <hpdf_namedict.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/unicode.h"
+#include "kontavia/pdf/embedded_font.h"
 #include "kontavia/pdf/pdf_archive.h"
 
 namespace kontavia::pdf {
@@ -13,6 +17,10 @@ namespace {
 
 constexpr const char* FONT_ENCODING = "WinAnsiEncoding";
 constexpr HPDF_UINT BITS_PER_COMPONENT = 8;
+constexpr HPDF_INT32 NONSYMBOLIC_FONT = 32;  // font descriptor flag: Latin text characters
+constexpr int WIDTHS_PER_LINE = 16;
+// Room reserved for an archival file beyond its shared data: pages, metadata, attachments.
+constexpr std::size_t OUTPUT_RESERVE = 64 * 1024;
 // Title and author are cut to this many characters: UTF-16 of at most 4 bytes per character
 // keeps them far below libharu's limit of 65,535 bytes per string.
 constexpr std::size_t MAX_INFO_CHARACTERS = 1000;
@@ -50,6 +58,159 @@ std::string well_formed_utf8(const std::u32string& text) {
     return out;
 }
 
+// libharu names a stream's filter only for data it compresses itself while saving. Data that
+// arrives deflated is written as it stands, and this hook adds its /Filter entry.
+HPDF_STATUS write_flate_filter(HPDF_Dict /*stream*/, HPDF_Stream out) {
+    return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
+}
+
+// Read position in bytes that outlive the saving of the document (shared data built once per
+// process, or data the document keeps). libharu reads the data of a stream object only while
+// saving, so such bytes go straight into the file: its memory streams copy byte by byte.
+struct SharedBytes {
+    const char* data;
+    HPDF_UINT size;
+    HPDF_UINT position;
+};
+
+HPDF_STATUS read_shared(HPDF_Stream stream, HPDF_BYTE* out, HPDF_UINT* size) {
+    auto* bytes = static_cast<SharedBytes*>(stream->attr);
+    const HPDF_UINT count = std::min(*size, bytes->size - bytes->position);
+    std::memcpy(out, bytes->data + bytes->position, count);
+    bytes->position += count;
+    *size = count;
+    return bytes->position == bytes->size ? HPDF_STREAM_EOF : HPDF_OK;
+}
+
+HPDF_STATUS seek_shared(HPDF_Stream stream, HPDF_INT offset, HPDF_WhenceMode mode) {
+    auto* bytes = static_cast<SharedBytes*>(stream->attr);
+    const long base = mode == HPDF_SEEK_SET   ? 0
+                      : mode == HPDF_SEEK_CUR ? static_cast<long>(bytes->position)
+                                              : static_cast<long>(bytes->size);
+    const long target = base + offset;
+    if (target < 0 || target > static_cast<long>(bytes->size)) return HPDF_STREAM_EOF;
+    bytes->position = static_cast<HPDF_UINT>(target);
+    return HPDF_OK;
+}
+
+HPDF_INT32 tell_shared(HPDF_Stream stream) {
+    return static_cast<HPDF_INT32>(static_cast<SharedBytes*>(stream->attr)->position);
+}
+
+HPDF_UINT32 size_of_shared(HPDF_Stream stream) {
+    return static_cast<SharedBytes*>(stream->attr)->size;
+}
+
+void free_shared(HPDF_Stream stream) { HPDF_FreeMem(stream->mmgr, stream->attr); }
+
+HPDF_STATUS append_to_string(HPDF_Stream stream, const HPDF_BYTE* data, HPDF_UINT size) {
+    static_cast<std::string*>(stream->attr)->append(reinterpret_cast<const char*>(data), size);
+    return HPDF_OK;
+}
+
+// A new stream object of the document with `bytes` as its data, read only while the document is
+// saved: `bytes` must stay unchanged until then.
+HPDF_Dict stream_over(HPDF_Doc pdf, const std::string& bytes) {
+    HPDF_Dict stream = HPDF_DictStream_New(pdf->mmgr, pdf->xref);
+    if (stream == nullptr) throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
+    auto* source_bytes = static_cast<SharedBytes*>(HPDF_GetMem(pdf->mmgr, sizeof(SharedBytes)));
+    if (source_bytes == nullptr) throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
+    *source_bytes = SharedBytes{bytes.data(), static_cast<HPDF_UINT>(bytes.size()), 0};
+    HPDF_Stream source = HPDF_CallbackReader_New(pdf->mmgr, read_shared, seek_shared, tell_shared,
+                                                 size_of_shared, source_bytes);
+    if (source == nullptr) {
+        HPDF_FreeMem(pdf->mmgr, source_bytes);
+        throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
+    }
+    source->free_fn = free_shared;
+    HPDF_Stream_Free(stream->stream);  // the empty memory stream libharu created
+    stream->stream = source;
+    return stream;
+}
+
+// A new stream object of the document with `deflated` (zlib data, alive until the end of the
+// process) as its data, written unchanged.
+HPDF_Dict deflated_stream(HPDF_Doc pdf, const std::string& deflated) {
+    HPDF_Dict stream = stream_over(pdf, deflated);
+    stream->write_fn = write_flate_filter;
+    return stream;
+}
+
+// "/FirstChar 32 /LastChar 255 /Widths [...]" of `face`, formatted once: as libharu objects the
+// 224 widths would cost more than the rest of the font.
+const std::string& width_entries(FontFace face) {
+    const auto format = [](FontFace of) {
+        const EmbeddedFont& font = embedded_font(of);
+        std::string entries = "/FirstChar " + std::to_string(FIRST_EMBEDDED_BYTE) +
+                              "\012/LastChar " + std::to_string(LAST_EMBEDDED_BYTE) + "\012/Widths [";
+        for (int byte = FIRST_EMBEDDED_BYTE; byte <= LAST_EMBEDDED_BYTE; ++byte) {
+            entries += std::to_string(font.widths[static_cast<std::size_t>(byte)]);
+            entries += (byte - FIRST_EMBEDDED_BYTE) % WIDTHS_PER_LINE == WIDTHS_PER_LINE - 1
+                           ? "\012"
+                           : " ";
+        }
+        return entries + "]\012";
+    };
+    if (face == FontFace::HELVETICA_BOLD) {
+        static const std::string bold = format(FontFace::HELVETICA_BOLD);
+        return bold;
+    }
+    static const std::string regular = format(FontFace::HELVETICA);
+    return regular;
+}
+
+// Writes the entries of an embedded font that its dictionary does not hold: the widths, then,
+// as libharu does for a standard font, the encoding.
+template <FontFace FACE>
+HPDF_STATUS write_embedded_font_entries(HPDF_Dict font, HPDF_Stream out) {
+    const std::string& entries = width_entries(FACE);
+    const HPDF_STATUS status = HPDF_Stream_Write(
+        out, reinterpret_cast<const HPDF_BYTE*>(entries.data()), static_cast<HPDF_UINT>(entries.size()));
+    if (status != HPDF_OK) return status;
+    const auto* attr = static_cast<HPDF_FontAttr>(font->attr);
+    return attr->encoder->write_fn(attr->encoder, out);
+}
+
+// Turns the standard font `font` (WinAnsi) of `face` into the embedded TrueType font: subtype,
+// name, widths and a font descriptor with the program as /FontFile2.
+void embed_font(HPDF_Doc pdf, HPDF_Font font, FontFace face) {
+    const EmbeddedFont& embedded = embedded_font(face);
+    (void)width_entries(face);  // built here, where an error can still be reported
+    HPDF_MMgr memory = pdf->mmgr;
+    HPDF_STATUS status = HPDF_OK;
+    HPDF_Array box = HPDF_Array_New(memory);
+    HPDF_Dict descriptor = HPDF_Dict_New(memory);
+    if (box == nullptr || descriptor == nullptr) {
+        throw PdfError("PDF-Schrift konnte nicht eingebettet werden.");
+    }
+    HPDF_Dict program = deflated_stream(pdf, embedded.deflated_program);
+    status |= HPDF_Dict_AddNumber(program, "Length1",
+                                  static_cast<HPDF_INT32>(embedded.program_length));
+    for (int value : embedded.bounding_box) status |= HPDF_Array_AddNumber(box, value);
+
+    status |= HPDF_Xref_Add(pdf->xref, descriptor);
+    status |= HPDF_Dict_AddName(descriptor, "Type", "FontDescriptor");
+    status |= HPDF_Dict_AddName(descriptor, "FontName", embedded.name.c_str());
+    status |= HPDF_Dict_AddNumber(descriptor, "Flags", NONSYMBOLIC_FONT);
+    status |= HPDF_Dict_Add(descriptor, "FontBBox", box);
+    status |= HPDF_Dict_AddReal(descriptor, "ItalicAngle",
+                                static_cast<HPDF_REAL>(embedded.italic_angle));
+    status |= HPDF_Dict_AddNumber(descriptor, "Ascent", embedded.ascent);
+    status |= HPDF_Dict_AddNumber(descriptor, "Descent", embedded.descent);
+    status |= HPDF_Dict_AddNumber(descriptor, "CapHeight", embedded.cap_height);
+    status |= HPDF_Dict_AddNumber(descriptor, "XHeight", embedded.x_height);
+    status |= HPDF_Dict_AddNumber(descriptor, "StemV", embedded.stem_v);
+    status |= HPDF_Dict_Add(descriptor, "FontFile2", program);
+
+    status |= HPDF_Dict_AddName(font, "Subtype", "TrueType");
+    status |= HPDF_Dict_AddName(font, "BaseFont", embedded.name.c_str());
+    status |= HPDF_Dict_Add(font, "FontDescriptor", descriptor);
+    font->write_fn = face == FontFace::HELVETICA_BOLD
+                         ? write_embedded_font_entries<FontFace::HELVETICA_BOLD>
+                         : write_embedded_font_entries<FontFace::HELVETICA>;
+    if (status != HPDF_OK) throw PdfError("PDF-Schrift konnte nicht eingebettet werden.");
+}
+
 }  // namespace
 
 void HpdfDocument::record_error(HPDF_STATUS error, HPDF_STATUS detail, void* user_data) {
@@ -65,12 +226,9 @@ HpdfDocument::HpdfDocument(bool compress_page_contents, bool embed_fonts)
     if (!document_) throw PdfError("PDF-Dokument konnte nicht angelegt werden.");
     // Pixel data is compressed; page contents by default not: they are a few kilobytes per page,
     // and libharu sets up a fresh deflate state for every stream, which costs more than all the
-    // drawing of an invoice page.
-    // Embedded font programs are deflated: they are the largest part of such a document.
-    const HPDF_UINT fonts = embed_fonts ? HPDF_COMP_METADATA : 0;
-    HPDF_SetCompressionMode(handle(), (compress_page_contents ? HPDF_COMP_IMAGE | HPDF_COMP_TEXT
-                                                              : HPDF_COMP_IMAGE) |
-                                          fonts);
+    // drawing of an invoice page. Embedded fonts arrive deflated already (embedded_font.h).
+    HPDF_SetCompressionMode(handle(), compress_page_contents ? HPDF_COMP_IMAGE | HPDF_COMP_TEXT
+                                                             : HPDF_COMP_IMAGE);
     throw_if_failed("Dokument anlegen");
 }
 
@@ -97,16 +255,15 @@ HPDF_Page HpdfDocument::add_page(double width, double height) {
 HPDF_Font HpdfDocument::font(FontFace face) {
     HPDF_Font& slot = fonts_[face_index(face)];
     if (slot == nullptr) {
-        const char* name = font_name(face);
-        if (embed_fonts_) {
-            name = HPDF_LoadTTFontFromFile(
-                handle(), liberation_sans_path(face == FontFace::HELVETICA_BOLD).c_str(), HPDF_TRUE);
-            throw_if_failed("Schrift einbetten");
-            if (name == nullptr) throw PdfError("PDF-Schrift konnte nicht eingebettet werden.");
-        }
-        slot = HPDF_GetFont(handle(), name, FONT_ENCODING);
+        // The standard font measures and draws the text in both cases; embedding only rewrites
+        // its dictionary, so the widths stay those the layout measured with.
+        slot = HPDF_GetFont(handle(), font_name(face), FONT_ENCODING);
         throw_if_failed("Schrift laden");
         if (slot == nullptr) throw PdfError("PDF-Schrift konnte nicht geladen werden.");
+        if (embed_fonts_) {
+            embed_font(handle(), slot, face);
+            shared_bytes_ += embedded_font(face).deflated_program.size();
+        }
     }
     return slot;
 }
@@ -169,6 +326,7 @@ void HpdfDocument::set_info(std::string_view title, std::string_view author) {
 }
 
 std::string HpdfDocument::save() {
+    if (embed_fonts_) return save_directly();
     HPDF_SaveToStream(handle());
     throw_if_failed("Dokument speichern");
     HPDF_UINT32 size = HPDF_GetStreamSize(handle());
@@ -177,6 +335,24 @@ std::string HpdfDocument::save() {
         HPDF_ReadFromStream(handle(), reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size);
     if (status != HPDF_OK && status != HPDF_STREAM_EOF) throw_if_failed("Dokument lesen");
     bytes.resize(size);
+    return bytes;
+}
+
+// An archival document carries some 35 KB of shared font and profile data. libharu's memory
+// stream, which save() reads the file back from, copies byte by byte; here the file goes straight
+// into the result through a writer stream, which HPDF_SaveToStream uses when one is set.
+std::string HpdfDocument::save_directly() {
+    HPDF_Doc pdf = handle();
+    std::string bytes;
+    bytes.reserve(shared_bytes_ + OUTPUT_RESERVE);  // the file grows without copies
+    HPDF_Stream writer = HPDF_CallbackWriter_New(pdf->mmgr, append_to_string, &bytes);
+    if (writer == nullptr) throw PdfError("PDF-Dokument konnte nicht gespeichert werden.");
+    if (pdf->stream != nullptr) HPDF_Stream_Free(pdf->stream);
+    pdf->stream = writer;
+    HPDF_SaveToStream(pdf);
+    pdf->stream = nullptr;  // it writes into `bytes`, which ends here
+    HPDF_Stream_Free(writer);
+    throw_if_failed("Dokument speichern");
     return bytes;
 }
 
@@ -202,7 +378,7 @@ void HpdfDocument::attach_file(const EmbeddedFile& file, std::string_view modifi
         status |= HPDF_NameDict_SetNameTree(names, HPDF_NAME_EMBEDDED_FILES, tree);
     }
 
-    HPDF_Dict stream = HPDF_DictStream_New(memory, xref);
+    HPDF_Dict stream = stream_over(pdf, kept_bytes_.emplace_back(file.content));
     HPDF_Dict parameters = HPDF_Dict_New(memory);
     HPDF_Dict filespec = HPDF_Dict_New(memory);
     HPDF_Dict stream_reference = HPDF_Dict_New(memory);
@@ -219,9 +395,6 @@ void HpdfDocument::attach_file(const EmbeddedFile& file, std::string_view modifi
         status |= HPDF_Dict_Add(parameters, "ModDate", HPDF_String_New(memory, date.c_str(), nullptr));
     }
     status |= HPDF_Dict_Add(stream, "Params", parameters);
-    status |=
-        HPDF_Stream_Write(stream->stream, reinterpret_cast<const HPDF_BYTE*>(file.content.data()),
-                          static_cast<HPDF_UINT>(file.content.size()));
 
     status |= HPDF_Dict_AddName(filespec, "Type", "Filespec");
     status |=
@@ -282,7 +455,6 @@ void HpdfDocument::make_archival(const PdfArchive& archive, std::string_view tit
                                  std::string_view author, std::string_view identity) {
     HPDF_Doc pdf = handle();
     HPDF_MMgr memory = pdf->mmgr;
-    HPDF_Xref xref = pdf->xref;
     HPDF_STATUS status = HPDF_OK;
     pdf->pdf_version = HPDF_VER_17;
 
@@ -294,27 +466,21 @@ void HpdfDocument::make_archival(const PdfArchive& archive, std::string_view tit
     throw_if_failed("Dokumenteigenschaften setzen");
 
     // The metadata stream stays uncompressed, so that archive software can read it as it is.
-    const std::string xmp = archive_xmp(archive, first_code_points(title, MAX_INFO_CHARACTERS),
-                                        first_code_points(author, MAX_INFO_CHARACTERS));
-    HPDF_Dict metadata = HPDF_DictStream_New(memory, xref);
-    if (metadata == nullptr) throw PdfError("PDF/A-Metadaten konnten nicht geschrieben werden.");
+    std::string xmp = archive_xmp(archive, first_code_points(title, MAX_INFO_CHARACTERS),
+                                  first_code_points(author, MAX_INFO_CHARACTERS));
+    HPDF_Dict metadata = stream_over(pdf, kept_bytes_.emplace_back(std::move(xmp)));
     status |= HPDF_Dict_AddName(metadata, "Type", "Metadata");
     status |= HPDF_Dict_AddName(metadata, "Subtype", "XML");
-    status |= HPDF_Stream_Write(metadata->stream, reinterpret_cast<const HPDF_BYTE*>(xmp.data()),
-                                static_cast<HPDF_UINT>(xmp.size()));
     status |= HPDF_Dict_Add(pdf->catalog, "Metadata", metadata);
 
-    const std::string& icc = srgb_icc_profile();
-    HPDF_Dict profile = HPDF_DictStream_New(memory, xref);
+    HPDF_Dict profile = deflated_stream(pdf, deflated_srgb_icc_profile());
+    shared_bytes_ += deflated_srgb_icc_profile().size();
     HPDF_Dict intent = HPDF_Dict_New(memory);
     HPDF_Array intents = HPDF_Array_New(memory);
-    if (profile == nullptr || intent == nullptr || intents == nullptr) {
+    if (intent == nullptr || intents == nullptr) {
         throw PdfError("PDF/A-Farbprofil konnte nicht geschrieben werden.");
     }
-    profile->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
     status |= HPDF_Dict_AddNumber(profile, "N", RGB_COMPONENTS);
-    status |= HPDF_Stream_Write(profile->stream, reinterpret_cast<const HPDF_BYTE*>(icc.data()),
-                                static_cast<HPDF_UINT>(icc.size()));
     status |= HPDF_Dict_AddName(intent, "Type", "OutputIntent");
     status |= HPDF_Dict_AddName(intent, "S", "GTS_PDFA1");
     status |= HPDF_Dict_Add(intent, "OutputConditionIdentifier",

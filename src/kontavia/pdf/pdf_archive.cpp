@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "kontavia/core/xml_writer.h"
+#include "kontavia/pdf/flate.h"
 #include "kontavia/pdf/hpdf_document.h"
 
 namespace kontavia::pdf {
@@ -135,6 +136,11 @@ const std::string& srgb_icc_profile() {
             "Das sRGB-Farbprofil fehlt (Debian-Paket colord-data oder icc-profiles-free).");
     }();
     return profile;
+}
+
+const std::string& deflated_srgb_icc_profile() {
+    static const std::string deflated = deflate_once(srgb_icc_profile());
+    return deflated;
 }
 
 const std::string& liberation_sans_path(bool bold) {

@@ -4,8 +4,8 @@
 // schemas with their PDF/A extension schema), an sRGB output intent with the ICC profile from
 // Debian's colord-data (or icc-profiles-free), a file identifier, PDF version 1.7 — and, for the
 // fonts, Liberation Sans from Debian's fonts-liberation2 embedded in place of the standard
-// Helvetica. Liberation Sans has the advance widths of Helvetica, so that text measured with the
-// Helvetica metrics (fonts.h) is laid out exactly as in the document without PDF/A.
+// Helvetica (embedded_font.h). Its glyphs carry the Helvetica widths (fonts.h), so that text is
+// laid out exactly as in the document without PDF/A.
 //
 //   DocumentTemplate document = ...;
 //   document.archive = PdfArchive{"2025-03-05T10:00:00Z", {factur_x_schema}};
@@ -52,6 +52,8 @@ inline constexpr std::string_view ARCHIVE_PRODUCER = "Kontavia";
 
 // The bytes of the sRGB ICC profile of the output intent.
 [[nodiscard]] const std::string& srgb_icc_profile();
+// The same profile deflated (zlib), as every archival document embeds it; compressed once.
+[[nodiscard]] const std::string& deflated_srgb_icc_profile();
 
 // The path of the Liberation Sans file (regular or bold) embedded for Helvetica.
 [[nodiscard]] const std::string& liberation_sans_path(bool bold);

@@ -46,4 +46,12 @@ std::string encode_winansi(std::string_view text) {
     return out;
 }
 
+char32_t winansi_code_point(unsigned char byte) {
+    if (is_shared_with_latin1(byte)) return byte;
+    for (const auto& [mapped, high_byte] : WINANSI_HIGH_CONTROLS) {
+        if (high_byte == byte) return mapped;
+    }
+    return 0;
+}
+
 }  // namespace kontavia::pdf

@@ -20,4 +20,8 @@ char winansi_byte(char32_t code_point);
 // positions in the result correspond to code points of the input. Invalid UTF-8 prints as "?".
 std::string encode_winansi(std::string_view text);
 
+// The code point that WinAnsi byte `byte` stands for; 0 for the bytes that code page 1252 leaves
+// undefined (the controls, 0x7F, 0x81, 0x8D, 0x8F, 0x90 and 0x9D).
+char32_t winansi_code_point(unsigned char byte);
+
 }  // namespace kontavia::pdf
