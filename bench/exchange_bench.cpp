@@ -11,6 +11,7 @@
 //   ./build-bench/exchange_bench                 # 1000 import rows, 100000 exported invoices
 //   ./build-bench/exchange_bench 500 20000       # other sizes
 //   ./build-bench/exchange_bench 1000 0          # the import alone
+//   ./build-bench/exchange_bench 0 20000         # the export alone
 //
 // The export ledger is the shared benchmark ledger (bench_ledger.h). The previews alternate
 // between the two ledgers (medians of interleaved rounds); each commit round runs the commit and
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
     const int import_rows = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int export_invoices = argc > 2 ? std::atoi(argv[2]) : 100000;
     try {
-        kontavia::bench::measure_import(import_rows);
+        if (import_rows > 0) kontavia::bench::measure_import(import_rows);
         if (export_invoices > 0) kontavia::bench::measure_export(export_invoices);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "benchmark failed: %s\n", failure.what());

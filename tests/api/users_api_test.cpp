@@ -1,4 +1,5 @@
 #include "kontavia/core/base64.h"
+#include "kontavia/core/json.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +324,48 @@ TEST(UsersApi, LogoUploadDownloadAndRemoval) {
     const HttpResult gone = server.get("/api/profile/logo", cookie);
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(error_of(gone), "Für dieses Profil wurde noch kein Logo hinterlegt.");
+}
+
+// GET /api/profile writes its answer from the session user directly; it must be the same text as
+// the answers built through a JSON tree: the profile update's answer for the owner, and the
+// status answer's user for everyone else. Filled members with quotes, umlauts and a logo, and
+// members left empty or null.
+TEST(UsersApi, ProfileAnswerIsTheSameTextAsTheUserInEveryOtherAnswer) {
+    TestServer server;
+    const std::string owner = server.setup_owner();
+    ASSERT_EQ(server.post("/api/profile/logo",
+                          {{"filename", "Firmen\"logo\".png"},
+                           {"mime_type", "image/png"},
+                           {"content_base64", encode_base64(png_logo(120, 40))}},
+                          owner)
+                  .status,
+              201);
+    const HttpResult updated = server.put(
+        "/api/profile",
+        {{"company_name", "Müller & Söhne \"Bau\" GmbH"}, {"managing_directors", "Jörg\tMüller"},
+         {"payment_terms_days", 30}, {"vat_return_period", "quarterly"},
+         {"vat_permanent_extension", true}, {"vat_basis", "cash"},
+         {"datev_consultant_number", 1234}, {"registration_open", true}},
+        owner);
+    ASSERT_EQ(updated.status, 200) << updated.body;
+    const HttpResult profile = server.get("/api/profile", owner);
+    EXPECT_EQ(profile.status, 200);
+    EXPECT_EQ(profile.body, updated.body);
+    EXPECT_EQ(profile.header("Content-Type"), updated.header("Content-Type"));
+    EXPECT_EQ(profile.header("Cache-Control"), "no-store");
+    EXPECT_EQ(profile.json().at("datev_client_number"), nullptr);
+
+    ASSERT_EQ(server.post("/api/users",
+                          {{"username", "kollege"},
+                           {"password", PASSWORD},
+                           {"first_name", "Kai"},
+                           {"last_name", "Lange"}},
+                          owner)
+                  .status,
+              201);
+    const std::string colleague = server.login("kollege");
+    const HttpResult status = server.get("/api/auth/status", colleague);
+    EXPECT_EQ(server.get("/api/profile", colleague).body, write_json(status.json().at("user")));
 }
 
 TEST(UsersApi, SimultaneousSetupsGiveOneOwnerAndOneUser) {

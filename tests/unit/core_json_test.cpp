@@ -130,6 +130,25 @@ TEST(JsonWriter, EscapesQuotesBackslashesAndControlCharacters) {
               "\"\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\u2028\"");
 }
 
+// Long plain runs are passed over eight bytes at a time; a character that needs its own look
+// must be found at every place of such a run, the bytes at its edges included: each special
+// character at each position of a 20-byte text.
+TEST(JsonWriter, FindsEverySpecialCharacterAtEveryPlaceOfALongText) {
+    const std::pair<std::string, std::string> specials[] = {
+        {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"},   {std::string(1, '\0'), "\\u0000"},
+        {"\x1f", "\\u001f"}, {"\x7f", "\x7f"}, {"\xC3\xBC", "\xC3\xBC"}, {"\xFC", "\xEF\xBF\xBD"},
+        {" ", " "}, {"!", "!"}, {"#", "#"}, {"[", "["}, {"]", "]"}, {"~", "~"},
+    };
+    const std::string plain = "abcdefghijklmnopqrst";
+    for (const auto& [special, written] : specials) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string text = plain.substr(0, at) + special + plain.substr(at);
+            const std::string expected = "\"" + plain.substr(0, at) + written + plain.substr(at) + "\"";
+            EXPECT_EQ(write_json(boost::json::value(text)), expected) << written << " at " << at;
+        }
+    }
+}
+
 // Whatever bytes a string holds, the text written is valid UTF-8: each invalid part becomes one
 // U+FFFD (the maximal-subpart rule), valid neighbours stay as they are, and keys are treated alike.
 TEST(JsonWriter, NeverWritesInvalidUtf8) {

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace kontavia::testing {
 namespace {
@@ -180,6 +181,17 @@ TEST(Unicode, FoldsCaseAndDecomposes) {
     EXPECT_EQ(to_lower_unicode("ÄÖÜ İ"), "äöü i̇");
     EXPECT_EQ(to_upper_unicode("straße"), "STRASSE");
     EXPECT_EQ(to_lower_ascii("ÄBC"), "Äbc");
+    const std::tuple<std::string_view, std::string_view, bool> comparisons[] = {
+        {"Content-Length", "content-length", true}, {"COOKIE", "cookie", true},
+        {"", "", true},                              {"Host", "Hos", false},
+        {"Host", "Hosts", false},                    {"ÄBC", "äbc", false},
+        {"ÄBC", "Äbc", true},                        {"a-b", "a_b", false},
+        {"[", "{", false},
+    };
+    for (const auto& [a, b, equal] : comparisons) {
+        EXPECT_EQ(equals_ignoring_ascii_case(a, b), equal) << a << " / " << b;
+        EXPECT_EQ(equals_ignoring_ascii_case(a, b), to_lower_ascii(a) == to_lower_ascii(b));
+    }
     EXPECT_EQ(remove_combining_marks(nfkd("Müller Ⅻ ﬁ")), "Muller XII fi");
 }
 

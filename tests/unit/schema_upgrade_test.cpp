@@ -450,6 +450,7 @@ TEST(SchemaUpgrade, OldestFileTakesEachCopyOnceShowingTheStateBeforeItsStep) {
         {".pre-tax-settings.bak", 28},
         {".pre-bank-matching-v28.bak", 28},
         {".pre-invoice-parties.bak", 29},
+        {".pre-session-expiry-index.bak", 29},
     };
     std::set<std::string> expected;
     for (const auto& [suffix, version] : copies) {
@@ -547,7 +548,7 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
          user,
          with_assets({".pre-loan-documents-v11.bak", ".pre-employees-v12.bak",
                       ".pre-acquisitions-v13.bak", ".pre-employee-times-v20.bak",
-                      ".pre-profit-method.bak"})},
+                      ".pre-profit-method.bak", ".pre-session-expiry-index.bak"})},
         {"a partner", partner, {".pre-employee-times-v20.bak"}},
         // The invoice adopts a partner, which the time-entry step counts.
         {"an invoice with its journal entry",
@@ -578,6 +579,39 @@ TEST(SchemaUpgrade, EachStepCopiesOnlyWhenItsTablesHoldData) {
         for (const auto& suffix : c.suffixes) expected.insert("accounting.db" + suffix);
         EXPECT_EQ(folder.backups(), expected);
     }
+}
+
+// A file of the current version that lacks the sessions' expiry index gets it at the next start,
+// after one copy that shows the file without it; its sessions stay, and a later start takes no
+// further copy.
+TEST(SchemaUpgrade, SessionExpiryIndexIsAddedOnceAfterItsCopy) {
+    SchemaTestFolder folder;
+    folder.start();
+    {
+        SQLite::Database db = open_existing(folder.database());
+        db.exec(R"sql(
+            INSERT INTO users (id, username, password_hash, password_salt, first_name, last_name,
+                address, company_name, role, created_at, updated_at)
+            VALUES ('u-1', 'inhaber', 'h', 's', 'I', 'H', '', 'F', 'owner', 'x', 'x');
+            INSERT INTO auth_sessions (token_hash, user_id, created_at, expires_at)
+            VALUES ('t-1', 'u-1', '2025-01-15T10:00:00+00:00', '2025-01-16T10:00:00+00:00');
+            DROP INDEX idx_auth_sessions_expires;)sql");
+    }
+    const std::string index_query =
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'auth_sessions' "
+        "AND name = 'idx_auth_sessions_expires'";
+    const auto copy = folder.backup(".pre-session-expiry-index.bak");
+    folder.start();
+    EXPECT_THAT(query_rows(folder.database(), index_query),
+                ElementsAre("idx_auth_sessions_expires"));
+    EXPECT_THAT(query_rows(copy, index_query), IsEmpty());
+    EXPECT_THAT(query_rows(folder.database(), "SELECT token_hash FROM auth_sessions"),
+                ElementsAre("t-1"));
+    EXPECT_EQ(user_version(folder.database()), 29);
+
+    const std::string copy_bytes = file_bytes(copy);
+    folder.start();
+    EXPECT_EQ(file_bytes(copy), copy_bytes);
 }
 
 // Every column a step adds, and the rebuilt journal, end up declared exactly as a new file

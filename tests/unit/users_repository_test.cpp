@@ -11,6 +11,7 @@
 #include "kontavia/core/clock.h"
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/errors.h"
+#include "kontavia/core/json.h"
 #include "kontavia/storage/users_store.h"
 #include "support/fast_temp.h"
 
@@ -192,6 +193,69 @@ TEST_F(UsersRepositoryTest, LaterRegistrationInheritsThePrimaryCompanyData) {
                      "small_business", "address"}) {
         EXPECT_EQ(user.at(key), owner.at(key)) << key;
     }
+}
+
+// The user record is read from the stored row by column position. Stored values outside the
+// rules of the profile (written by older versions or by hand) read as the record shows them:
+// the same through the session lookup, the user list and the JSON record of the session.
+TEST_F(UsersRepositoryTest, StoredValuesOutsideTheRulesReadAsTheRecordShowsThem) {
+    const std::string user_id = read_text_id(users().register_user(owner_request()));
+    const std::string token = users().create_session(user_id);
+    struct Case {
+        std::string update;
+        std::string member;
+        json::value expected;
+    };
+    const std::vector<Case> cases = {
+        {"first_name = '  Erika'", "display_name", "Erika Muster"},
+        {"first_name = '', last_name = ''", "display_name", ""},
+        {"phone = x'4142'", "phone", ""},
+        {"logo_mime_type = 'image/png', logo_filename = 'a.png'", "logo_mime_type", ""},
+        {"logo_content = x'00', logo_filename = 'a.png'", "logo_filename", "a.png"},
+        {"logo_content = x''", "logo_available", false},
+        {"payment_terms_days = '30 Tage'", "payment_terms_days", 14},
+        {"payment_terms_days = 0", "payment_terms_days", 0},
+        {"profit_method = 'eur'", "profit_method", "balance_sheet"},
+        {"profit_method = 'cash_basis'", "profit_method", "cash_basis"},
+        {"datev_consultant_number = '12 34'", "datev_consultant_number", nullptr},
+        {"datev_client_number = 77", "datev_client_number", 77},
+    };
+    const auto run = [&](const std::string& sql) {
+        SQLite::Database db = repository().connect();
+        db.exec(sql);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.update);
+        run("UPDATE users SET " + c.update);
+        const auto user = users().session_user(token);
+        ASSERT_TRUE(user);
+        const json::object record = user_record_json(*user);
+        EXPECT_EQ(record.at(c.member), c.expected);
+        EXPECT_EQ(*users().get_user_by_session(token), record);
+        EXPECT_EQ(users().list_users().at(0).as_object(), record);
+        run("UPDATE users SET first_name = 'Erika', last_name = 'Muster', vat_id = 'DE123456789', "
+            "phone = '', logo_mime_type = '', logo_filename = '', logo_content = NULL, "
+            "payment_terms_days = 14, profit_method = 'balance_sheet', "
+            "datev_consultant_number = NULL, datev_client_number = NULL");
+    }
+}
+
+// Both forms of a record give the same JSON text, whatever its members hold.
+TEST_F(UsersRepositoryTest, RecordWrittenAsTextEqualsItsJsonObject) {
+    UserRecord user;
+    user.id = "u-1";
+    user.first_name = "Jörg \"J\"";
+    user.display_name = "Jörg\t\\";
+    user.logo_available = true;
+    user.company_name = std::string("kaputt \xff", 8);
+    user.tax.datev_client_number = 5;
+    std::string text;
+    JsonWriter out(text);
+    out.begin_object();
+    write_user_members(out, user);
+    out.end_object();
+    EXPECT_EQ(text, write_json(user_record_json(user)));
+    EXPECT_EQ(user_record_json(user).size(), 38u);
 }
 
 TEST_F(UsersRepositoryTest, RegistrationInheritsFromTheEarliestOwnerElseTheEarliestUser) {

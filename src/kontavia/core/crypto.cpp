@@ -41,8 +41,17 @@ std::optional<std::string> from_hex(std::string_view text) {
 }
 
 std::string sha256_bytes(std::string_view bytes) {
+    // Fetched once for the process: the one-shot SHA256() looks the algorithm up again on every
+    // call, and every request with a session cookie hashes its token. A fetched algorithm is
+    // read-only and may be used by every thread at once.
+    static EVP_MD* const SHA256_ALGORITHM = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    unsigned int length = 0;
+    if (SHA256_ALGORITHM == nullptr ||
+        EVP_Digest(bytes.data(), bytes.size(), digest, &length, SHA256_ALGORITHM, nullptr) != 1 ||
+        length != SHA256_DIGEST_LENGTH) {
+        throw std::runtime_error("SHA-256 nicht verfügbar");
+    }
     return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 

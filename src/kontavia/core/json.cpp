@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -17,6 +18,23 @@ namespace {
 
 bool needs_escape(char c) {
     return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+}
+
+// True when none of the eight bytes at `at` needs a look of its own: no quote, no backslash, no
+// control character and no byte of a multi-byte UTF-8 sequence. Each test leaves a high bit set
+// when a byte of its kind is among the eight (the classic "has zero byte" trick); once the
+// non-ASCII test has passed, every byte is below 0x80 and the other tests are exact.
+bool plain_ascii_block(const char* at) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+    std::uint64_t block = 0;
+    std::memcpy(&block, at, sizeof block);
+    const auto zero_byte = [](std::uint64_t value) { return (value - ONES) & ~value & HIGH_BITS; };
+    const std::uint64_t non_ascii = block & HIGH_BITS;
+    const std::uint64_t control = (block - 0x20 * ONES) & ~block & HIGH_BITS;
+    const std::uint64_t quote = zero_byte(block ^ ('"' * ONES));
+    const std::uint64_t backslash = zero_byte(block ^ ('\\' * ONES));
+    return (non_ascii | control | quote | backslash) == 0;
 }
 
 constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
@@ -47,6 +65,10 @@ void write_string(std::string& out, std::string_view text, std::string_view memb
     std::size_t run_start = 0;
     std::size_t i = 0;
     while (i < text.size()) {
+        if (text.size() - i >= 8 && plain_ascii_block(text.data() + i)) {
+            i += 8;
+            continue;
+        }
         const char c = text[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
             auto next = static_cast<std::int32_t>(i);

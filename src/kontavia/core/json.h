@@ -90,7 +90,9 @@ class JsonWriter {
 
     std::string& out_;
     // For each open container: whether it still has no item.
-    std::vector<bool> empty_;
+    // (Bytes rather than std::vector<bool>: every item reads and writes the last one, and a plain
+    // byte is cheaper to reach than a packed bit.)
+    std::vector<char> empty_;
     bool after_key_ = false;
     // The latest key, for the log of a replaced invalid string (json.cpp).
     std::string last_key_;

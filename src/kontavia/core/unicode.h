@@ -37,6 +37,8 @@ std::string to_upper_unicode(std::string_view text);
 // ASCII-only case mapping: letters A–Z / a–z change, every other byte stays.
 std::string to_lower_ascii(std::string_view text);
 std::string to_upper_ascii(std::string_view text);
+// True when to_lower_ascii(a) == to_lower_ascii(b), without building either text.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 // Compatibility decomposition (NFKD).
 std::string nfkd(std::string_view text);

@@ -6,6 +6,7 @@
 
 #include "kontavia/http/transport/http_message.h"
 #include "kontavia/storage/records.h"
+#include "kontavia/storage/user_record.h"
 
 #include <boost/json.hpp>
 
@@ -35,7 +36,7 @@ struct ApiRequest {
     // The id segment of routes with an <id>.
     std::string path_id;
     // The safe user record of the session, for routes that need a user.
-    std::optional<boost::json::object> user;
+    std::optional<UserRecord> user;
 
     // The query value of `name`, nullopt when absent or empty.
     std::optional<std::string> query_value(std::string_view name) const;

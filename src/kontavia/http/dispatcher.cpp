@@ -88,9 +88,11 @@ ApiResponse Dispatcher::dispatch(Call& call) const {
             read_json(call, route != nullptr ? route->body_limit_bytes() : STANDARD_BODY_LIMIT);
     }
     if (route != nullptr && route->access == Access::PUBLIC) return run(call, *route);
-    if (session_before_lookup(method)) call.request.user = _require_user(repository_, call.request);
+    if (session_before_lookup(method)) {
+        call.request.user = _require_session_user(repository_, call.request);
+    }
     if (route == nullptr) throw InvoiceNotFoundError(UNKNOWN_ENDPOINT);
-    if (!call.request.user) call.request.user = _require_user(repository_, call.request);
+    if (!call.request.user) call.request.user = _require_session_user(repository_, call.request);
     return run(call, *route);
 }
 

@@ -11,9 +11,8 @@ constexpr int CREATED = 201;
 
 // The id of the session user that the dispatcher resolved for this user route.
 std::optional<std::string> acting_user_id(const RouteContext& context) {
-    const boost::json::object user = context.request.user
-                                         ? *context.request.user
-                                         : _require_user(context.repository, context.request);
+    if (context.request.user) return context.request.user->id;
+    const boost::json::object user = _require_user(context.repository, context.request);
     return std::string(user.at("id").as_string());
 }
 

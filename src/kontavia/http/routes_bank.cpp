@@ -18,7 +18,7 @@ namespace json = boost::json;
 constexpr int CREATED = 201;
 
 std::string acting_user_id(const RouteContext& context) {
-    return read_text(context.request.user.value(), "id");
+    return context.request.user.value().id;
 }
 
 json::value balance_to_json(const std::optional<bank::StatementBalance>& balance) {

@@ -21,7 +21,7 @@ namespace json = boost::json;
 constexpr int CREATED = 201;
 
 std::string session_user_id(const RouteContext& context) {
-    return read_text(context.request.user.value(), "id");
+    return context.request.user.value().id;
 }
 
 json::value optional_value(const std::optional<std::string>& text) {

@@ -17,8 +17,8 @@ namespace json = boost::json;
 constexpr int CREATED = 201;
 
 // The session user; the dispatcher resolves it before every bookkeeping route.
-const json::object& session_user(const RouteContext& context) {
-    return context.request.user.value();
+json::object session_user(const RouteContext& context) {
+    return user_record_json(context.request.user.value());
 }
 
 std::string session_user_id(const RouteContext& context) {

@@ -15,8 +15,8 @@ namespace json = boost::json;
 constexpr int CREATED = 201;
 
 // The session user; the dispatcher resolves it before every year-end route.
-const json::object& session_user(const RouteContext& context) {
-    return context.request.user.value();
+json::object session_user(const RouteContext& context) {
+    return user_record_json(context.request.user.value());
 }
 
 // The year of the query; the dispatcher puts in the current year when it is absent or empty.

@@ -17,8 +17,8 @@ namespace json = boost::json;
 
 constexpr int CREATED = 201;
 
-const json::object& session_user(const RouteContext& context) {
-    return context.request.user.value();
+json::object session_user(const RouteContext& context) {
+    return user_record_json(context.request.user.value());
 }
 
 // "Rechnungsexport-YYYY-MM-DD" with today's local date, and the extension.

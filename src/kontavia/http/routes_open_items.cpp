@@ -105,7 +105,7 @@ ReminderRequest read_reminder_request(const json::object& body, std::string_view
 
 ApiResponse create_reminder(const RouteContext& context) {
     const ReminderRequest request = read_reminder_request(
-        context.request.body, read_text(context.request.user.value(), "id"));
+        context.request.body, context.request.user.value().id);
     return send_json(reminder_to_json(OpenItemsStore(context.repository)
                                           .create_reminder(context.request.path_id, request)),
                      CREATED);

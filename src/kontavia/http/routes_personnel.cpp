@@ -15,9 +15,7 @@ constexpr int CREATED = 201;
 // The id of the session user, who creates or updates the record.
 std::optional<std::string> acting_user_id(const RouteContext& context) {
     if (!context.request.user) return std::nullopt;
-    const auto* id = context.request.user->if_contains("id");
-    if (id == nullptr || !id->is_string()) return std::nullopt;
-    return std::string(id->get_string());
+    return context.request.user->id;
 }
 
 }  // namespace

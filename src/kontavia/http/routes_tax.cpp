@@ -21,8 +21,8 @@ constexpr std::string_view FILING_NOTE =
     "Kontavia übermittelt die Voranmeldung nicht elektronisch: Bitte die Kennzahlen in Mein "
     "ELSTER übertragen.";
 
-const json::object& session_user(const RouteContext& context) {
-    return context.request.user.value();
+json::object session_user(const RouteContext& context) {
+    return user_record_json(context.request.user.value());
 }
 
 bool small_business(const json::object& user) { return boolean_flag(user, "small_business"); }

@@ -1,6 +1,7 @@
 // Routes of login, setup, registration, the own profile with its logo, and the user list.
 #include "kontavia/core/base64.h"
 #include "kontavia/core/errors.h"
+#include "kontavia/core/json.h"
 #include "kontavia/core/request_values.h"
 #include "kontavia/http/route_table.h"
 #include "kontavia/http/session.h"
@@ -16,10 +17,7 @@ constexpr int OK = 200;
 constexpr int CREATED = 201;
 
 // The session user that the dispatcher resolved for this user route.
-json::object session_user(const RouteContext& context) {
-    if (context.request.user) return *context.request.user;
-    return _require_user(context.repository, context.request);
-}
+json::object session_user(const RouteContext& context) { return route_user(context); }
 
 std::string user_id(const json::object& user) { return read_text(user, "id"); }
 
@@ -68,6 +66,8 @@ ApiResponse logout(const RouteContext& context) {
 }
 
 constexpr std::string_view REGISTRATION_OPEN = "registration_open";
+// Room for a filled-in profile answer, so that its text grows without copies.
+constexpr std::size_t PROFILE_ANSWER_BYTES = 2048;
 
 bool is_owner(const json::object& user) { return read_text(user, "role") == "owner"; }
 
@@ -80,8 +80,25 @@ ApiResponse profile_answer(AccountingRepository& repository, json::object user) 
     return send_json(json::value(std::move(user)));
 }
 
+// The same answer as profile_answer, written from the typed record straight into the JSON text:
+// every page of the front-end asks for it, so it builds no JSON tree.
 ApiResponse get_profile(const RouteContext& context) {
-    return profile_answer(context.repository, session_user(context));
+    std::optional<UserRecord> looked_up;
+    if (!context.request.user) {
+        looked_up = _require_session_user(context.repository, context.request);
+    }
+    const UserRecord& user = context.request.user ? *context.request.user : *looked_up;
+    std::string body;
+    body.reserve(PROFILE_ANSWER_BYTES);
+    JsonWriter out(body);
+    out.begin_object();
+    write_user_members(out, user);
+    if (user.is_owner()) {
+        out.key(REGISTRATION_OPEN);
+        out.boolean(AccessSettingsStore(context.repository).registration_open());
+    }
+    out.end_object();
+    return send_json_text(std::move(body));
 }
 
 // The profile update; the owner may also open or close self-registration with the flag

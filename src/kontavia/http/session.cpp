@@ -10,6 +10,7 @@ namespace kontavia {
 namespace {
 
 constexpr int SECONDS_PER_HOUR = 3600;
+constexpr const char* LOGIN_REQUIRED = "Bitte zuerst anmelden.";
 constexpr std::string_view COOKIE_ATTRIBUTES = "; HttpOnly; Max-Age=";
 constexpr std::string_view COOKIE_SCOPE = "; Path=/; SameSite=Lax";
 
@@ -119,15 +120,26 @@ std::string _session_token(const ApiRequest& request) {
     return session_token_from_cookie(request.cookie_header).value_or("");
 }
 
+std::optional<UserRecord> _session_user(AccountingRepository& repository,
+                                        const ApiRequest& request) {
+    return UsersStore(repository).session_user(_session_token(request));
+}
+
+UserRecord _require_session_user(AccountingRepository& repository, const ApiRequest& request) {
+    auto user = _session_user(repository, request);
+    if (!user) throw AuthenticationError(LOGIN_REQUIRED);
+    return std::move(*user);
+}
+
 std::optional<boost::json::object> _current_user(AccountingRepository& repository,
                                                  const ApiRequest& request) {
-    return UsersStore(repository).get_user_by_session(_session_token(request));
+    auto user = _session_user(repository, request);
+    if (!user) return std::nullopt;
+    return user_record_json(*user);
 }
 
 boost::json::object _require_user(AccountingRepository& repository, const ApiRequest& request) {
-    auto user = _current_user(repository, request);
-    if (!user) throw AuthenticationError("Bitte zuerst anmelden.");
-    return std::move(*user);
+    return user_record_json(_require_session_user(repository, request));
 }
 
 std::string _session_cookie(std::string_view token) {

@@ -34,10 +34,18 @@ std::optional<boost::json::object> _current_user(AccountingRepository& repositor
 // "Bitte zuerst anmelden." without a valid session.
 boost::json::object _require_user(AccountingRepository& repository, const ApiRequest& request);
 
+// The typed record of the request's session user, nullopt without a valid session.
+std::optional<UserRecord> _session_user(AccountingRepository& repository,
+                                        const ApiRequest& request);
+
+// The typed record of the request's session user; throws AuthenticationError
+// "Bitte zuerst anmelden." without a valid session.
+UserRecord _require_session_user(AccountingRepository& repository, const ApiRequest& request);
+
 // The session user of a route handler: the record the dispatcher resolved for the route, or,
 // where it resolved none, _require_user.
 inline boost::json::object route_user(const RouteContext& context) {
-    if (context.request.user) return *context.request.user;
+    if (context.request.user) return user_record_json(*context.request.user);
     return _require_user(context.repository, context.request);
 }
 

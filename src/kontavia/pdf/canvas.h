@@ -2,7 +2,9 @@
 // lower-left corner. Texts are UTF-8 and printed literally in WinAnsi (characters outside it print
 // as "?"). Every operation sets the colours, line width and font it needs, so a page can be
 // drawn on again at any time (the final pass stamps page numbers onto finished pages). A canvas
-// refers to its document and page without owning them. Not thread-safe.
+// refers to its document and page without owning them. The canvas writes the operators itself,
+// one piece per drawing call, and keeps libharu's graphics state of the page in step with them;
+// it is the only writer of its page's content. Not thread-safe.
 //
 //   canvas.draw_line(mm(20), mm(14), mm(190), mm(14), 1, LINE);
 //   canvas.draw_text("Seite 1", mm(190), mm(9.5), {FontFace::HELVETICA, 7, MUTED},
@@ -12,10 +14,10 @@
 #include <hpdf.h>
 
 #include <span>
-
 #include <string>
 #include <string_view>
 
+#include "kontavia/pdf/content_stream.h"
 #include "kontavia/pdf/fonts.h"
 #include "kontavia/pdf/geometry.h"
 #include "kontavia/pdf/hpdf_document.h"
@@ -68,15 +70,19 @@ class PageCanvas {
   private:
     void begin_clip(const Rect& clip);
     void end_clip();
-    void set_fill(const Colour& colour);
-    void set_stroke(const Colour& colour, double line_width);
-    void set_font(FontFace face, double size);
+    // The setters add an operator to `out` only where the graphics state changes.
+    void set_fill(ContentOperators& out, const Colour& colour);
+    void set_stroke(ContentOperators& out, const Colour& colour, double line_width);
+    void set_font(ContentOperators& out, FontFace face, double size);
+    // Appends the operators of `out` to the page content.
+    void write(const ContentOperators& out);
     void check(std::string_view operation);
 
     HpdfDocument* document_;
     HPDF_Page page_;
     double width_;
     double height_;
+    std::string operators_;  // reused for every drawing call
 };
 
 }  // namespace kontavia::pdf

@@ -10,6 +10,7 @@
 #include "kontavia/core/crypto.h"
 #include "kontavia/core/unicode.h"
 #include "kontavia/pdf/embedded_font.h"
+#include "kontavia/pdf/flate.h"
 #include "kontavia/pdf/pdf_archive.h"
 
 namespace kontavia::pdf {
@@ -108,11 +109,9 @@ HPDF_STATUS append_to_string(HPDF_Stream stream, const HPDF_BYTE* data, HPDF_UIN
     return HPDF_OK;
 }
 
-// A new stream object of the document with `bytes` as its data, read only while the document is
-// saved: `bytes` must stay unchanged until then.
-HPDF_Dict stream_over(HPDF_Doc pdf, const std::string& bytes) {
-    HPDF_Dict stream = HPDF_DictStream_New(pdf->mmgr, pdf->xref);
-    if (stream == nullptr) throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
+// Makes `bytes` the data of the stream object `stream` in place of what it held, read only while
+// the document is saved: `bytes` must stay unchanged until then.
+void set_stream_data(HPDF_Doc pdf, HPDF_Dict stream, const std::string& bytes) {
     auto* source_bytes = static_cast<SharedBytes*>(HPDF_GetMem(pdf->mmgr, sizeof(SharedBytes)));
     if (source_bytes == nullptr) throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
     *source_bytes = SharedBytes{bytes.data(), static_cast<HPDF_UINT>(bytes.size()), 0};
@@ -123,9 +122,33 @@ HPDF_Dict stream_over(HPDF_Doc pdf, const std::string& bytes) {
         throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
     }
     source->free_fn = free_shared;
-    HPDF_Stream_Free(stream->stream);  // the empty memory stream libharu created
+    HPDF_Stream_Free(stream->stream);  // the memory stream libharu created
     stream->stream = source;
+}
+
+// A new stream object of the document with `bytes` as its data (see set_stream_data).
+HPDF_Dict stream_over(HPDF_Doc pdf, const std::string& bytes) {
+    HPDF_Dict stream = HPDF_DictStream_New(pdf->mmgr, pdf->xref);
+    if (stream == nullptr) throw PdfError("PDF-Datenstrom konnte nicht angelegt werden.");
+    set_stream_data(pdf, stream, bytes);
     return stream;
+}
+
+// The pieces of libharu's memory stream `stream`, in order, without copying them.
+std::vector<std::string_view> memory_stream_pieces(HPDF_Stream stream) {
+    std::vector<std::string_view> pieces;
+    HPDF_UINT32 remaining = HPDF_Stream_Size(stream);
+    const HPDF_UINT count = HPDF_MemStream_GetBufCount(stream);
+    for (HPDF_UINT i = 0; i < count && remaining > 0; ++i) {
+        HPDF_UINT length = 0;
+        const HPDF_BYTE* buffer = HPDF_MemStream_GetBufPtr(stream, i, &length);
+        if (buffer == nullptr) break;
+        const HPDF_UINT used = std::min<HPDF_UINT32>(length, remaining);
+        pieces.emplace_back(reinterpret_cast<const char*>(buffer), used);
+        remaining -= used;
+    }
+    if (remaining != 0) throw PdfError("PDF-Seiteninhalt konnte nicht gelesen werden.");
+    return pieces;
 }
 
 // A new stream object of the document with `deflated` (zlib data, alive until the end of the
@@ -221,14 +244,16 @@ void HpdfDocument::record_error(HPDF_STATUS error, HPDF_STATUS detail, void* use
 }
 
 HpdfDocument::HpdfDocument(bool compress_page_contents, bool embed_fonts)
-    : error_state_(std::make_unique<ErrorState>()), embed_fonts_(embed_fonts) {
+    : error_state_(std::make_unique<ErrorState>()),
+      embed_fonts_(embed_fonts),
+      compress_page_contents_(compress_page_contents) {
     document_.reset(HPDF_New(&HpdfDocument::record_error, error_state_.get()));
     if (!document_) throw PdfError("PDF-Dokument konnte nicht angelegt werden.");
     // Pixel data is compressed; page contents by default not: they are a few kilobytes per page,
     // and libharu sets up a fresh deflate state for every stream, which costs more than all the
-    // drawing of an invoice page. Embedded fonts arrive deflated already (embedded_font.h).
-    HPDF_SetCompressionMode(handle(), compress_page_contents ? HPDF_COMP_IMAGE | HPDF_COMP_TEXT
-                                                             : HPDF_COMP_IMAGE);
+    // drawing of an invoice page. Where they are compressed, save() does it with one fast
+    // compressor for all pages. Embedded fonts arrive deflated already (embedded_font.h).
+    HPDF_SetCompressionMode(handle(), HPDF_COMP_IMAGE);
     throw_if_failed("Dokument anlegen");
 }
 
@@ -249,6 +274,7 @@ HPDF_Page HpdfDocument::add_page(double width, double height) {
     }
     throw_if_failed("Seite anlegen");
     if (page == nullptr) throw PdfError("PDF-Seite konnte nicht angelegt werden.");
+    if (compress_page_contents_) pages_.push_back(page);
     return page;
 }
 
@@ -325,7 +351,26 @@ void HpdfDocument::set_info(std::string_view title, std::string_view author) {
     throw_if_failed("Dokumenteigenschaften setzen");
 }
 
+// Each page's content stream, deflated at the fastest level and written as it stands. The
+// drawing is complete when the document is saved, so every page is compressed exactly once.
+void HpdfDocument::compress_pages() {
+    StreamDeflater deflater;
+    for (HPDF_Page page : pages_) {
+        auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+        HPDF_Dict contents = attr->contents;
+        kept_bytes_.push_back(deflater.deflate(memory_stream_pieces(contents->stream)));
+        set_stream_data(handle(), contents, kept_bytes_.back());
+        attr->stream = contents->stream;
+        contents->write_fn = write_flate_filter;
+    }
+    pages_.clear();
+}
+
 std::string HpdfDocument::save() {
+    if (compress_page_contents_) {
+        compress_pages();
+        return save_directly();
+    }
     if (embed_fonts_) return save_directly();
     HPDF_SaveToStream(handle());
     throw_if_failed("Dokument speichern");

@@ -89,10 +89,13 @@ class HpdfDocument {
     static void record_error(HPDF_STATUS error, HPDF_STATUS detail, void* user_data);
     HPDF_Image load_raw_image(const RasterImage& image);
     std::string save_directly();
+    void compress_pages();
 
     std::unique_ptr<ErrorState> error_state_;  // stable address handed to libharu
     std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocumentFree> document_;
     bool embed_fonts_ = false;
+    bool compress_page_contents_ = false;
+    std::vector<HPDF_Page> pages_;  // with compressed page contents: the pages to compress
     std::size_t shared_bytes_ = 0;  // size of the shared font and profile data embedded
     std::deque<std::string> kept_bytes_;  // data of stream objects, read when saving
     std::array<HPDF_Font, 2> fonts_{};

@@ -35,29 +35,54 @@ bool is_line_break(char32_t code_point) {
            code_point == LINE_SEPARATOR || code_point == PARAGRAPH_SEPARATOR;
 }
 
+// Appends the code points of one run in `style` (its index `style_index`) to `text`.
+template <typename CodePoints>
+void add_run(SetText& text, const CodePoints& code_points, const TextStyle& style,
+             std::size_t style_index) {
+    const FontMetrics& metrics = font_metrics(style.font);
+    for (std::size_t i = 0; i < code_points.size(); ++i) {
+        const auto code_point = static_cast<char32_t>(code_points[i]);
+        if (is_line_break(code_point)) {
+            const bool crlf = code_point == CARRIAGE_RETURN && i + 1 < code_points.size() &&
+                              static_cast<char32_t>(code_points[i + 1]) == LINE_FEED;
+            if (crlf) ++i;
+            text.breaks.push_back(text.bytes.size());
+            continue;
+        }
+        const char byte = winansi_byte(code_point);
+        text.bytes.push_back(byte);
+        text.style_of.push_back(style_index);
+        text.widths.push_back(metrics.char_width(static_cast<unsigned char>(byte), style.size));
+    }
+}
+
+bool is_ascii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 SetText set_text(const Paragraph& paragraph) {
     SetText text;
+    std::size_t bytes = 0;
+    for (const TextRun& run : paragraph.runs) bytes += run.text.size();
+    // At most one character per byte of UTF-8.
+    text.bytes.reserve(bytes);
+    text.style_of.reserve(bytes);
+    text.widths.reserve(bytes);
+    text.styles.reserve(paragraph.runs.size());
     for (const TextRun& run : paragraph.runs) {
         const TextStyle style{run.font.value_or(paragraph.style.font),
                               run.size.value_or(paragraph.style.size),
                               run.colour.value_or(paragraph.style.colour)};
         const std::size_t style_index = text.styles.size();
         text.styles.push_back(style);
-        const FontMetrics& metrics = font_metrics(style.font);
-        const std::u32string code_points = decode_utf8(run.text);
-        for (std::size_t i = 0; i < code_points.size(); ++i) {
-            const char32_t code_point = code_points[i];
-            if (is_line_break(code_point)) {
-                const bool crlf = code_point == CARRIAGE_RETURN && i + 1 < code_points.size() &&
-                                  code_points[i + 1] == LINE_FEED;
-                if (crlf) ++i;
-                text.breaks.push_back(text.bytes.size());
-                continue;
-            }
-            const char byte = winansi_byte(code_point);
-            text.bytes.push_back(byte);
-            text.style_of.push_back(style_index);
-            text.widths.push_back(metrics.char_width(static_cast<unsigned char>(byte), style.size));
+        // Most texts are ASCII, whose bytes are their code points: no decoding needed.
+        if (is_ascii(run.text)) {
+            add_run(text, std::string_view(run.text), style, style_index);
+        } else {
+            add_run(text, decode_utf8(run.text), style, style_index);
         }
     }
     return text;
@@ -188,13 +213,18 @@ class LineBreaker {
         while (end > begin && is_blank(end - 1)) --end;
         TextLine line;
         double x = 0;
-        for (std::size_t i = begin; i < end; ++i) {
+        // One fragment per stretch of characters in the same style.
+        for (std::size_t i = begin; i < end;) {
             const std::size_t style_index = text_.style_of[i];
-            if (line.fragments.empty() || text_.style_of[i - 1] != style_index) {
-                line.fragments.push_back(LineFragment{text_.styles[style_index], {}, x});
+            LineFragment fragment{text_.styles[style_index], {}, x};
+            std::size_t stretch_end = i;
+            while (stretch_end < end && text_.style_of[stretch_end] == style_index) {
+                x += text_.widths[stretch_end];
+                ++stretch_end;
             }
-            line.fragments.back().text.push_back(text_.bytes[i]);
-            x += text_.widths[i];
+            fragment.text.assign(text_.bytes, i, stretch_end - i);
+            line.fragments.push_back(std::move(fragment));
+            i = stretch_end;
         }
         if (adds_hyphen && end > begin) {
             line.fragments.back().text.push_back(HYPHEN);

@@ -483,6 +483,8 @@ class TableBlock : public Block {
             cursor -= group.heights[i];
         }
         const int first_row = group.rows.front();
+        std::vector<Rect> rects;
+        rects.reserve(group.cells.size());
         for (const PlacedCell& placed : group.cells) {
             const CellFrame& cell = frame_->cells[placed.frame_index];
             const auto offset = static_cast<std::size_t>(cell.row - first_row);
@@ -492,9 +494,18 @@ class TableBlock : public Block {
                  ++r) {
                 height += group.heights[r];
             }
-            const Rect rect{x + cell.x, row_tops[offset] - height, cell.width, height};
-            if (cell.style.background) canvas.fill_rect(rect, *cell.style.background);
-            draw_content(canvas, cell, placed.content, rect);
+            rects.push_back(Rect{x + cell.x, row_tops[offset] - height, cell.width, height});
+        }
+        // The backgrounds first, then the contents: cells never overlap and a cell's content
+        // stays inside its cell, so the order changes nothing on the page, and the texts of
+        // the whole row are set in one text object.
+        for (std::size_t i = 0; i < group.cells.size(); ++i) {
+            const CellFrame& cell = frame_->cells[group.cells[i].frame_index];
+            if (cell.style.background) canvas.fill_rect(rects[i], *cell.style.background);
+        }
+        for (std::size_t i = 0; i < group.cells.size(); ++i) {
+            const PlacedCell& placed = group.cells[i];
+            draw_content(canvas, frame_->cells[placed.frame_index], placed.content, rects[i]);
         }
     }
 

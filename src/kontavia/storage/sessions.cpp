@@ -5,7 +5,6 @@
 
 #include "kontavia/core/base64.h"
 #include "kontavia/core/crypto.h"
-#include "kontavia/storage/row.h"
 #include "kontavia/storage/user_rows.h"
 #include "kontavia/storage/users_store.h"
 
@@ -61,7 +60,7 @@ std::string UsersStore::create_session(const std::string& user_id) {
     return token;
 }
 
-std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_view token) {
+std::optional<UserRecord> UsersStore::session_user(std::string_view token) {
     if (token.empty()) return std::nullopt;
     // One statement answers both questions: whether any session has expired, and the user of a
     // valid session (null columns when there is none). The lookup filters by expiry itself.
@@ -76,7 +75,7 @@ std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_v
     const std::string now = session_timestamp(database_.clock().now());
 
     Connection db = database_.connect();
-    std::optional<boost::json::object> row;
+    std::optional<UserRecord> user;
     bool any_expired = false;
     {
         // Every request with a cookie runs this lookup: it stays prepared with the connection.
@@ -85,7 +84,8 @@ std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_v
         lookup->bind(2, session_token_hash(token));
         lookup->executeStep();
         any_expired = lookup->getColumn(0).getInt() != 0;
-        if (!lookup->getColumn("id").isNull()) row = row_to_dict(*lookup);
+        // The user columns follow the flag; the id is null without a valid session.
+        if (!lookup->getColumn(1).isNull()) user = read_user_record(*lookup, 1);
     }
     // Most lookups find nothing expired: they only read, so that requests do not queue for the
     // write lock.
@@ -94,7 +94,13 @@ std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_v
         delete_expired_sessions(db, now);
         transaction.commit();
     }
-    return safe_user(row);
+    return user;
+}
+
+std::optional<boost::json::object> UsersStore::get_user_by_session(std::string_view token) {
+    auto user = session_user(token);
+    if (!user) return std::nullopt;
+    return user_record_json(*user);
 }
 
 void UsersStore::delete_session(std::string_view token) {

@@ -3,10 +3,12 @@
 // and the stored form of a session token. Internal to the users area; pure and thread-safe.
 #pragma once
 
-#include <boost/json.hpp>
-#include <optional>
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <string>
 #include <string_view>
+
+#include "kontavia/storage/user_record.h"
 
 namespace kontavia {
 
@@ -17,8 +19,14 @@ std::string select_users_sql(std::string_view extra_columns, std::string_view ta
 // other rows (the user columns then must not clash with the other tables' names). Literals only.
 std::string select_users_from_sql(std::string_view extra_columns, std::string_view from);
 
-// The safe user record of a user row (selected with its logo size), nullopt for none.
-std::optional<boost::json::object> safe_user(const std::optional<boost::json::object>& row);
+// The safe user record of the current row of `statement`, whose safe user columns (as the two
+// functions above select them) start at `first_column`. Reads the columns by position: the
+// select list is fixed, so no column name is looked up per row.
+UserRecord read_user_record(SQLite::Statement& statement, int first_column);
+
+// A stored value as the user record shows a text: text unchanged, a number as its decimal text,
+// null (and bytes) as "".
+std::string stored_column_text(const SQLite::Column& column);
 
 // SHA-256 of a session token as stored in auth_sessions.token_hash.
 std::string session_token_hash(std::string_view token);

@@ -134,6 +134,47 @@ constexpr const char* SAFE_USER_COLUMNS =
     "email, phone, iban, bic, bank_name, payment_terms_days, register_court, register_number, "
     "managing_directors, legal_form, profit_method, e_invoice_default, " TAX_SETTINGS_COLUMNS;
 
+// The positions of SAFE_USER_COLUMNS in a select list, counted from its first column.
+enum class SafeUserColumn : int {
+    ID,
+    USERNAME,
+    FIRST_NAME,
+    LAST_NAME,
+    ADDRESS,
+    STREET,
+    HOUSE_NUMBER,
+    POSTAL_CODE,
+    CITY,
+    COMPANY_NAME,
+    VAT_ID,
+    LOGO_SIZE,
+    LOGO_MIME_TYPE,
+    LOGO_FILENAME,
+    SMALL_BUSINESS,
+    ROLE,
+    CREATED_AT,
+    UPDATED_AT,
+    TAX_NUMBER,
+    COUNTRY_CODE,
+    EMAIL,
+    PHONE,
+    IBAN,
+    BIC,
+    BANK_NAME,
+    PAYMENT_TERMS_DAYS,
+    REGISTER_COURT,
+    REGISTER_NUMBER,
+    MANAGING_DIRECTORS,
+    LEGAL_FORM,
+    PROFIT_METHOD,
+    E_INVOICE_DEFAULT,
+    VAT_RETURN_PERIOD,
+    VAT_PERMANENT_EXTENSION,
+    VAT_BASIS,
+    DATEV_CONSULTANT_NUMBER,
+    DATEV_CLIENT_NUMBER,
+};
+
 const std::string& select_user_by_id_sql() {
     static const std::string sql = select_users_sql("", "WHERE id = ?");
     return sql;
@@ -387,9 +428,10 @@ std::optional<json::object> query_one(SQLite::Database& db, const std::string& s
 }
 
 json::object storedsafe_user(SQLite::Database& db, const std::string& user_id) {
-    auto user = safe_user(query_one(db, select_user_by_id_sql(), user_id));
-    if (!user) throw AuthenticationError(PROFILE_NOT_FOUND);
-    return *user;
+    SQLite::Statement query(db, select_user_by_id_sql());
+    query.bind(1, user_id);
+    if (!query.executeStep()) throw AuthenticationError(PROFILE_NOT_FOUND);
+    return user_record_json(read_user_record(query, 0));
 }
 
 // The stored profile members with hash and salt, for the profile update.
@@ -458,55 +500,80 @@ std::string select_users_sql(std::string_view extra_columns, std::string_view ta
     return select_users_from_sql(extra_columns, "users " + std::string(tail));
 }
 
-std::optional<json::object> safe_user(const std::optional<json::object>& row) {
-    if (!row) return std::nullopt;
-    const json::object& stored = *row;
-    const auto text = [&](std::string_view key) { return json::value(read_text(stored, key)); };
-    const auto* logo_size = stored.if_contains("logo_size");
-    const bool logo_available =
-        logo_size != nullptr && logo_size->is_int64() && logo_size->get_int64() > 0;
+std::string stored_column_text(const SQLite::Column& column) {
+    if (column.isText()) return {column.getText(), static_cast<std::size_t>(column.getBytes())};
+    if (column.isInteger()) return std::to_string(column.getInt64());
+    if (column.isFloat()) return shortest_double_text(column.getDouble());
+    return {};
+}
 
-    json::object user;
-    user["id"] = text("id");
-    user["username"] = text("username");
-    user["first_name"] = text("first_name");
-    user["last_name"] = text("last_name");
-    user["display_name"] =
-        trim_unicode(read_text(stored, "first_name") + " " + read_text(stored, "last_name"));
-    user["address"] = text("address");
-    user["street"] = text("street");
-    user["house_number"] = text("house_number");
-    user["postal_code"] = text("postal_code");
-    user["city"] = text("city");
-    user["company_name"] = text("company_name");
-    user["vat_id"] = text("vat_id");
-    user["logo_available"] = logo_available;
-    user["logo_mime_type"] = logo_available ? text("logo_mime_type") : json::value("");
-    user["logo_filename"] = logo_available ? text("logo_filename") : json::value("");
-    user["small_business"] = boolean_flag(stored, "small_business");
-    user["role"] = text("role");
-    user["created_at"] = text("created_at");
-    user["updated_at"] = text("updated_at");
-    for (auto key : {"tax_number", "country_code", "email", "phone", "iban", "bic", "bank_name"}) {
-        user[key] = text(key);
+UserRecord read_user_record(SQLite::Statement& statement, int first_column) {
+    using enum SafeUserColumn;
+    const auto column = [&](SafeUserColumn position) {
+        return statement.getColumn(first_column + static_cast<int>(position));
+    };
+    const auto text = [&](SafeUserColumn position) { return stored_column_text(column(position)); };
+    // Text only: a number or null in these columns reads as "".
+    const auto plain_text = [&](SafeUserColumn position) {
+        const SQLite::Column value = column(position);
+        return value.isText() ? stored_column_text(value) : std::string();
+    };
+    const auto number = [&](SafeUserColumn position) -> std::optional<std::int64_t> {
+        const SQLite::Column value = column(position);
+        if (!value.isInteger()) return std::nullopt;
+        return value.getInt64();
+    };
+
+    UserRecord user;
+    user.id = text(ID);
+    user.username = text(USERNAME);
+    user.first_name = text(FIRST_NAME);
+    user.last_name = text(LAST_NAME);
+    user.display_name = trim_unicode(user.first_name + " " + user.last_name);
+    user.address = text(ADDRESS);
+    user.street = text(STREET);
+    user.house_number = text(HOUSE_NUMBER);
+    user.postal_code = text(POSTAL_CODE);
+    user.city = text(CITY);
+    user.company_name = text(COMPANY_NAME);
+    user.vat_id = text(VAT_ID);
+    user.logo_available = number(LOGO_SIZE).value_or(0) > 0;
+    if (user.logo_available) {
+        user.logo_mime_type = text(LOGO_MIME_TYPE);
+        user.logo_filename = text(LOGO_FILENAME);
     }
-    const auto* terms = stored.if_contains("payment_terms_days");
-    user["payment_terms_days"] =
-        terms != nullptr && terms->is_int64() ? terms->get_int64() : DEFAULT_PAYMENT_TERMS_DAYS;
-    for (auto key : {"register_court", "register_number", "managing_directors"}) {
-        user[key] = text(key);
+    const SQLite::Column small_business = column(SMALL_BUSINESS);
+    if (small_business.isInteger()) {
+        user.small_business = small_business.getInt64() != 0;
+    } else if (small_business.isFloat()) {
+        user.small_business = boolean_flag(json::value(small_business.getDouble()));
+    } else if (small_business.isText()) {
+        user.small_business = boolean_flag(json::value(stored_column_text(small_business)));
     }
-    user["legal_form"] = stored.contains("legal_form")
-                             ? text("legal_form")
-                             : json::value(legal_form_name(DEFAULT_LEGAL_FORM));
-    const std::string stored_method = read_text(stored, "profit_method");
-    user["profit_method"] = parse_profit_method(stored_method)
-                                ? json::value(stored_method)
-                                : json::value(profit_method_name(DEFAULT_PROFIT_METHOD));
-    const auto* e_invoice = stored.if_contains("e_invoice_default");
-    user["e_invoice_default"] =
-        e_invoice != nullptr && e_invoice->is_string() ? e_invoice->as_string() : "none";
-    add_tax_settings(user, tax_settings_of_user(stored));
+    user.role = text(ROLE);
+    user.created_at = text(CREATED_AT);
+    user.updated_at = text(UPDATED_AT);
+    user.tax_number = text(TAX_NUMBER);
+    user.country_code = text(COUNTRY_CODE);
+    user.email = text(EMAIL);
+    user.phone = text(PHONE);
+    user.iban = text(IBAN);
+    user.bic = text(BIC);
+    user.bank_name = text(BANK_NAME);
+    user.payment_terms_days = number(PAYMENT_TERMS_DAYS).value_or(DEFAULT_PAYMENT_TERMS_DAYS);
+    user.register_court = text(REGISTER_COURT);
+    user.register_number = text(REGISTER_NUMBER);
+    user.managing_directors = text(MANAGING_DIRECTORS);
+    user.legal_form = text(LEGAL_FORM);
+    user.profit_method = text(PROFIT_METHOD);
+    if (!parse_profit_method(user.profit_method)) {
+        user.profit_method = profit_method_name(DEFAULT_PROFIT_METHOD);
+    }
+    user.e_invoice_default = column(E_INVOICE_DEFAULT).isText() ? text(E_INVOICE_DEFAULT) : "none";
+    user.tax = stored_tax_settings(plain_text(VAT_RETURN_PERIOD),
+                                   number(VAT_PERMANENT_EXTENSION).value_or(0) != 0,
+                                   plain_text(VAT_BASIS), number(DATEV_CONSULTANT_NUMBER),
+                                   number(DATEV_CLIENT_NUMBER));
     return user;
 }
 
@@ -572,21 +639,29 @@ json::object UsersStore::authenticate_user(std::string_view username, std::strin
     LoginThrottle& throttle = database_.login_throttle();
     // The attempt counts as failed from here on, until a matching password clears the name.
     if (!throttle.begin_attempt(throttled_name)) throw AuthenticationError(TOO_MANY_FAILED_LOGINS);
-    const std::optional<json::object> row = [&] {
+    struct LoginRow {
+        std::string password_hash;
+        std::string password_salt;
+        UserRecord user;
+    };
+    const std::optional<LoginRow> row = [&]() -> std::optional<LoginRow> {
         Connection db = database_.connect();
-        return query_one(db, LOGIN_SQL, name);
+        SQLite::Statement query(db, LOGIN_SQL);
+        query.bind(1, name);
+        if (!query.executeStep()) return std::nullopt;
+        return LoginRow{stored_column_text(query.getColumn(0)),
+                        stored_column_text(query.getColumn(1)), read_user_record(query, 2)};
     }();
     if (!row) {
         // One digest as for a real user, so that the answer time does not reveal user names.
         (void)_password_digest(password, std::string(SALT_BYTES, '\0'));
         throw AuthenticationError(WRONG_LOGIN);
     }
-    if (!password_matches(password, read_text(*row, "password_hash"),
-                          read_text(*row, "password_salt"))) {
+    if (!password_matches(password, row->password_hash, row->password_salt)) {
         throw AuthenticationError(WRONG_LOGIN);
     }
     throttle.clear(throttled_name);
-    return *safe_user(row);
+    return user_record_json(row->user);
 }
 
 json::object UsersStore::update_user(const std::string& user_id, const json::object& request,
@@ -731,7 +806,7 @@ json::array UsersStore::list_users() {
     Connection db = database_.connect();
     SQLite::Statement query(db, LIST_SQL);
     json::array users;
-    while (query.executeStep()) users.push_back(*safe_user(row_to_dict(query)));
+    while (query.executeStep()) users.push_back(user_record_json(read_user_record(query, 0)));
     return users;
 }
 

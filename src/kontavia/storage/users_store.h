@@ -17,6 +17,7 @@
 
 #include "kontavia/storage/records.h"
 #include "kontavia/storage/repository.h"
+#include "kontavia/storage/user_record.h"
 
 namespace kontavia {
 
@@ -55,6 +56,8 @@ class UsersStore {
     std::string create_session(const std::string& user_id);
     // The user of an unexpired session, nullopt otherwise (an empty token touches no database).
     // Removes expired sessions first.
+    std::optional<UserRecord> session_user(std::string_view token);
+    // session_user as its JSON record.
     std::optional<boost::json::object> get_user_by_session(std::string_view token);
     // Deletes the session of `token` if there is one; never fails on an unknown token.
     void delete_session(std::string_view token);

@@ -100,27 +100,25 @@ TaxSettings read_tax_settings(const json::object& request, const TaxSettings& cu
 }
 
 TaxSettings tax_settings_of_user(const json::object& user) {
-    TaxSettings settings;
-    settings.vat_return_period = parse_vat_return_interval(stored_text(user, "vat_return_period"))
-                                     .value_or(VatReturnInterval::MONTHLY);
-    settings.vat_permanent_extension = stored_flag(user, "vat_permanent_extension");
-    settings.vat_basis =
-        parse_vat_basis(stored_text(user, "vat_basis")).value_or(VatBasis::ACCRUAL);
-    settings.datev_consultant_number = stored_number(user, "datev_consultant_number");
-    settings.datev_client_number = stored_number(user, "datev_client_number");
-    return settings;
+    return stored_tax_settings(stored_text(user, "vat_return_period"),
+                               stored_flag(user, "vat_permanent_extension"),
+                               stored_text(user, "vat_basis"),
+                               stored_number(user, "datev_consultant_number"),
+                               stored_number(user, "datev_client_number"));
 }
 
-void add_tax_settings(json::object& user, const TaxSettings& settings) {
-    user["vat_return_period"] = vat_return_interval_name(settings.vat_return_period);
-    user["vat_permanent_extension"] = settings.vat_permanent_extension;
-    user["vat_basis"] = vat_basis_name(settings.vat_basis);
-    user["datev_consultant_number"] = settings.datev_consultant_number
-                                          ? json::value(*settings.datev_consultant_number)
-                                          : json::value(nullptr);
-    user["datev_client_number"] = settings.datev_client_number
-                                      ? json::value(*settings.datev_client_number)
-                                      : json::value(nullptr);
+TaxSettings stored_tax_settings(std::string_view vat_return_period, bool vat_permanent_extension,
+                                std::string_view vat_basis,
+                                std::optional<std::int64_t> datev_consultant_number,
+                                std::optional<std::int64_t> datev_client_number) {
+    TaxSettings settings;
+    settings.vat_return_period =
+        parse_vat_return_interval(vat_return_period).value_or(VatReturnInterval::MONTHLY);
+    settings.vat_permanent_extension = vat_permanent_extension;
+    settings.vat_basis = parse_vat_basis(vat_basis).value_or(VatBasis::ACCRUAL);
+    settings.datev_consultant_number = datev_consultant_number;
+    settings.datev_client_number = datev_client_number;
+    return settings;
 }
 
 }  // namespace kontavia

@@ -10,6 +10,7 @@
 #include <boost/json.hpp>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "kontavia/tax/vat_return.h"
 
@@ -40,7 +41,23 @@ struct TaxSettings {
 // The settings of a user record or a stored user row (defaults for absent members).
 [[nodiscard]] TaxSettings tax_settings_of_user(const boost::json::object& user);
 
-// The members as the profile shows them, added to `user`.
-void add_tax_settings(boost::json::object& user, const TaxSettings& settings);
+// The settings of the stored column values: an unknown period or basis text gives the default.
+[[nodiscard]] TaxSettings stored_tax_settings(std::string_view vat_return_period,
+                                              bool vat_permanent_extension,
+                                              std::string_view vat_basis,
+                                              std::optional<std::int64_t> datev_consultant_number,
+                                              std::optional<std::int64_t> datev_client_number);
+
+// Calls visit(key, value) for each member as the profile shows it, in its order: the period and
+// the basis as std::string_view, the extension as bool, the DATEV numbers as
+// std::optional<std::int64_t> (null when empty).
+template <class Visitor>
+void visit_tax_settings(const TaxSettings& settings, Visitor&& visit) {
+    visit("vat_return_period", vat_return_interval_name(settings.vat_return_period));
+    visit("vat_permanent_extension", settings.vat_permanent_extension);
+    visit("vat_basis", vat_basis_name(settings.vat_basis));
+    visit("datev_consultant_number", settings.datev_consultant_number);
+    visit("datev_client_number", settings.datev_client_number);
+}
 
 }  // namespace kontavia

@@ -38,9 +38,8 @@ std::string_view explanation(int status) {
 }  // namespace
 
 std::optional<std::string> RequestHead::header(std::string_view name) const {
-    const std::string wanted = to_lower_ascii(name);
     for (const auto& [key, value] : headers) {
-        if (to_lower_ascii(key) == wanted) return value;
+        if (equals_ignoring_ascii_case(key, name)) return value;
     }
     return std::nullopt;
 }
@@ -55,7 +54,7 @@ bool RequestHead::keep_alive() const {
 bool RequestHead::announces_body() const {
     if (header("Transfer-Encoding")) return true;
     return std::any_of(headers.begin(), headers.end(), [](const auto& entry) {
-        if (to_lower_ascii(entry.first) != "content-length") return false;
+        if (!equals_ignoring_ascii_case(entry.first, "content-length")) return false;
         const std::string_view value = trim_blanks(entry.second);
         return !(value == "0" || value.empty());
     });
@@ -64,7 +63,7 @@ bool RequestHead::announces_body() const {
 bool RequestHead::has_faulty_framing() const {
     std::optional<std::string_view> first_length;
     for (const auto& [name, value] : headers) {
-        if (to_lower_ascii(name) != "content-length") continue;
+        if (!equals_ignoring_ascii_case(name, "content-length")) continue;
         const std::string_view length = trim_blanks(value);
         if (!parse_content_length(length)) return true;
         if (!first_length) {
@@ -122,10 +121,10 @@ std::optional<RequestHead> parse_request_head(std::string_view head) {
         if (result.headers.size() > MAX_HEADER_COUNT) return std::nullopt;
     }
     // Two Host headers name two sites at once; which of them the request meant cannot be known.
-    const auto host_headers = std::count_if(result.headers.begin(), result.headers.end(),
-                                            [](const auto& entry) {
-                                                return to_lower_ascii(entry.first) == "host";
-                                            });
+    const auto host_headers =
+        std::count_if(result.headers.begin(), result.headers.end(), [](const auto& entry) {
+            return equals_ignoring_ascii_case(entry.first, "host");
+        });
     if (host_headers > 1) return std::nullopt;
     return result;
 }
@@ -197,13 +196,20 @@ std::string serialize_response(const ApiResponse& response, std::string_view dat
     return serialize_head(response, date_header) + response.body;
 }
 
-std::string http_date_now() {
+const std::string& http_date_now() {
+    // Worked out once per second and thread: every response carries it.
+    thread_local std::time_t dated_second = -1;
+    thread_local std::string date;
     const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &parts);
-    return buffer;
+    if (now != dated_second) {
+        std::tm parts{};
+        gmtime_r(&now, &parts);
+        char buffer[64];
+        std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+        date = buffer;
+        dated_second = now;
+    }
+    return date;
 }
 
 }  // namespace kontavia

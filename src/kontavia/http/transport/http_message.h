@@ -77,7 +77,8 @@ std::string serialize_head(const ApiResponse& response, std::string_view date_he
 // The whole response: the head, then the body.
 std::string serialize_response(const ApiResponse& response, std::string_view date_header);
 
-// The current time as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT").
-std::string http_date_now();
+// The current time as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"). The text belongs to the
+// calling thread and holds until its next call.
+const std::string& http_date_now();
 
 }  // namespace kontavia

@@ -219,6 +219,12 @@ CREATE TABLE IF NOT EXISTS auth_sessions (
     expires_at TEXT NOT NULL
 ))sql";
 
+// The sessions by their expiry: the lookup of every request asks whether any session has
+// expired, and the clean-up removes exactly those.
+inline constexpr std::string_view SESSION_EXPIRY_INDEX_NAME = "idx_auth_sessions_expires";
+inline constexpr std::string_view CREATE_SESSION_EXPIRY_INDEX =
+    "CREATE INDEX IF NOT EXISTS idx_auth_sessions_expires ON auth_sessions(expires_at)";
+
 // ---------------------------------------------------------------- offers
 
 inline constexpr std::string_view CREATE_OFFERS = R"sql(

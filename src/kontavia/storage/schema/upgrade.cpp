@@ -73,6 +73,8 @@ constexpr std::string_view PROFIT_METHOD_BACKUP_SUFFIX = ".pre-profit-method.bak
 constexpr std::string_view TAX_SETTINGS_BACKUP_SUFFIX = ".pre-tax-settings.bak";
 // Beside the numbered chain as well: the parties of posted invoices.
 constexpr std::string_view INVOICE_PARTIES_BACKUP_SUFFIX = ".pre-invoice-parties.bak";
+// Beside the numbered chain as well: the index of the sessions by their expiry.
+constexpr std::string_view SESSION_EXPIRY_INDEX_BACKUP_SUFFIX = ".pre-session-expiry-index.bak";
 
 // The tables whose rows count as business data for the backup conditions of the later steps.
 constexpr std::array<std::string_view, 1> INVOICE_DATA = {"invoices"};
@@ -212,6 +214,7 @@ void SchemaUpgrade::run() {
     _migrate_tax_settings_schema();
     _migrate_bank_matching_schema();
     _migrate_invoice_parties_schema();
+    _migrate_session_expiry_index_schema();
     create_addition_tables();
     install_posting_guards();
     seed_chart_of_accounts();
@@ -737,6 +740,16 @@ void SchemaUpgrade::_migrate_invoice_parties_schema() {
     if (table_exists(db_, "invoice_parties")) return;
     if (any_rows_in(db_, BUSINESS_DATA)) backup(INVOICE_PARTIES_BACKUP_SUFFIX);
     db_.exec(std::string(CREATE_INVOICE_PARTIES));
+}
+
+// ---------------------------------------------------------------- session expiry index
+
+// Every session lookup asks whether any session has expired; without the index that question
+// reads every session row.
+void SchemaUpgrade::_migrate_session_expiry_index_schema() {
+    if (index_exists(db_, SESSION_EXPIRY_INDEX_NAME)) return;
+    if (any_rows_in(db_, USER_DATA)) backup(SESSION_EXPIRY_INDEX_BACKUP_SUFFIX);
+    db_.exec(std::string(CREATE_SESSION_EXPIRY_INDEX));
 }
 
 // ---------------------------------------------------------------- chart of accounts

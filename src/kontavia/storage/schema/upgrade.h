@@ -90,6 +90,9 @@ class SchemaUpgrade {
     // Beside the numbered chain: the table of the parties each posted outgoing invoice was
     // issued with. Backup suffix ".pre-invoice-parties.bak".
     void _migrate_invoice_parties_schema();
+    // Beside the numbered chain: the index of the sessions by their expiry, which the session
+    // lookup's expiry test searches. Backup suffix ".pre-session-expiry-index.bak".
+    void _migrate_session_expiry_index_schema();
 
     void seed_chart_of_accounts();
 
