@@ -197,7 +197,8 @@ TEST(PdfContentStream, CanvasPagesMatchLibharusOwnOperators) {
 }
 
 // A table row paints its cell backgrounds first and then sets all its texts in one text object,
-// instead of opening one per cell between the backgrounds.
+// instead of opening one per cell between the backgrounds; neighbouring cells of one colour are
+// filled as one rectangle, a cell of another colour gets its own.
 TEST(PdfContentStream, ATableRowSetsItsTextsInOneTextObject) {
     constexpr ParagraphStyle CELL{FontFace::HELVETICA, 8, 10, BLACK, TextAlign::LEFT, 0, 0};
     std::vector<std::vector<TableCell>> rows;
@@ -211,8 +212,17 @@ TEST(PdfContentStream, ATableRowSetsItsTextsInOneTextObject) {
     document.page = PageSetup{PageOrientation::PORTRAIT, Padding{mm(20), mm(20), mm(20), mm(20)}};
     const std::string pdf = render_pdf(document, {std::move(table)});
     EXPECT_EQ(testing::occurrences(pdf, "\nBT\n"), 3u);
-    EXPECT_EQ(testing::occurrences(pdf, " re\nf\n"), 9u);
+    EXPECT_EQ(testing::occurrences(pdf, " re\nf\n"), 3u);
     EXPECT_EQ(testing::occurrences(pdf, ") Tj\n"), 9u);
+
+    std::vector<std::vector<TableCell>> marked;
+    for (int row = 0; row < 2; ++row) {
+        marked.push_back({Paragraph(CELL, "A"), Paragraph(CELL, "B"), Paragraph(CELL, "C")});
+    }
+    Table middle({mm(30), mm(30), mm(30)}, std::move(marked));
+    middle.style.background({}, WHITE).background({1, 0, 1, -1}, Colour{0.9, 0.95, 0.9});
+    const std::string split = render_pdf(document, {std::move(middle)});
+    EXPECT_EQ(testing::occurrences(split, " re\nf\n"), 6u);  // white, green, white per row
 }
 
 }  // namespace

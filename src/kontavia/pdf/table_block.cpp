@@ -16,6 +16,8 @@ namespace {
 
 constexpr Padding DEFAULT_PADDING{3, 6, 3, 6};
 constexpr double MINIMUM_CONTENT_WIDTH = 1;
+// Cell edges closer than this (in points) are one edge: column positions are sums of widths.
+constexpr double EDGE_TOLERANCE = 1e-6;
 
 struct CellStyle {
     Padding padding = DEFAULT_PADDING;
@@ -498,11 +500,34 @@ class TableBlock : public Block {
         }
         // The backgrounds first, then the contents: cells never overlap and a cell's content
         // stays inside its cell, so the order changes nothing on the page, and the texts of
-        // the whole row are set in one text object.
+        // the whole row are set in one text object. Neighbouring cells of one colour and the
+        // same height are filled as one rectangle: the same area, a quarter of the operators.
+        std::optional<Rect> run;
+        Colour run_colour;
+        const auto fill_run = [&] {
+            if (run) canvas.fill_rect(*run, run_colour);
+            run.reset();
+        };
         for (std::size_t i = 0; i < group.cells.size(); ++i) {
             const CellFrame& cell = frame_->cells[group.cells[i].frame_index];
-            if (cell.style.background) canvas.fill_rect(rects[i], *cell.style.background);
+            if (!cell.style.background) {
+                fill_run();
+                continue;
+            }
+            const Rect& rect = rects[i];
+            const bool continues = run && run_colour == *cell.style.background &&
+                                   std::abs(run->y - rect.y) < EDGE_TOLERANCE &&
+                                   std::abs(run->height - rect.height) < EDGE_TOLERANCE &&
+                                   std::abs(run->right() - rect.x) < EDGE_TOLERANCE;
+            if (continues) {
+                run->width = rect.right() - run->x;
+            } else {
+                fill_run();
+                run = rect;
+                run_colour = *cell.style.background;
+            }
         }
+        fill_run();
         for (std::size_t i = 0; i < group.cells.size(); ++i) {
             const PlacedCell& placed = group.cells[i];
             draw_content(canvas, frame_->cells[placed.frame_index], placed.content, rects[i]);
