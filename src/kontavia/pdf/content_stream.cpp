@@ -1,6 +1,5 @@
 #include "kontavia/pdf/content_stream.h"
 
-#include <array>
 #include <cstdint>
 
 namespace kontavia::pdf {
@@ -30,26 +29,35 @@ void append_pdf_number(std::string& out, float value) {
     const auto rest = static_cast<float>(value - static_cast<float>(whole) + ROUNDING);
     auto fraction = static_cast<std::int32_t>(rest * DECIMAL_SCALE);
 
-    // Sign, at most five integer digits, point and five decimals, built from the right.
-    std::array<char, 16> text{};
-    std::size_t begin = text.size();
     int decimals = DECIMALS;
     while (decimals > 0 && fraction % 10 == 0) {  // trailing zeros are dropped
         fraction /= 10;
         --decimals;
     }
+    const bool minus = negative && (whole != 0 || decimals > 0);
+    const std::size_t whole_digits = whole >= 10000 ? 5
+                                     : whole >= 1000 ? 4
+                                     : whole >= 100  ? 3
+                                     : whole >= 10   ? 2
+                                                     : 1;
+    const std::size_t length = (minus ? 1 : 0) + whole_digits +
+                               (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
+    // The digits go straight into the output from the right: building them in a buffer of their
+    // own and copying it stalled on reading back bytes just written one by one.
+    const std::size_t start = out.size();
+    out.resize(start + length);
+    char* cursor = out.data() + start + length;
     for (int i = 0; i < decimals; ++i) {
-        text[--begin] = static_cast<char>('0' + fraction % 10);
+        *--cursor = static_cast<char>('0' + fraction % 10);
         fraction /= 10;
     }
-    if (decimals > 0) text[--begin] = '.';
+    if (decimals > 0) *--cursor = '.';
     std::int32_t rest_of_whole = whole;
     do {
-        text[--begin] = static_cast<char>('0' + rest_of_whole % 10);
+        *--cursor = static_cast<char>('0' + rest_of_whole % 10);
         rest_of_whole /= 10;
     } while (rest_of_whole > 0);
-    if (negative && (whole != 0 || decimals > 0)) text[--begin] = '-';
-    out.append(text.data() + begin, text.size() - begin);
+    if (minus) *--cursor = '-';
 }
 
 void append_pdf_string(std::string& out, std::string_view bytes) {
