@@ -172,9 +172,9 @@ TEST(SchemaStartup, NextOperationGetsNoLeftoversOfTheLastOne) {
               std::filesystem::absolute(second_folder.database()).string());
 }
 
-// A cached statement stays prepared with the kept connection and comes back reset and unbound;
-// a connection that is closed instead of kept takes its cached statements with it.
-TEST(SchemaStartup, CachedStatementsTravelWithTheKeptConnectionOnly) {
+// A kept statement stays prepared with the kept connection and comes back reset and unbound;
+// a connection that is closed instead of kept takes its kept statements with it.
+TEST(SchemaStartup, KeptStatementsTravelWithTheKeptConnectionOnly) {
     SchemaTestFolder folder;
     const auto clock = std::make_shared<FixedClock>(parse_utc_timestamp(SCHEMA_TEST_TIME));
     const AccountingRepository repository(folder.database(), clock);
@@ -183,7 +183,7 @@ TEST(SchemaStartup, CachedStatementsTravelWithTheKeptConnectionOnly) {
     const SQLite::Statement* kept_statement = nullptr;
     {
         auto db = repository.connect();
-        const auto statement = db.cached_statement(SQL);
+        const ReusedStatement statement(db, SQL);
         statement->bind(1, 7);
         ASSERT_TRUE(statement->executeStep());
         EXPECT_EQ(statement->getColumn(0).getInt(), 0);
@@ -193,7 +193,7 @@ TEST(SchemaStartup, CachedStatementsTravelWithTheKeptConnectionOnly) {
     {
         auto db = repository.connect();
         EXPECT_EQ(db.getHandle(), kept_handle);
-        const auto statement = db.cached_statement(SQL);
+        const ReusedStatement statement(db, SQL);
         EXPECT_EQ(&*statement, kept_statement);
         ASSERT_TRUE(statement->executeStep());  // from the first row again, without the binding
         EXPECT_EQ(statement->getColumn(0).getInt(), 1);
@@ -202,12 +202,12 @@ TEST(SchemaStartup, CachedStatementsTravelWithTheKeptConnectionOnly) {
     // A transaction left open closes the connection with its cached statements.
     {
         auto db = repository.connect();
-        ASSERT_TRUE(db.cached_statement(SQL)->executeStep());
+        ASSERT_TRUE(ReusedStatement(db, SQL)->executeStep());
         db.exec("BEGIN");
     }
     auto db = repository.connect();
     EXPECT_NE(sqlite3_get_autocommit(db.getHandle()), 0);
-    const auto statement = db.cached_statement(SQL);
+    const ReusedStatement statement(db, SQL);
     ASSERT_TRUE(statement->executeStep());
     EXPECT_EQ(statement->getColumn(0).getInt(), 1);
 }

@@ -17,7 +17,7 @@ constexpr const char* SELF_REGISTRATION_OPEN_SQL =
 bool query_flag(AccountingRepository& database, const char* sql) {
     Connection db = database.connect();
     // The owner's profile asks for it on every read: it stays prepared with the connection.
-    const Connection::CachedStatement query = db.cached_statement(sql);
+    const ReusedStatement query(db, sql);
     query->executeStep();
     return query->getColumn(0).getInt() != 0;
 }

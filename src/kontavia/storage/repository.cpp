@@ -83,27 +83,6 @@ bool statement_left_open(sqlite3* handle, std::size_t cached) {
 
 }  // namespace
 
-Connection::CachedStatement::~CachedStatement() {
-    try {
-        statement_->reset();
-        statement_->clearBindings();
-    } catch (...) {
-        // reset() reports the last step's error again; the statement is reset all the same.
-    }
-}
-
-Connection::CachedStatement Connection::cached_statement(std::string_view sql) {
-    if (!statements_) statements_ = std::make_unique<StatementCache>();
-    auto found = statements_->find(sql);
-    if (found == statements_->end()) {
-        found = statements_
-                    ->emplace(std::string(sql),
-                              std::make_unique<SQLite::Statement>(*this, std::string(sql)))
-                    .first;
-    }
-    return CachedStatement(*found->second);
-}
-
 Connection::Connection(SQLite::Database&& database, std::uint64_t repository_id,
                        std::unique_ptr<StatementCache> statements)
     : SQLite::Database(std::move(database)),

@@ -41,31 +41,13 @@ namespace kontavia {
 // one thread.
 class Connection : public SQLite::Database {
   public:
-    // A statement prepared once per connection and kept with it (also while the connection is
-    // kept for the thread's next operation), for the statements that nearly every request runs.
-    // Reset and unbound again when the handle goes out of scope; must not outlive the
-    // connection. Only for constant SQL texts.
-    class CachedStatement {
-      public:
-        explicit CachedStatement(SQLite::Statement& statement) : statement_(&statement) {}
-        CachedStatement(const CachedStatement&) = delete;
-        CachedStatement& operator=(const CachedStatement&) = delete;
-        ~CachedStatement();
-        SQLite::Statement& operator*() const { return *statement_; }
-        SQLite::Statement* operator->() const { return statement_; }
-
-      private:
-        SQLite::Statement* statement_;
-    };
-
+    // The statements kept with the connection (also while it is kept for the thread's next
+    // operation), by SQL text; used through ReusedStatement.
     using StatementCache = std::map<std::string, std::unique_ptr<SQLite::Statement>, std::less<>>;
 
     Connection(Connection&& other) noexcept = default;
     Connection& operator=(Connection&&) = delete;
     ~Connection();
-
-    // The kept statement of `sql`, prepared on first use.
-    CachedStatement cached_statement(std::string_view sql);
 
     // The cached statements of the connection lent on this thread whose database handle is
     // `handle`, nullptr when no such connection is lent (a plain SQLite::Database, or one

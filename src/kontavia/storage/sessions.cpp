@@ -79,7 +79,7 @@ std::optional<UserRecord> UsersStore::session_user(std::string_view token) {
     bool any_expired = false;
     {
         // Every request with a cookie runs this lookup: it stays prepared with the connection.
-        const Connection::CachedStatement lookup = db.cached_statement(LOOKUP_SQL);
+        const ReusedStatement lookup(db, LOOKUP_SQL);
         lookup->bind(1, now);
         lookup->bind(2, session_token_hash(token));
         lookup->executeStep();
