@@ -8,30 +8,16 @@
 #include "kontavia/core/dates.h"
 #include "kontavia/core/decimal.h"
 #include "kontavia/core/unicode.h"
+#include "kontavia/einvoice/xml_namespaces.h"
 
 namespace kontavia::einvoice {
 namespace {
 
-constexpr std::string_view CII_ROOT_NAMESPACE =
-    "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
-constexpr std::string_view CII_RAM_NAMESPACE =
-    "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100";
-constexpr std::string_view CII_UDT_NAMESPACE =
-    "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100";
 constexpr std::string_view ZUGFERD_1_ROOT_NAMESPACE = "urn:ferd:CrossIndustryDocument:invoice:1p0";
 constexpr std::string_view ZUGFERD_1_RAM_NAMESPACE =
     "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:12";
 constexpr std::string_view ZUGFERD_1_UDT_NAMESPACE =
     "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:15";
-// UBL 2.1 names its four namespaces under one OASIS URN; an invoice carries them letter for
-// letter, so they are matched exactly.
-#define KONTAVIA_UBL_NAMESPACE(document) "urn:oasis:names:specification:ubl:schema:xsd:" document
-constexpr std::string_view UBL_INVOICE_NAMESPACE = KONTAVIA_UBL_NAMESPACE("Invoice-2");
-constexpr std::string_view UBL_CREDIT_NOTE_NAMESPACE = KONTAVIA_UBL_NAMESPACE("CreditNote-2");
-constexpr std::string_view UBL_CAC_NAMESPACE =
-    KONTAVIA_UBL_NAMESPACE("CommonAggregateComponents-2");
-constexpr std::string_view UBL_CBC_NAMESPACE = KONTAVIA_UBL_NAMESPACE("CommonBasicComponents-2");
-#undef KONTAVIA_UBL_NAMESPACE
 
 // Amounts of the invoice record have two decimals; EN 16931 allows no more.
 constexpr int AMOUNT_PLACES = 2;

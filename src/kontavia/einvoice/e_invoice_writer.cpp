@@ -6,22 +6,20 @@
 #include "kontavia/core/xml_writer.h"
 #include "kontavia/einvoice/consistency_checks.h"
 #include "kontavia/einvoice/e_invoice_reader.h"
+#include "kontavia/einvoice/xml_namespaces.h"
 
 namespace kontavia::einvoice {
 namespace {
 
-constexpr std::string_view RSM = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
-constexpr std::string_view RAM =
-    "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100";
-constexpr std::string_view QDT = "urn:un:unece:uncefact:data:standard:QualifiedDataType:100";
-constexpr std::string_view UDT = "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100";
-constexpr std::string_view UBL_INVOICE = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
-constexpr std::string_view UBL_CREDIT_NOTE =
-    "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
-constexpr std::string_view CAC =
-    "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
-constexpr std::string_view CBC =
-    "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+// Short names after the prefixes the files use (rsm, ram, qdt, udt, cac, cbc).
+constexpr std::string_view RSM = CII_ROOT_NAMESPACE;
+constexpr std::string_view RAM = CII_RAM_NAMESPACE;
+constexpr std::string_view QDT = CII_QDT_NAMESPACE;
+constexpr std::string_view UDT = CII_UDT_NAMESPACE;
+constexpr std::string_view UBL_INVOICE = UBL_INVOICE_NAMESPACE;
+constexpr std::string_view UBL_CREDIT_NOTE = UBL_CREDIT_NOTE_NAMESPACE;
+constexpr std::string_view CAC = UBL_CAC_NAMESPACE;
+constexpr std::string_view CBC = UBL_CBC_NAMESPACE;
 
 constexpr std::string_view DATE_FORMAT_102 = "102";   // CII: YYYYMMDD
 constexpr std::string_view VAT_SCHEME = "VA";         // CII: VAT id
